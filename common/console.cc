@@ -1,0 +1,24 @@
+#include "console.h"
+
+static void flush_prompts(const Console& console) {
+  std::fflush(console.out);
+  std::fflush(console.err);
+}
+
+bool read_answer(const Console& console, std::string* line) {
+  flush_prompts(console);
+  line->clear();
+  int c;
+  bool read_any = false;
+  while ((c = std::getc(console.in)) != EOF) {
+    read_any = true;
+    if (c == '\n') break;
+    line->push_back(static_cast<char>(c));
+  }
+  return read_any;
+}
+
+int read_key(const Console& console) {
+  flush_prompts(console);
+  return std::getc(console.in);
+}

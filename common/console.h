@@ -1,0 +1,21 @@
+// The console of a run: where questions and progress go, where problems go,
+// and where answers come from. Tools use stdin/stdout/stderr; tests and fuzz
+// targets can hand in other streams.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct Console {
+  std::FILE* in = stdin;
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
+
+// Reads one line of console input into *line, without its line feed.
+// Returns false when the input had ended before any character was read.
+bool read_answer(const Console& console, std::string* line);
+
+// Waits for one character of console input (a pause). Returns it, or EOF
+// when the input has ended; either way the caller goes on.
+int read_key(const Console& console);

@@ -1,0 +1,68 @@
+#include "files.h"
+
+#include <libgen.h>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <vector>
+
+FileId id_of(std::FILE* file) {
+  FileId id;
+  struct stat st;
+  if (file != nullptr && fstat(fileno(file), &st) == 0) {
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.known = true;
+  }
+  return id;
+}
+
+bool names_file(const std::string& name, const FileId& id) {
+  struct stat st;
+  if (!id.known || stat(name.c_str(), &st) != 0) return false;
+  return st.st_dev == id.device && st.st_ino == id.inode;
+}
+
+std::FILE* open_for_reading(const std::string& name, const char* mode) {
+  std::FILE* file = std::fopen(name.c_str(), mode);
+  if (file == nullptr) return nullptr;
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+std::string replace_ending(const std::string& name, const std::string& ending) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return name + ending;
+  return name.substr(0, dot) + ending;
+}
+
+void change_to_program_directory(const char* program_path) {
+  if (program_path == nullptr) return;
+  std::vector<char> copy(program_path, program_path + std::char_traits<char>::length(program_path) + 1);
+  if (chdir(dirname(copy.data())) != 0) {
+    // The run goes on in the directory it was started in.
+  }
+}
+
+std::FILE* open_output(const std::string& name, const char* mode, const FileId* inputs,
+                       size_t input_count) {
+  for (size_t i = 0; i < input_count; i++)
+    if (names_file(name, inputs[i])) return nullptr;
+  return std::fopen(name.c_str(), mode);
+}
+
+std::FILE* create_temp_file() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
+  path += "/wrenfall-index-XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return nullptr;
+  unlink(path.c_str());
+  std::FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) close(fd);
+  return file;
+}

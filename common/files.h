@@ -1,0 +1,42 @@
+// File names and opening rules that all three tools share.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+// Identity of an open file, so that a name can be tested against it.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+};
+
+FileId id_of(std::FILE* file);
+
+// True when `name` exists and is the file that `id` describes.
+bool names_file(const std::string& name, const FileId& id);
+
+// Opens an existing file for reading ("rb" or "r"). A directory counts as a
+// file that cannot be opened. Returns nullptr on failure.
+std::FILE* open_for_reading(const std::string& name, const char* mode);
+
+// The name with everything from its last "." replaced by `ending`, or with
+// `ending` appended when it holds no ".". The last "." of the whole name
+// counts, also when it lies in a directory part.
+std::string replace_ending(const std::string& name, const std::string& ending);
+
+// Changes the working directory to the directory part of `program_path`, as
+// POSIX dirname gives it. A failure is ignored.
+void change_to_program_directory(const char* program_path);
+
+// Creates or empties `name` for writing with fopen's `mode`. A name that
+// names one of the files in `inputs` (the same device and inode) is refused,
+// so that no run writes over a file that it reads. Returns nullptr on failure.
+std::FILE* open_output(const std::string& name, const char* mode, const FileId* inputs,
+                       size_t input_count);
+
+// Creates an empty temporary file, open for reading and writing in binary
+// mode, in $TMPDIR (or /tmp). It has no name, so it vanishes when it is
+// closed or when the program ends. Returns nullptr when it cannot be made.
+std::FILE* create_temp_file();

@@ -1,0 +1,58 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include "cmdline.h"
+#include "scratch.h"
+
+TEST(ReplaceEnding, TheLastDotOfTheWholeNameCounts) {
+  struct Case {
+    const char* name;
+    const char* ending;
+    const char* expected;
+  } cases[] = {
+      {"strings.txt", ".bin", "strings.bin"},  {"a.b.c", ".bin", "a.b.bin"},
+      {"strings", ".bin", "strings.bin"},      {"old.texts/intro", ".bin", "old.bin"},
+      {"text.bin", ".txt", "text.txt"},        {"data.old/strings", "_slim.bin", "data_slim.bin"},
+      {"text.bin", "_slim.bin", "text_slim.bin"}, {"", ".txt", ".txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(replace_ending(c.name, c.ending), c.expected) << c.name;
+}
+
+TEST(OpenForReading, RefusesDirectoriesAndMissingFiles) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/f", "x");
+  std::FILE* file = open_for_reading(dir + "/f", "rb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(open_for_reading(dir, "rb"), nullptr);
+  EXPECT_EQ(open_for_reading(dir + "/missing", "rb"), nullptr);
+  EXPECT_EQ(open_for_reading("", "rb"), nullptr);
+}
+
+TEST(OpenOutput, RefusesANameOfAFileBeingRead) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/in.txt", "keep");
+  std::FILE* input = open_for_reading(dir + "/in.txt", "rb");
+  FileId ids[] = {id_of(input)};
+  EXPECT_EQ(open_output(dir + "/in.txt", "w", ids, 1), nullptr);
+  EXPECT_EQ(open_output(dir + "/./in.txt", "w", ids, 1), nullptr);
+  EXPECT_EQ(read_file(dir + "/in.txt"), "keep");
+  std::FILE* other = open_output(dir + "/out.txt", "w", ids, 1);
+  EXPECT_NE(other, nullptr);
+  std::fclose(other);
+  EXPECT_EQ(open_output(dir, "w", ids, 1), nullptr);  // a directory
+  std::fclose(input);
+}
+
+TEST(OptionWords, AbsoluteNamesOfExistingFilesAreNotOptions) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/file.bin", "x");
+  EXPECT_FALSE(is_option_word((dir + "/file.bin").c_str()));
+  EXPECT_TRUE(is_option_word(dir.c_str()));  // a directory is not a file name
+  EXPECT_TRUE(is_option_word((dir + "/missing").c_str()));
+  for (const char* word : {"/Q", "/quiet", "/Nothing", "/L../lang/base.txt", "/E16", "/", "-",
+                           "-h", "-/etc/passwd"})
+    EXPECT_TRUE(is_option_word(word)) << word;
+  for (const char* word : {"strings.bin", "", "q"}) EXPECT_FALSE(is_option_word(word)) << word;
+}

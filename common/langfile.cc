@@ -1,0 +1,186 @@
+#include "langfile.h"
+
+#include <cstring>
+
+#include "files.h"
+#include "sink.h"
+#include "textbin.h"
+
+namespace {
+
+constexpr uint32_t kKeySlotBits = 14;  // 16384 slots for at most 8192 keys
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+
+// A three-byte key as the bounded comparison sees it: the bytes after the
+// first 0x00 take no part, so they are made 0.
+uint32_t normalized_key(const unsigned char* bytes) {
+  uint32_t key = 0;
+  for (size_t i = 0; i < kGlyphKeySize; i++) {
+    if (bytes[i] == 0) return key << (8 * (kGlyphKeySize - i));
+    key = (key << 8) | bytes[i];
+  }
+  return key;
+}
+
+uint32_t key_home(uint32_t key) { return (key * 2654435761u) >> (32 - kKeySlotBits); }
+
+// Keeps the first (lowest) position seen for a key.
+void remember_key(GlyphTables* tables, uint32_t key, uint16_t position) {
+  uint32_t mask = (1u << kKeySlotBits) - 1;
+  for (uint32_t slot = key_home(key);; slot = (slot + 1) & mask) {
+    if (tables->key_slots[slot] == 0) {
+      tables->key_slots[slot] = key + 1;
+      tables->key_positions[slot] = position;
+      return;
+    }
+    if (tables->key_slots[slot] == key + 1) return;
+  }
+}
+
+uint32_t find_key(const GlyphTables& tables, uint32_t key) {
+  if (tables.key_slots.empty()) return kNoPosition;
+  uint32_t mask = (1u << kKeySlotBits) - 1;
+  for (uint32_t slot = key_home(key);; slot = (slot + 1) & mask) {
+    if (tables.key_slots[slot] == 0) return kNoPosition;
+    if (tables.key_slots[slot] == key + 1) return tables.key_positions[slot];
+  }
+}
+
+// Asks `question` until `*name` opens for reading as text.
+bool open_asking(std::string* name, const char* question, std::FILE** stream,
+                 const Console& console) {
+  while ((*stream = open_for_reading(*name, "r")) == nullptr) {
+    std::fputs(question, console.out);
+    if (!read_answer(console, name)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint16_t make_glyph_code(uint32_t glyph_number, bool large_set) {
+  uint32_t base = large_set ? kLargeCodeBits : kBaseCodeBits;
+  return static_cast<uint16_t>(base | ((glyph_number >> 7) << 8) | (glyph_number & 0x7F));
+}
+
+uint32_t glyph_number_of(uint16_t code) { return ((code & 0x3F00u) >> 1) | (code & 0x7Fu); }
+
+std::string large_language_name(const std::string& base_name) {
+  size_t dot = base_name.rfind('.');
+  if (dot == std::string::npos) return base_name + "large";
+  return base_name.substr(0, dot) + "large.txt";
+}
+
+GlyphRead read_glyph_line(std::FILE* stream, uint64_t position) {
+  GlyphRead read{};
+  read.next_position = position;
+  if (fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0) {
+    read.met_end = true;
+    return read;
+  }
+  while (read.length < kGlyphReadMax) {
+    int c = std::getc(stream);
+    if (c == EOF) {
+      read.met_end = true;
+      break;
+    }
+    read.next_position++;
+    if (c == '\r') {
+      int next = std::getc(stream);
+      if (next == '\n') {
+        c = '\n';
+        read.next_position++;
+      } else if (next != EOF) {
+        std::ungetc(next, stream);
+      }
+    }
+    read.text[read.length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  read.text[read.length] = '\0';
+  return read;
+}
+
+uint32_t build_temp_index(LanguageFile* file) {
+  GlyphTables& tables = file->tables;
+  tables = GlyphTables{};
+  tables.text_starts.push_back(0);
+  tables.key_slots.assign(size_t{1} << kKeySlotBits, 0);
+  tables.key_positions.assign(size_t{1} << kKeySlotBits, 0);
+
+  std::vector<uint32_t> slots;
+  std::rewind(file->index_stream);
+  uint64_t position = kFirstLinePosition;
+  uint32_t count = 0;
+  for (;;) {
+    GlyphRead read = read_glyph_line(file->stream, position);
+    slots.push_back(static_cast<uint32_t>(position));
+    if (slots.size() == 4096) {
+      std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream);
+      slots.clear();
+    }
+    if (count < kGlyphNumberLimit) {
+      size_t end = std::strlen(read.text);
+      remember_key(&tables, normalized_key(reinterpret_cast<const unsigned char*>(read.text)),
+                   static_cast<uint16_t>(count));
+      while (end > 0 && static_cast<unsigned char>(read.text[end - 1]) < 0x20) end--;
+      tables.texts.append(read.text, end);
+      tables.text_starts.push_back(static_cast<uint32_t>(tables.texts.size()));
+      tables.readable.push_back(read.length > 0);
+    }
+    count++;
+    position = read.next_position;
+    if (read.met_end) break;
+  }
+  std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream);
+  std::fflush(file->index_stream);
+  file->line_count = count;
+  return count;
+}
+
+LanguageFilesResult open_language_files(const std::string* option_name, LanguageFile* base,
+                                        LanguageFile* large, const Console& console) {
+  base->path = option_name != nullptr ? *option_name : "japanese.txt";
+  base->index_stream = create_temp_file();
+  if (base->index_stream == nullptr) return {LanguageFilesResult::kBaseIndexFailed, base->path};
+  if (!open_asking(&base->path, "\nWhat's the path to the file \"japanese.txt\"? ", &base->stream,
+                   console))
+    return {LanguageFilesResult::kInputEnded, ""};
+  build_temp_index(base);
+
+  large->path = large_language_name(base->path);
+  large->index_stream = create_temp_file();
+  if (large->index_stream == nullptr)
+    return {LanguageFilesResult::kLargeIndexFailed, large->path};
+  if (!open_asking(&large->path, "\nWhat's the path to the file \"japaneselarge.txt\"? ",
+                   &large->stream, console))
+    return {LanguageFilesResult::kInputEnded, ""};
+  build_temp_index(large);
+  return {LanguageFilesResult::kOpened, ""};
+}
+
+void close_language_file(LanguageFile* file) {
+  if (file->index_stream != nullptr) std::fclose(file->index_stream);
+  if (file->stream != nullptr) std::fclose(file->stream);
+  file->index_stream = nullptr;
+  file->stream = nullptr;
+}
+
+bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                  bool large_set, Sink* out) {
+  uint32_t position = find_key(file.tables, normalized_key(key));
+  if (position == kNoPosition || position >= file.line_count) return false;
+  unsigned char code[2];
+  store_be16(make_glyph_code(position, large_set), code);
+  out->append(code, 2);
+  return true;
+}
+
+int decode_glyph(uint16_t code, const LanguageFile& file, Sink* out) {
+  uint32_t number = glyph_number_of(code);
+  if (number >= file.line_count || number >= file.tables.readable.size()) return 0;
+  if (!file.tables.readable[number]) return 0;
+  uint32_t start = file.tables.text_starts[number];
+  out->append(file.tables.texts.data() + start, file.tables.text_starts[number + 1] - start);
+  return 1;
+}

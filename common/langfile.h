@@ -1,0 +1,108 @@
+// Language files, their temporary indexes, and glyph codes.
+//
+// A language file lists the glyphs of one set, one per line, after a
+// three-byte byte order mark that is never tested: the first line always
+// starts at byte 3. It is read as text, so a carriage return right before a
+// line feed is dropped. The file is read in pieces of at most 19 characters
+// (a read also stops after a line feed or at the end of the file); the
+// temporary index holds, for each read in turn, the byte position where it
+// began, as one 4-byte slot in host order. A glyph's number is its slot
+// number, which is its line number while every line is shorter than 19
+// characters.
+//
+// A glyph code is 16 bits, stored high byte first: bit 15 is always set,
+// bit 14 picks the set (clear: base set, 8xxx characters; set: large set,
+// Cxxx characters), bits 13..8 hold bits 12..7 of the glyph number and
+// bits 6..0 hold bits 6..0. Bit 7 is set in every code made here and is not
+// read back, so glyph numbers run from 0 to 8191.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+class Sink;
+
+constexpr uint16_t kBaseCodeBits = 0x8080;   // make_glyph_code's base for the base set
+constexpr uint16_t kLargeCodeBits = 0xC080;  // ... and for the large set
+constexpr uint32_t kGlyphNumberLimit = 8192;  // glyph numbers that a code can hold
+constexpr size_t kGlyphReadMax = 19;          // characters taken by one read of a language file
+constexpr long kFirstLinePosition = 3;        // the first line starts after the byte order mark
+constexpr size_t kGlyphKeySize = 3;           // script bytes compared with a line's start
+
+// What one read of a language file gave.
+struct GlyphRead {
+  char text[kGlyphReadMax + 1];  // the characters read, then a 0x00
+  size_t length;                 // characters read (a CR LF pair counts one)
+  uint64_t next_position;        // byte position just after the read
+  bool met_end;                  // the read ran into the end of the file
+};
+
+// Reads at most 19 characters from the stream's current position, in text
+// mode (CR LF becomes LF), stopping after a line feed.
+GlyphRead read_glyph_line(std::FILE* stream, uint64_t position);
+
+// What build_temp_index keeps in memory so that lookups need no file access.
+// It holds exactly what the index and the file would give: the text that a
+// lookup at each position below 8192 writes, and, for each three-byte key,
+// the lowest such position whose line starts with it.
+struct GlyphTables {
+  std::string texts;                  // the texts, back to back
+  std::vector<uint32_t> text_starts;  // position k's text is [text_starts[k], text_starts[k+1])
+  std::vector<char> readable;         // 0 where the read met the end of the file at once
+  std::vector<uint32_t> key_slots;    // open addressing: key + 1, or 0 for a free slot
+  std::vector<uint16_t> key_positions;
+};
+
+struct LanguageFile {
+  std::string path;                  // the name under which the file was opened
+  std::FILE* stream = nullptr;       // the language file, open for reading
+  std::FILE* index_stream = nullptr; // its temporary index
+  uint32_t line_count = 0;           // slots in the temporary index
+  GlyphTables tables;
+};
+
+// Glyph code of glyph number n: B | ((n >> 7) << 8) | (n & 0x7F), taken to
+// 16 bits, with B = 0x8080 for the base set and 0xC080 for the large set.
+uint16_t make_glyph_code(uint32_t glyph_number, bool large_set);
+
+// Glyph number of a code: ((code & 0x3F00) >> 1) | (code & 0x7F).
+uint32_t glyph_number_of(uint16_t code);
+
+// The large language file's name for a base name: from its last "." on
+// replaced by "large.txt", or "large" appended when it holds no ".".
+std::string large_language_name(const std::string& base_name);
+
+// Reads the whole language file from byte 3, appending one index slot per
+// read, and fills file->tables. Returns the line count (never 0).
+uint32_t build_temp_index(LanguageFile* file);
+
+struct LanguageFilesResult {
+  enum Status { kOpened, kBaseIndexFailed, kLargeIndexFailed, kInputEnded };
+  Status status;
+  std::string name;  // for an index failure: the name of its language file
+};
+
+// Opens and indexes both language files. `option_name` is the value of the
+// L option, or nullptr for the default "japanese.txt". While a language file
+// does not open, its question is asked on the console.
+LanguageFilesResult open_language_files(const std::string* option_name, LanguageFile* base,
+                                        LanguageFile* large, const Console& console);
+
+// Closes the file and its temporary index (which then vanishes).
+void close_language_file(LanguageFile* file);
+
+// Looks for the line whose first three bytes equal `key`, compared as a
+// bounded string comparison that stops early at a 0x00 byte; the lowest
+// position below 8192 wins. Found: appends its two-byte code, high byte
+// first, and returns true. Not found: writes nothing and returns false.
+bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                  bool large_set, Sink* out);
+
+// Writes the text of the code's glyph: its line without trailing bytes below
+// 0x20. Returns non-zero when the glyph number lies inside the index and a
+// line could be read there; otherwise writes nothing and returns 0.
+int decode_glyph(uint16_t code, const LanguageFile& file, Sink* out);

@@ -1,0 +1,47 @@
+// Buffered output to a file that the caller has opened (and later closes).
+//
+// Bytes are appended through a buffer and written with write(2); a few bytes
+// can also be written in place, earlier in the file (the slots of an offset
+// table), whether they still sit in the buffer or have reached the file. The
+// first failed write marks the sink as failed; later writes are dropped, so
+// the caller can test `failed()` once per step instead of after every byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+class Sink {
+ public:
+  // Writes to `file` from its current end; the file is expected to be empty.
+  explicit Sink(std::FILE* file);
+  ~Sink();  // flushes what is left; the caller closes the file
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  void put(unsigned char byte) {
+    if (buffer_.size() == kCapacity) flush();
+    buffer_.push_back(byte);
+  }
+  void append(const void* data, size_t size);
+  void append(std::string_view text) { append(text.data(), text.size()); }
+
+  // Overwrites `size` bytes at `position`, which must lie below length().
+  void write_at(uint64_t position, const void* data, size_t size);
+
+  // Bytes written so far, buffered ones included.
+  uint64_t length() const { return written_ + buffer_.size(); }
+
+  // Hands the buffer to the file. Returns false when any write has failed.
+  bool flush();
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kCapacity = 1 << 16;
+  int fd_;
+  uint64_t written_ = 0;  // bytes already handed to the file
+  std::vector<unsigned char> buffer_;
+  bool failed_ = false;
+};

@@ -1,0 +1,37 @@
+#include "textbin.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch.h"
+
+TEST(ByteOrder, SwapsReverseTheBytes) {
+  EXPECT_EQ(swap32(0x12345678u), 0x78563412u);
+  EXPECT_EQ(swap32(0x000000FFu), 0xFF000000u);
+  EXPECT_EQ(swap16(0x8A81), 0x818A);
+}
+
+TEST(ByteOrder, FileOrderIsBigEndianOnAnyHost) {
+  unsigned char bytes[4];
+  store_be32(0x0000000Cu, bytes);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), std::string("\0\0\0\x0C", 4));
+  EXPECT_EQ(load_be32(reinterpret_cast<const unsigned char*>("\x12\x34\x56\x78")), 0x12345678u);
+  unsigned char code[2];
+  store_be16(0xC081, code);
+  EXPECT_EQ(code[0], 0xC0);
+  EXPECT_EQ(code[1], 0x81);
+}
+
+TEST(ReadSlot, ReadsWholeSlotsOnly) {
+  std::FILE* file = std::tmpfile();
+  std::string bytes = be32(8) + be32(0xDEADBEEF) + "xy";
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  uint32_t offset = 7;
+  EXPECT_TRUE(read_slot(file, 0, &offset));
+  EXPECT_EQ(offset, 8u);
+  EXPECT_TRUE(read_slot(file, 1, &offset));
+  EXPECT_EQ(offset, 0xDEADBEEFu);
+  EXPECT_FALSE(read_slot(file, 2, &offset));  // only two bytes of it
+  EXPECT_FALSE(read_slot(file, 1000, &offset));
+  EXPECT_EQ(offset, 0xDEADBEEFu);
+  std::fclose(file);
+}

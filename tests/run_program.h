@@ -1,0 +1,27 @@
+// Runs a built program as a child process with given words, standard input,
+// working directory, environment and limits, and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  std::string program;             // the file to execute
+  std::string argv0;               // the program's own path as it sees it (default: program)
+  std::vector<std::string> args;   // the words after argv0
+  std::string input;               // bytes on standard input, then its end
+  std::string cwd;                 // working directory of the child (default: unchanged)
+  std::vector<std::string> env;    // extra NAME=value settings
+  int timeout_seconds = 30;        // the child is killed after this
+  long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+  long open_files_limit = -1;      // RLIMIT_NOFILE; -1: unchanged
+};
+
+struct RunResult {
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int exit_code = -1;  // 0..255, or -1 when the child did not exit normally
+  bool timed_out = false;
+};
+
+RunResult run_program(const RunOptions& options);

@@ -1,0 +1,47 @@
+// The script writer: turns a text binary into a UTF-8 script.
+//
+// The script starts with the byte order mark EF BB BF and holds one line per
+// entry, in table order, each ended by CR LF: optionally the entry number
+// ("%04X\t"), then the text. ASCII bytes are copied (0x0A becomes "\n"),
+// glyph codes become the text of their glyph's line in the base or large
+// language file, and "\l" / "\s" mark the changes to and from the large set.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "langfile.h"
+#include "sink.h"
+
+// The flag byte: settings and error state of one run.
+enum DumpFlag : uint8_t {
+  kNoErrors = 0x01,     // no error line written yet
+  kUnknown8xxx = 0x02,  // this entry held an 8xxx code missing from its file
+  kUnknownCxxx = 0x04,  // ... a Cxxx code
+  kLineNumbers = 0x10,  // lines start with the entry number and a tab
+  kShowStrlen = 0x20,   // a length line follows each entry's line
+  kQuiet = 0x40,        // no error lines, no closing lines
+  kGlyphOutput = 0x80,  // glyph codes are written; cleared by F to step over them
+};
+constexpr uint8_t kDumpStartFlags = kNoErrors | kLineNumbers | kGlyphOutput;  // 0x91
+
+struct DumpOptions {
+  uint8_t flags = kDumpStartFlags;
+  bool help = false;
+  std::string input_name;  // empty when no word names the input
+  bool has_language_name = false;
+  std::string language_name;  // value of the last L option
+};
+
+// Reads the command-line words after the program's name.
+DumpOptions read_dump_options(int argc, char** argv);
+
+// Writes the help text to `out`.
+void print_dump_help(std::FILE* out);
+
+// Writes the byte order mark and one line per entry of `input` to `out`;
+// error lines go to `err`. Updates the error bits of *flags. Returns false
+// when a write to `out` failed (the transcription stops there).
+bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const LanguageFile& large,
+                uint8_t* flags, std::FILE* err);

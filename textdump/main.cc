@@ -1,0 +1,83 @@
+// textdump: writes a text binary out as a UTF-8 script.
+#include <cstdio>
+#include <string>
+
+#include "dump.h"
+#include "files.h"
+#include "langfile.h"
+#include "sink.h"
+
+namespace {
+
+constexpr int kExitBaseIndex = 1;   // the base language file's temporary index failed
+constexpr int kExitLargeIndex = 2;  // the large language file's temporary index failed
+constexpr int kExitInputEnded = 3;  // standard input ended while a question waited
+constexpr int kExitWriteFailed = 4; // the output could not be written
+
+int input_ended() {
+  std::fputs("\nStandard input ended before a file could be opened.\n", stderr);
+  return kExitInputEnded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Console console;
+  DumpOptions options = read_dump_options(argc, argv);
+  if (options.help) {
+    print_dump_help(stdout);
+    read_key(console);
+    return 0;
+  }
+  change_to_program_directory(argc > 0 ? argv[0] : nullptr);
+
+  LanguageFile base, large;
+  LanguageFilesResult languages = open_language_files(
+      options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
+  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended();
+  if (languages.status != LanguageFilesResult::kOpened) {
+    std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", languages.name.c_str());
+    read_key(console);
+    return languages.status == LanguageFilesResult::kBaseIndexFailed ? kExitBaseIndex
+                                                                     : kExitLargeIndex;
+  }
+
+  std::string name = options.input_name;
+  std::FILE* input;
+  while ((input = open_for_reading(name, "rb")) == nullptr) {
+    std::fputs("\ntext binary file? ", stdout);
+    if (!read_answer(console, &name)) return input_ended();
+  }
+  static char input_buffer[1 << 16];
+  std::setvbuf(input, input_buffer, _IOFBF, sizeof input_buffer);
+
+  name = replace_ending(name, ".txt");
+  const FileId read_files[] = {id_of(input), id_of(base.stream), id_of(large.stream)};
+  std::FILE* output;
+  while ((output = open_output(name, "w", read_files, 3)) == nullptr) {
+    std::fputs("\noutput filename (.txt)? ", stdout);
+    if (!read_answer(console, &name)) return input_ended();
+  }
+
+  uint8_t flags = options.flags;
+  bool written;
+  {
+    Sink sink(output);
+    written = transcribe(input, &sink, base, large, &flags, stderr);
+  }
+  close_language_file(&base);
+  close_language_file(&large);
+  std::fclose(input);
+  if (std::fclose(output) != 0) written = false;
+  if (!written) {
+    std::fprintf(stderr, "\nUnable to write the output file \"%s\".\n", name.c_str());
+    return kExitWriteFailed;
+  }
+  if (!(flags & kQuiet)) {
+    std::printf("\n\nShaznastic!  Your output is in %s", name.c_str());
+    if (!(flags & kNoErrors))
+      std::fputs("\nA couple errors occured in there.\nTry revising the script to avoid them.",
+                 stdout);
+  }
+  return 0;
+}

@@ -26,11 +26,11 @@ static const char* const kEntries[] = {
     "The road to 北の森 lies ahead.",
     "はい",
     "いいえ",
-    "勇者よ、竜を倒せ！",
+    "勇者よ、竜をたおせ！",
     "Gold: 100 円",
     "Sword",
     "ゲームをセーブしますか？",
-    "宝箱を開けた。\n鍵を手に入れた！",
+    "宝箱をあけた。\n鍵をてにいれた！",
 };
 
 static bool open_language(const char* path, LanguageFile* file) {

@@ -1,0 +1,303 @@
+// textpack, run as a program in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tools.h"
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kA = "\xE3\x81\x82";      // base glyph 0: 80 80
+const std::string kI = "\xE3\x81\x84";      // base glyph 1: 80 81
+const std::string kSword = "\xE5\x89\xA3";  // large glyph 0: C0 80
+const std::string kShield = "\xE7\x9B\xBE"; // large glyph 1: C0 81
+const std::string kUnknownCharacter =
+    "\nunrecognised text character\tskipping\nPress -enter- to continue";
+const std::string kBadEscape =
+    "\nimproper!\tUnknown \"\\\" code.  Write \"\\\\\" to display \"\\\".\nPress -enter- to "
+    "continue";
+
+std::string s(const char* bytes, size_t n) { return std::string(bytes, n); }
+
+struct Packed {
+  RunResult run;
+  std::string binary;  // in.bin, or "<missing>"
+};
+
+Packed pack(const std::string& script, std::vector<std::string> args = {},
+            const std::string& input = "") {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/in.txt", script);
+  args.push_back("in.txt");
+  Packed result{run_tool(dir, TEXTPACK_PATH, args, input), "<missing>"};
+  if (file_exists(dir + "/in.bin")) result.binary = read_file(dir + "/in.bin");
+  return result;
+}
+
+// A table of `slots` slots with the given (slot, offset) pairs filled.
+std::string table(size_t slots, std::vector<std::pair<size_t, uint32_t>> filled) {
+  std::string bytes(4 * slots, '\0');
+  for (auto [slot, offset] : filled) bytes.replace(4 * slot, 4, be32(offset));
+  return bytes;
+}
+
+}  // namespace
+
+TEST(TextpackTranslation, NumberedLinesBecomeEntries) {
+  struct Case {
+    const char* what;
+    std::string script;  // after the byte order mark
+    std::string binary;
+    std::string err = "";
+  } cases[] = {
+      {"one line", "0000\tHello\r\n", be32(4) + s("Hello\0", 6)},
+      {"the line number picks the slot", "0012\tHello\r\n",
+       table(19, {{18, 76}}) + s("Hello\0", 6)},
+      {"escapes in either case", "0\ta\\\\b\\nc\\Nd\r\n", be32(4) + s("a\\b\nc\nd\0", 8)},
+      {"glyphs of both sets", "0\t" + kA + "\\l" + kSword + "\\s" + kI + "\\F" + kA + "\\L" + kShield + "\n",
+       be32(4) + s("\x80\x80\xC0\x80\x80\x81\x80\x80\xC0\x81\0", 11)},
+      {"every line starts in the base set", "0\t\\l" + kSword + "\n1\t" + kA + "\n",
+       table(2, {{0, 8}, {1, 11}}) + s("\xC0\x80\0\x80\x80\0", 6)},
+      {"hexadecimal escapes write two bytes", "0\t\\h8A81\\H0041\\hzz12x\\h41\r\n",
+       be32(4) + s("\x8A\x81\0\x41\0\0x\0\x41\0", 10)},
+      {"a character missing from its file", "0\t\xE9\x9B\xBBx\\l" + kA + "\n", be32(4) + s("x\0", 2),
+       kUnknownCharacter + kUnknownCharacter},
+      {"a backslash that begins no escape", "0\ta\\qb\\\n", be32(4) + s("ab\0", 3),
+       kBadEscape + kBadEscape},
+      {"a tab or control byte ends the text", "0\tA\tB\n1\tC\x01" "D\n2\tE\x7F" "F\n",
+       table(3, {{0, 12}, {1, 14}, {2, 16}}) + s("A\0C\0E\x7F" "F\0", 8)},
+      {"a 0x00 byte ends the text", s("0\tA\0B\r\n", 7), be32(4) + s("A\0", 2)},
+      {"two- and four-byte characters take three bytes", "0\t\xC3\xA9xy\xF0\x9F\x98\x80z\n",
+       be32(4) + s("y\0", 2), kUnknownCharacter + kUnknownCharacter + kUnknownCharacter},
+      {"a repeated number points at the later line", "1\tA\n1\tB\n0\tC\n",
+       table(2, {{0, 12}, {1, 10}}) + s("A\0B\0C\0", 6)},
+      {"numbers that no line names keep 0", "0\tA\n5\tB\n3\tC\n",
+       table(6, {{0, 24}, {5, 26}, {3, 28}}) + s("A\0B\0C\0", 6)},
+      {"a line that is only its number", "0\tA\n5\n",
+       table(6, {{0, 24}, {5, 26}}) + s("A\0\0", 3)},
+      {"a space does not end the number field", "0\tA\n0012 Hello\n",
+       table(19, {{0, 76}, {18, 78}}) + s("A\0\0", 3)},
+      {"an empty line is entry 0", "1\tA\r\n\r\n", table(2, {{0, 10}, {1, 8}}) + s("A\0\0", 3)},
+      {"a last line without a line break", "0\tA\n1\tB", table(2, {{0, 8}, {1, 10}}) + s("A\0B\0", 4)},
+      {"a hexadecimal escape past the end of the text", "0\t\\h4", be32(4) + s("\0\x04\0", 3)},
+      {"0x prefix and sign in the number", " +0x1\tA\n", table(2, {{1, 8}}) + s("A\0", 2)},
+  };
+  for (const Case& c : cases) {
+    Packed p = pack(kBom + c.script);
+    EXPECT_EQ(p.run.exit_code, 0) << c.what;
+    EXPECT_EQ(p.binary, c.binary) << c.what;
+    EXPECT_EQ(p.run.err, c.err) << c.what;
+  }
+}
+
+TEST(TextpackTranslation, LinesInSeries) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string script;
+    std::string binary;
+  } cases[] = {
+      {"N without tabs: the lines fill the slots in order", {"-n"}, "A\r\nB\r\nC\r\n",
+       table(4, {{0, 16}, {1, 18}, {2, 20}}) + s("A\0B\0C\0", 6)},
+      {"a tab among the first 20 bytes keeps line numbers in use", {"-n"}, "1\tA\n0\tB\n",
+       table(2, {{1, 8}, {0, 10}}) + s("A\0B\0", 4)},
+      {"N twice is no N", {"-n", "/N"}, "1\tA\n", table(2, {{1, 8}}) + s("A\0", 2)},
+      {"in series a tab ends the text", {"-n"}, std::string(20, 'x') + "\nA\tB\n",
+       table(3, {{0, 12}, {1, 33}}) + std::string(20, 'x') + s("\0A\0", 3)},
+  };
+  for (const Case& c : cases) {
+    Packed p = pack(kBom + c.script, c.args);
+    EXPECT_EQ(p.run.exit_code, 0) << c.what;
+    EXPECT_EQ(p.binary, c.binary) << c.what;
+  }
+}
+
+TEST(TextpackTranslation, ALongLineIsCutAfter65535Bytes) {
+  std::string long_text(70000, 'a');
+  Packed p = pack(kBom + long_text + "\n", {"-n"});
+  ASSERT_EQ(p.run.exit_code, 0);
+  std::string expected = table(3, {{0, 12}, {1, 12 + 65536}}) + std::string(65535, 'a') + '\0' +
+                         std::string(70000 - 65535, 'a') + '\0';
+  EXPECT_EQ(p.binary, expected);
+}
+
+TEST(TextpackConsole, ProgressMessagesOfAVerboseRun) {
+  Packed p = pack(kBom + "0\tA\n1A\tB\n");
+  EXPECT_EQ(p.run.exit_code, 0);
+  EXPECT_EQ(p.run.out,
+            "\nTesting for BOM...\nDetermining if line numbers present...\tyes\nAllocating "
+            "offset table...\twritting 26 entries\tDone!\nBeginning transcription... (be "
+            "patient)\tDone!\n");
+  EXPECT_EQ(p.binary.size(), 27u * 4 + 4);
+  p = pack(kBom + "A\n", {"-n", "-Q"});
+  EXPECT_EQ(p.run.out, "");
+  p = pack(kBom + "A\n", {"-n"});
+  EXPECT_NE(p.run.out.find("present...\tno\n"), std::string::npos);
+}
+
+TEST(TextpackConsole, TheByteOrderMarkQuestion) {
+  const std::string kQuestion =
+      "\nTesting for BOM...\n\aThis file doesn't have a UTF-8 BOM.\nIf it is straight ANSI text "
+      "or a UTF-8 file that doesn't have a BOM, it will still work.\n\nType 'Y' to continue "
+      "anyway, or any other phrase to quit.";
+  // Any answer but Y ends the run; the output has been created by then.
+  for (const char* answer : {"n\n", "", "N"}) {
+    Packed p = pack("0\tA\n", {}, answer);
+    EXPECT_EQ(p.run.exit_code, 1) << answer;
+    EXPECT_EQ(p.run.out, kQuestion) << answer;
+    EXPECT_EQ(p.binary, "") << answer;
+  }
+  // "yes": y is enough, and the rest of the line answers the next pause.
+  Packed p = pack("0\t\\qA\n", {}, "yes\n");
+  EXPECT_EQ(p.run.exit_code, 0);
+  EXPECT_EQ(p.run.out.substr(0, kQuestion.size()), kQuestion);
+  EXPECT_EQ(p.binary, be32(4) + s("A\0", 2));
+  // Quiet: no question, and the first byte is text.
+  p = pack("0\tA\n", {"-q"});
+  EXPECT_EQ(p.run.out, "");
+  EXPECT_EQ(p.binary, be32(4) + s("A\0", 2));
+  // A first byte 0xEF takes three bytes for the mark, whatever they are.
+  p = pack("\xEF\x41\x42" "0\tA\n");
+  EXPECT_EQ(p.binary, be32(4) + s("A\0", 2));
+  // An empty script, answered Y: the count is 0.
+  p = pack("", {}, "Y");
+  EXPECT_EQ(p.run.exit_code, 0);
+  EXPECT_EQ(p.binary, be32(0));
+}
+
+TEST(TextpackConsole, HelpComesFirstAndOpensNothing) {
+  std::string dir = make_scratch_dir();
+  RunResult run = run_tool(dir, TEXTPACK_PATH, {"in.txt", "-n", "/?"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            "\nConverts UTF-8 text file to Wrenfall binary file"
+            "\n\t/N or -N\tignore line numbers - entries in series"
+            "\n\t/Q or -Q\tdon't complain if file lacks BOM"
+            "\n  /L or -lname\t+\tallows you to name the language files to be used"
+            "\n\t/H, /?, -H, or -?\tdisplay this help message"
+            "\npress enter to quit");
+  EXPECT_TRUE(list_dir(dir).empty());
+}
+
+TEST(TextpackConsole, QuestionsAndOutputNames) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/x.bin", kBom + "0\tA\n");
+  std::filesystem::create_directory(dir + "/folder");
+  // The derived name of x.bin is x.bin itself: the output question comes.
+  RunResult run = run_tool(dir, TEXTPACK_PATH, {"-q", "missing.txt"},
+                           "folder\nx.bin\njapanese.txt\nfolder\nout.bin\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "\nUTF-8 text file? \nUTF-8 text file? \noutput binary? \noutput binary? "
+                     "\noutput binary? ");
+  EXPECT_EQ(read_file(dir + "/x.bin"), kBom + "0\tA\n");
+  EXPECT_EQ(read_file(dir + "/out.bin"), be32(4) + s("A\0", 2));
+  // Names without a dot, and a dot only in a folder name.
+  write_file(dir + "/notes", kBom + "0\tA\n");
+  std::filesystem::create_directory(dir + "/old.texts");
+  write_file(dir + "/old.texts/intro", kBom + "0\tB\n");
+  EXPECT_EQ(run_tool(dir, TEXTPACK_PATH, {"-q", "notes"}).exit_code, 0);
+  EXPECT_EQ(run_tool(dir, TEXTPACK_PATH, {"-q", "notes", "old.texts/intro"}).exit_code, 0);
+  EXPECT_EQ(read_file(dir + "/notes.bin"), be32(4) + s("A\0", 2));
+  EXPECT_EQ(read_file(dir + "/old.bin"), be32(4) + s("B\0", 2));
+}
+
+TEST(TextpackConsole, TheEndOfInputAtAQuestionEndsTheRun) {
+  std::string dir = make_scratch_dir();
+  const std::string kEnded = "\nStandard input ended before a file could be opened.\n";
+  RunResult run = run_tool(dir, TEXTPACK_PATH, {});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "\nWhat's the path to the file \"japanese.txt\"? ");
+  EXPECT_EQ(run.err, kEnded);
+  write_test_language_files(dir);
+  run = run_tool(dir, TEXTPACK_PATH, {});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "\nUTF-8 text file? ");
+  write_file(dir + "/x.bin", kBom);
+  run = run_tool(dir, TEXTPACK_PATH, {"x.bin"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "\noutput binary? ");
+  EXPECT_EQ(run.err, kEnded);
+}
+
+TEST(TextpackConsole, AbsoluteScriptNamesAreFileNames) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/in.txt", kBom + "0\tA\n");
+  std::vector<std::string> names = {dir + "/in.txt"};
+  for (char letter : {'h', 's'}) {
+    std::string top = top_directory_starting_with(letter);
+    if (!top.empty()) names.push_back(top + "/.." + dir + "/in.txt");
+  }
+  for (const std::string& name : names) {
+    std::filesystem::remove(dir + "/in.bin");
+    RunResult run = run_tool(dir, TEXTPACK_PATH, {"-q", name});
+    EXPECT_EQ(run.exit_code, 0) << name;
+    EXPECT_EQ(read_file(dir + "/in.bin"), be32(4) + s("A\0", 2)) << name;
+  }
+}
+
+TEST(TextpackFaults, TemporaryIndexFailureEndsWithMinusOne) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/in.txt", kBom + "0\tA\n");
+  RunOptions options = tool_in(dir, TEXTPACK_PATH);
+  options.args = {"in.txt"};
+  options.env = {"TMPDIR=" + dir + "/no-such-folder"};
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.err, "\nunable to create table for language file.\nPress -enter- to quit");
+  options.env.clear();
+  options.open_files_limit = 5;
+  run = run_program(options);
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.err, "\nunable to create table for language file.\nPress -enter- to quit");
+  EXPECT_FALSE(file_exists(dir + "/in.bin"));
+}
+
+TEST(TextpackFaults, LineNumbersBeyondAnyTable) {
+  for (const char* number : {"FFFFFFFF", "-1", "100000005", "3FFFFFFF"}) {
+    Packed p = pack(kBom + "0\tA\n" + number + "\tB\n");
+    EXPECT_EQ(p.run.exit_code, 1) << number;
+    EXPECT_EQ(p.run.err,
+              "\nLine 2 of the script has a line number outside 0 to 3FFFFFFE, which no offset "
+              "table can hold.\n")
+        << number;
+    EXPECT_EQ(p.binary, "") << number;
+    EXPECT_EQ(p.run.out.find("writting"), std::string::npos);
+  }
+}
+
+TEST(TextpackFaults, AFailedWriteIsReported) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  std::string script = kBom;
+  for (int i = 0; i < 3000; i++) script += "0\tSome text of an entry\n";
+  write_file(dir + "/in.txt", script);
+  RunOptions options = tool_in(dir, TEXTPACK_PATH);
+  options.args = {"in.txt"};
+  options.file_size_limit = 1000;
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "\nUnable to write the output file \"in.bin\".\n");
+  EXPECT_EQ(run.out.find("(be patient)\tDone!"), std::string::npos);
+  EXPECT_NE(run.out.find("(be patient)"), std::string::npos);
+}
+
+// A script that textdump wrote compiles back to the same text binary.
+TEST(TextpackRoundTrip, DumpThenPackGivesTheSameBinary) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/japanese.txt", read_file(EXAMPLES_DIR "/japanese.txt"));
+  write_file(dir + "/japaneselarge.txt", read_file(EXAMPLES_DIR "/japaneselarge.txt"));
+  std::string sample = read_file(EXAMPLES_DIR "/sample.bin");
+  ASSERT_FALSE(sample.empty());
+  write_file(dir + "/sample.bin", sample);
+  ASSERT_EQ(run_tool(dir, TEXTDUMP_PATH, {"sample.bin"}).exit_code, 0);
+  std::filesystem::rename(dir + "/sample.txt", dir + "/again.txt");
+  RunResult run = run_tool(dir, TEXTPACK_PATH, {"again.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(read_file(dir + "/again.bin"), sample);
+}

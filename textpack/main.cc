@@ -1,0 +1,69 @@
+// textpack: compiles a UTF-8 script into a text binary.
+#include <cstdio>
+#include <string>
+
+#include "files.h"
+#include "langfile.h"
+#include "pack.h"
+#include "sink.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;  // no BOM and no Y, a question left at the end of input,
+                                 // an unaddressable line number, a failed write
+
+int input_ended() {
+  std::fputs("\nStandard input ended before a file could be opened.\n", stderr);
+  return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Console console;
+  PackOptions options = read_pack_options(argc, argv);
+  if (options.help) {
+    print_pack_help(stdout);
+    read_key(console);
+    return 0;
+  }
+  change_to_program_directory(argc > 0 ? argv[0] : nullptr);
+
+  LanguageFile base, large;
+  LanguageFilesResult languages = open_language_files(
+      options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
+  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended();
+  if (languages.status != LanguageFilesResult::kOpened)
+    report_problem(-1, ProblemMode::kEnd, console);
+
+  std::string name = options.script_name;
+  std::FILE* script;
+  while ((script = open_for_reading(name, "rb")) == nullptr) {
+    std::fputs("\nUTF-8 text file? ", stdout);
+    if (!read_answer(console, &name)) return input_ended();
+  }
+  static char script_buffer[1 << 16];
+  std::setvbuf(script, script_buffer, _IOFBF, sizeof script_buffer);
+
+  name = replace_ending(name, ".bin");
+  const FileId read_files[] = {id_of(script), id_of(base.stream), id_of(large.stream)};
+  std::FILE* output;
+  while ((output = open_output(name, "wb+", read_files, 3)) == nullptr) {
+    std::fputs("\noutput binary? ", stdout);
+    if (!read_answer(console, &name)) return input_ended();
+  }
+
+  uint8_t flags = options.flags;
+  PackResult result;
+  {
+    Sink sink(output);
+    result = compile_script(script, &sink, &flags, base, large, console);
+  }
+  if (std::fclose(output) != 0 && result == PackResult::kCompiled) result = PackResult::kWriteFailed;
+  std::fclose(script);
+  close_language_file(&large);
+  close_language_file(&base);
+  if (result == PackResult::kWriteFailed)
+    std::fprintf(stderr, "\nUnable to write the output file \"%s\".\n", name.c_str());
+  return result == PackResult::kCompiled ? 0 : kExitFailure;
+}

@@ -32,6 +32,11 @@ namespace {
                            static_cast<rlim_t>(options.open_files_limit)};
     setrlimit(RLIMIT_NOFILE, &limit);
   }
+  if (options.address_space_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.address_space_limit),
+                           static_cast<rlim_t>(options.address_space_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   for (const std::string& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
   std::vector<char*> argv;
   std::string argv0 = options.argv0.empty() ? options.program : options.argv0;

@@ -15,6 +15,7 @@ struct RunOptions {
   int timeout_seconds = 30;        // the child is killed after this
   long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
   long open_files_limit = -1;      // RLIMIT_NOFILE; -1: unchanged
+  long address_space_limit = -1;   // RLIMIT_AS in bytes; -1: unchanged
 };
 
 struct RunResult {

@@ -1,0 +1,69 @@
+// The condenser: rewrites a text binary so that an entry whose string,
+// terminator included, is the tail of another entry's string stores no bytes
+// of its own and points into the other's bytes instead.
+//
+// The condensed file holds as many slots as the input has entries, then the
+// strings of the standalone entries in table order, back to back. A linked
+// entry's slot points inside the bytes of the standalone entry at the end of
+// its chain of links; an entry that the scan rejected has slot 0.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// One record per slot of the input's offset table.
+struct EntryRecord {
+  // The entry's offset in the input; once the entry is linked, its distance:
+  // bytes from the start of the target's string to the start of its own.
+  uint32_t offset;
+  // -1: unusable; 0: standalone; k > 0: linked to entry k - 1.
+  int32_t link;
+  // Bytes of the string with its terminator, 1 to 32767; 0 when unusable.
+  int16_t length;
+};
+
+constexpr uint32_t kLongestLength = 32767;  // the longest string the condenser handles, terminator included
+
+// Writes one error log line: "\n%X\t%X\t%s".
+void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* message);
+
+// Writes the line that follows a fatal problem.
+void log_crash(std::FILE* log);
+
+// Checks every slot and measures every string of `input` (of `size` bytes).
+// Sets link to 0 and length for each usable entry, -1 for the others, and
+// logs each rejected entry. Returns the number of usable entries.
+uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::FILE* input,
+                      std::FILE* log);
+
+// The largest length over all records.
+uint32_t longest_length(const EntryRecord* records, uint32_t count);
+
+// Links every usable entry whose text is a tail of another usable entry's
+// text: for each entry in table order, to the lowest-numbered entry that is
+// still standalone at that moment. Returns the number of entries linked; 0
+// when none, or when memory ran out (logged).
+uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longest,
+                           std::FILE* input, std::FILE* log);
+
+enum class WriteResult { kWritten, kNoMemory, kWriteFailed };
+
+// Writes the whole condensed text binary into `output` from its start.
+WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint32_t count,
+                            uint32_t longest, std::FILE* input, std::FILE* log);
+
+// What a run of the condenser came to, after the files were opened.
+enum class CondenseResult {
+  kCondensed,      // the output holds the condensed file
+  kNothingShared,  // no entry could share, or memory ran out while matching: no output
+  kEmpty,          // S: the input is empty
+  kNoEntries,      // E: the entry count is 0
+  kTableOverrun,   // T: the table would be longer than the input
+  kNoRecords,      // A: no memory for the entry records
+  kTooFewEntries,  // N: fewer than two usable entries
+  kWriteFailed,    // the output could not be written
+};
+
+// Checks, scans and condenses `input` into `output`. `entry_count` is the E
+// option's count, or 0 to take it from the first offset.
+CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t entry_count, std::FILE* log);

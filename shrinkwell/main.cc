@@ -1,0 +1,177 @@
+// shrinkwell: condenses a text binary by letting entries share the tails of
+// other entries' strings.
+#include <libgen.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cmdline.h"
+#include "condense.h"
+#include "console.h"
+#include "files.h"
+
+namespace {
+
+// Exit codes are the character codes of letters.
+constexpr int kExitHelp = '?';          // 63
+constexpr int kExitNoRecords = 'A';     // 65
+constexpr int kExitNoEntries = 'E';     // 69
+constexpr int kExitInputEnded = 'I';    // 73
+constexpr int kExitTooFew = 'N';        // 78
+constexpr int kExitEmpty = 'S';         // 83
+constexpr int kExitTableOverrun = 'T';  // 84
+constexpr int kExitWriteFailed = 'W';   // 87
+
+struct Options {
+  std::string input_name;
+  bool has_output = false;
+  std::string output_name;
+  bool has_log = false;
+  std::string log_name;
+  uint32_t entry_count = 0;
+  bool help = false;
+};
+
+Options read_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; i++) {
+    const char* word = argv[i];
+    if (!is_option_word(word)) {
+      options.input_name = word;
+      continue;
+    }
+    const char* value = word[1] != '\0' ? word + 2 : word + 1;
+    switch (std::toupper(static_cast<unsigned char>(word[1]))) {
+      case 'O':
+        options.has_output = true;
+        options.output_name = value;
+        break;
+      case 'L':
+        options.has_log = true;
+        options.log_name = value;
+        break;
+      case 'E':
+        options.entry_count = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
+        break;
+      case 'H':
+      case '?':
+        options.help = true;
+        return options;
+      default: break;  // unknown letters and a lone "/" or "-" are ignored
+    }
+  }
+  return options;
+}
+
+int show_usage(const char* program_name) {
+  std::printf("\n%s %g\t%s", "Shrinkwell", 0.1, "Reduces WF text binaries to minimum size.");
+  std::printf("\nusage: %s <filename.ext> [options]", program_name);
+  std::fputs("\noptions can be preceeded with either a '-' or '/', upper or lower case", stdout);
+  std::fputs("\n\tO<filename.txt>\toptional output filename", stdout);
+  std::fputs("\n\tL<filename.txt>\toptional error log filename", stdout);
+  std::fputs("\n\tE#\tfile contains # entries", stdout);
+  std::fputs("\n\tH or ?\tThis help message\n", stdout);
+  return kExitHelp;
+}
+
+int input_ended() {
+  log_problem(stderr, 0, 0, "Standard input ended before a file could be opened.\n");
+  log_crash(stderr);
+  return kExitInputEnded;
+}
+
+// Asks for a new name after a prompt; false when standard input has ended.
+bool ask(const Console& console, const std::string& prompt, std::string* name) {
+  std::fputs(prompt.c_str(), stdout);
+  return read_answer(console, name);
+}
+
+FileId id_of_name(const std::string& name) {
+  FileId id;
+  struct stat st;
+  if (!name.empty() && stat(name.c_str(), &st) == 0) {
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.known = true;
+  }
+  return id;
+}
+
+// Removes the output only while its name still names the regular file that
+// this run opened.
+void remove_output(const std::string& name, const FileId& opened) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (!opened.known || st.st_dev != opened.device || st.st_ino != opened.inode) return;
+  unlink(name.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = read_options(argc, argv);
+  if (options.help) {
+    const char* own_path = argc > 0 ? argv[0] : "shrinkwell";
+    std::vector<char> path(own_path, own_path + std::char_traits<char>::length(own_path) + 1);
+    return show_usage(basename(path.data()));
+  }
+  Console console;
+
+  FileId log_id;
+  if (options.has_log) {
+    const FileId named_input = id_of_name(options.input_name);
+    std::string name = options.log_name;
+    for (;;) {
+      std::FILE* log = names_file(name, named_input) ? nullptr : std::fopen(name.c_str(), "w");
+      if (log != nullptr) {
+        std::fflush(stderr);
+        dup2(fileno(log), fileno(stderr));
+        log_id = id_of(log);
+        std::fclose(log);
+        break;
+      }
+      if (!ask(console, "\nCouldn't open " + name + "\n\tError log filename? ", &name))
+        return input_ended();
+    }
+  }
+
+  std::string input_name = options.input_name;
+  std::FILE* input;
+  while ((input = open_for_reading(input_name, "rb")) == nullptr)
+    if (!ask(console, "\nInput binary filename? ", &input_name)) return input_ended();
+
+  std::string output_name =
+      options.has_output ? options.output_name : replace_ending(input_name, "_slim.bin");
+  const FileId other_files[] = {id_of(input), log_id};
+  std::FILE* output;
+  while ((output = open_output(output_name, "wb+", other_files, 2)) == nullptr)
+    if (!ask(console, "\nOutput filename? ", &output_name)) return input_ended();
+  const FileId output_id = id_of(output);
+  bool remove_flag = true;
+
+  CondenseResult result = condense(input, output, options.entry_count, stderr);
+  switch (result) {
+    case CondenseResult::kEmpty: return kExitEmpty;
+    case CondenseResult::kNoEntries: return kExitNoEntries;
+    case CondenseResult::kTableOverrun: return kExitTableOverrun;
+    case CondenseResult::kNoRecords: return kExitNoRecords;
+    case CondenseResult::kTooFewEntries: return kExitTooFew;
+    case CondenseResult::kCondensed: remove_flag = false; break;
+    case CondenseResult::kNothingShared:
+    case CondenseResult::kWriteFailed: break;
+  }
+  std::fclose(input);
+  if (std::fclose(output) != 0 && !remove_flag) {
+    log_problem(stderr, 0, 0, "Unable to write the output file.\n");
+    log_crash(stderr);
+    result = CondenseResult::kWriteFailed;
+    remove_flag = true;
+  }
+  if (remove_flag) remove_output(output_name, output_id);
+  return result == CondenseResult::kWriteFailed ? kExitWriteFailed : 0;
+}

@@ -442,8 +442,8 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
 }
 
 CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t entry_count, std::FILE* log) {
-  if (fseeko(input, 0, SEEK_END) != 0) return CondenseResult::kEmpty;
-  uint64_t size = static_cast<uint64_t>(ftello(input));
+  off_t end = fseeko(input, 0, SEEK_END) == 0 ? ftello(input) : 0;
+  uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;  // a stream that cannot seek reads as empty
   if (size == 0) {
     log_problem(log, 0, 0, "Either binary is empty or unable to read data.\n");
     log_crash(log);

@@ -322,3 +322,19 @@ TEST(TextdumpFaults, AFailedWriteIsReportedNotClaimedAsSuccess) {
   EXPECT_EQ(run.err, "\nUnable to write the output file \"in.txt\".\n");
   EXPECT_EQ(run.out, "");
 }
+
+// The bundled sample is what its generator writes, and dumps to the script
+// kept beside it.
+TEST(TextdumpSample, TheSampleBinaryAndItsScript) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/japanese.txt", read_file(EXAMPLES_DIR "/japanese.txt"));
+  write_file(dir + "/japaneselarge.txt", read_file(EXAMPLES_DIR "/japaneselarge.txt"));
+  RunOptions make = tool_in(dir, MAKE_SAMPLE_PATH);
+  make.args = {"japanese.txt", "japaneselarge.txt", "sample.bin"};
+  ASSERT_EQ(run_program(make).exit_code, 0);
+  EXPECT_EQ(read_file(dir + "/sample.bin"), read_file(EXAMPLES_DIR "/sample.bin"));
+  RunResult run = run_tool(dir, TEXTDUMP_PATH, {"sample.bin"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(read_file(dir + "/sample.txt"), read_file(EXAMPLES_DIR "/sample_dump.txt"));
+}

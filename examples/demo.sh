@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs the three tools on the bundled sample in a scratch folder under the
+# build folder. The tools find their language files beside themselves, so the
+# programs and the language files are copied there together.
+set -euo pipefail
+build=$(cd "${1:-build-release}" && pwd)
+examples=$(cd "$(dirname "$0")" && pwd)
+demo="$build/demo"
+rm -rf "$demo"
+mkdir -p "$demo"
+cp "$build/textdump" "$build/textpack" "$build/shrinkwell" "$demo/"
+cp "$examples/japanese.txt" "$examples/japaneselarge.txt" "$examples/sample.bin" "$demo/"
+cp "$examples/quest.txt" "$demo/quest.txt"
+cd "$demo"
+
+say() { printf '\n== %s\n' "$*"; }
+
+say "textdump sample.bin: the sample text binary as a script"
+./textdump sample.bin </dev/null
+printf '\n'
+sed 's/\r$//' sample.txt
+
+say "textpack quest.txt: compile our sample script"
+./textpack quest.txt </dev/null
+ls -l quest.bin | awk '{print "quest.bin: " $5 " bytes"}'
+
+say "textdump quest.bin: and back to a script"
+cp quest.txt original.txt
+./textdump quest.bin </dev/null
+printf '\n'
+# A doubled backslash in a script is one backslash byte, which textdump
+# writes single; every other line must come back exactly.
+if sed 's/\\\\/\\/g' original.txt | cmp -s - quest.txt; then
+  echo "round trip: the dumped script holds the same entries as the original"
+else
+  echo "round trip: the entries differ:"
+  diff <(sed 's/\\\\/\\/g' original.txt) quest.txt || true
+  exit 1
+fi
+
+say "shrinkwell quest.bin: share the tails of entries"
+./shrinkwell quest.bin </dev/null
+before=$(wc -c < quest.bin)
+after=$(wc -c < quest_slim.bin)
+echo "quest.bin: $before bytes; quest_slim.bin: $after bytes"
+cp quest.txt before.txt
+cp quest_slim.bin slim.bin
+./textdump -q slim.bin </dev/null
+if cmp -s before.txt slim.txt; then
+  echo "textdump of the condensed file gives the same script as before"
+else
+  echo "the condensed file reads differently:"
+  diff before.txt slim.txt || true
+  exit 1
+fi

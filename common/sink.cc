@@ -4,17 +4,18 @@
 #include <cstring>
 #include <unistd.h>
 
-Sink::Sink(std::FILE* file) : fd_(fileno(file)) { buffer_.reserve(kCapacity); }
+Sink::Sink(std::FILE* file) : fd_(fileno(file)), buffer_(new unsigned char[kCapacity]) {}
 
 Sink::~Sink() { flush(); }
 
-void Sink::append(const void* data, size_t size) {
+void Sink::append_slowly(const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    if (buffer_.size() == kCapacity) flush();
-    size_t room = kCapacity - buffer_.size();
+    if (used_ == kCapacity) flush();
+    size_t room = kCapacity - used_;
     size_t part = size < room ? size : room;
-    buffer_.insert(buffer_.end(), bytes, bytes + part);
+    std::memcpy(buffer_.get() + used_, bytes, part);
+    used_ += part;
     bytes += part;
     size -= part;
   }
@@ -44,8 +45,8 @@ void Sink::write_at(uint64_t position, const void* data, size_t size) {
 }
 
 bool Sink::flush() {
-  const unsigned char* p = buffer_.data();
-  size_t left = buffer_.size();
+  const unsigned char* p = buffer_.get();
+  size_t left = used_;
   while (left > 0 && !failed_) {
     ssize_t n = write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -56,7 +57,7 @@ bool Sink::flush() {
     p += n;
     left -= static_cast<size_t>(n);
   }
-  written_ += buffer_.size();
-  buffer_.clear();
+  written_ += used_;
+  used_ = 0;
   return !failed_;
 }

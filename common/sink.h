@@ -10,8 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 class Sink {
  public:
@@ -22,17 +23,24 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
 
   void put(unsigned char byte) {
-    if (buffer_.size() == kCapacity) flush();
-    buffer_.push_back(byte);
+    if (used_ == kCapacity) flush();
+    buffer_[used_++] = byte;
   }
-  void append(const void* data, size_t size);
+  void append(const void* data, size_t size) {
+    if (size <= kCapacity - used_) {
+      std::memcpy(buffer_.get() + used_, data, size);
+      used_ += size;
+    } else {
+      append_slowly(data, size);
+    }
+  }
   void append(std::string_view text) { append(text.data(), text.size()); }
 
   // Overwrites `size` bytes at `position`, which must lie below length().
   void write_at(uint64_t position, const void* data, size_t size);
 
   // Bytes written so far, buffered ones included.
-  uint64_t length() const { return written_ + buffer_.size(); }
+  uint64_t length() const { return written_ + used_; }
 
   // Hands the buffer to the file. Returns false when any write has failed.
   bool flush();
@@ -40,8 +48,10 @@ class Sink {
 
  private:
   static constexpr size_t kCapacity = 1 << 16;
+  void append_slowly(const void* data, size_t size);
   int fd_;
   uint64_t written_ = 0;  // bytes already handed to the file
-  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  size_t used_ = 0;       // bytes in the buffer
   bool failed_ = false;
 };

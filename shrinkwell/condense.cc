@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
+#include "reader.h"
 #include "sink.h"
 #include "textbin.h"
 
@@ -20,66 +20,58 @@ std::unique_ptr<T[]> allocate(size_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n == 0 ? 1 : n]);
 }
 
-// Reads up to `size` bytes at `position`; returns how many it got.
-size_t read_at(std::FILE* file, uint64_t position, void* buffer, size_t size) {
-  int fd = fileno(file);
-  if (fd < 0) {
-    if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) return 0;
-    return std::fread(buffer, 1, size, file);
-  }
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got,
-                      static_cast<off_t>(position + got));
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
-}
-
 uint32_t text_length(const EntryRecord& record) { return static_cast<uint32_t>(record.length) - 1; }
 
 // Reads an entry's text (without its terminator) into `buffer`; bytes the
 // file no longer holds read as 0.
-void read_text(std::FILE* input, const EntryRecord& record, unsigned char* buffer) {
+void read_text(ByteReader* input, const EntryRecord& record, unsigned char* buffer) {
   uint32_t length = text_length(record);
-  size_t got = read_at(input, record.offset, buffer, length);
+  size_t got = input->read_at(record.offset, buffer, length);
   std::memset(buffer + got, 0, length - got);
 }
 
-// What the matcher knows of each usable entry's text without reading it:
-// a hash of the whole text and its last eight bytes, last byte first.
-struct TextSummary {
-  uint64_t hash;
-  uint64_t tail;  // big-endian: the reversed text's first 8 bytes, 0-padded
+// The last bytes of a text, last byte first, 0-padded: the start of the
+// reversed text. Texts hold no 0x00 byte, so the padding cannot be confused
+// with text, and comparing tails compares the reversed texts' starts.
+constexpr uint32_t kTailBytes = 16;
+struct Tail {
+  uint64_t high, low;  // reversed bytes 0..7 and 8..15, big-endian
+  unsigned byte(uint32_t k) const {
+    return static_cast<unsigned>((k < 8 ? high : low) >> (56 - 8 * (k % 8))) & 0xFF;
+  }
 };
 
-TextSummary summarize(const unsigned char* text, uint32_t length) {
-  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
-  uint64_t last = 0;
-  for (uint32_t i = 0; i < length; i++) {
-    hash = (hash ^ text[i]) * 0x100000001B3ull;
-    last = (last << 8) | text[i];
+Tail tail_of(const unsigned char* text, uint32_t length) {
+  Tail tail{0, 0};
+  for (uint32_t k = 0; k < kTailBytes && k < length; k++) {
+    uint64_t byte = text[length - 1 - k];
+    (k < 8 ? tail.high : tail.low) |= byte << (56 - 8 * (k % 8));
   }
-  return {hash, __builtin_bswap64(last)};
+  return tail;
+}
+
+uint64_t hash_of(const unsigned char* text, uint32_t length) {
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+  for (uint32_t i = 0; i < length; i++) hash = (hash ^ text[i]) * 0x100000001B3ull;
+  return hash;
 }
 
 // Compares two texts from their ends: the order of the reversed texts, in
 // which a text sorts right before every text that ends with it. Returns the
 // comparison and, in *common, the number of equal bytes from the end.
 struct ReversedOrder {
-  std::FILE* input;
+  ByteReader* input;
   const EntryRecord* records;
   unsigned char* buffer_a;
   unsigned char* buffer_b;
 
-  int compare(uint32_t a, uint32_t b, uint64_t tail_a, uint64_t tail_b, uint32_t* common) const {
+  int compare(uint32_t a, uint32_t b, const Tail& tail_a, const Tail& tail_b,
+              uint32_t* common) const {
     uint32_t la = text_length(records[a]), lb = text_length(records[b]);
     uint32_t shorter = std::min(la, lb);
     uint32_t k = 0;
-    while (k < 8 && k < shorter) {
-      unsigned ca = static_cast<unsigned>(tail_a >> (56 - 8 * k)) & 0xFF;
-      unsigned cb = static_cast<unsigned>(tail_b >> (56 - 8 * k)) & 0xFF;
+    while (k < kTailBytes && k < shorter) {
+      unsigned ca = tail_a.byte(k), cb = tail_b.byte(k);
       if (ca != cb) {
         *common = k;
         return ca < cb ? -1 : 1;
@@ -153,12 +145,13 @@ void log_crash(std::FILE* log) { std::fputs("\tCrashing spectacularly...\n", log
 uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::FILE* input,
                       std::FILE* log) {
   const uint64_t table_length = uint64_t{count} * kSlotSize;
+  ByteReader reader(input);
   unsigned char slots[kSlotsPerRead * kSlotSize];
   unsigned char chunk[kScanChunk];
   uint32_t usable = 0;
   for (uint64_t first = 0; first < count; first += kSlotsPerRead) {
     size_t in_chunk = static_cast<size_t>(std::min<uint64_t>(kSlotsPerRead, count - first));
-    size_t got = read_at(input, first * kSlotSize, slots, in_chunk * kSlotSize);
+    size_t got = reader.read_at(first * kSlotSize, slots, in_chunk * kSlotSize);
     std::memset(slots + got, 0, in_chunk * kSlotSize - got);
     for (size_t s = 0; s < in_chunk; s++) {
       uint64_t entry = first + s;
@@ -181,7 +174,7 @@ uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::
       for (;;) {
         size_t want = static_cast<size_t>(
             std::min<uint64_t>({kScanChunk, size - position, kLongestLength - length}));
-        size_t read = want == 0 ? 0 : read_at(input, position, chunk, want);
+        size_t read = want == 0 ? 0 : reader.read_at(position, chunk, want);
         if (read == 0) {
           log_problem(log, size, count, "End of file reached when searching for a strlen.\n");
           break;
@@ -229,11 +222,13 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
   if (usable == 0) return 0;
 
   // Every allocation below can fail; the records change only at the end.
+  ByteReader reader(input);            // for passes in table order
+  ByteReader scattered(input, 4096);  // for reads here and there
   auto buffer_a = allocate<unsigned char>(longest);
   auto buffer_b = allocate<unsigned char>(longest);
   auto entries = allocate<uint32_t>(usable);  // usable rank -> entry, in table order
   auto hashes = allocate<uint64_t>(usable);
-  auto tails = allocate<uint64_t>(usable);
+  auto tails = allocate<Tail>(usable);
   auto by_text = allocate<uint32_t>(usable);  // ranks sorted by hash and length
   auto class_of = allocate<uint32_t>(usable);  // rank -> class, later -> position
   auto first_rank = allocate<uint32_t>(usable);  // class -> rank of its first member
@@ -245,10 +240,9 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
   for (uint32_t i = 0, u = 0; i < count; i++) {
     if (records[i].link != 0) continue;
     entries[u] = i;
-    read_text(input, records[i], buffer_a.get());
-    TextSummary summary = summarize(buffer_a.get(), text_length(records[i]));
-    hashes[u] = summary.hash;
-    tails[u++] = summary.tail;
+    read_text(&reader, records[i], buffer_a.get());
+    hashes[u] = hash_of(buffer_a.get(), text_length(records[i]));
+    tails[u++] = tail_of(buffer_a.get(), text_length(records[i]));
   }
   auto length_of_rank = [&](uint32_t u) { return records[entries[u]].length; };
 
@@ -271,9 +265,9 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
       uint32_t u = by_text[k];
       uint32_t found = kNone;
       if (k > begin) {
-        read_text(input, records[entries[u]], buffer_a.get());
+        read_text(&scattered, records[entries[u]], buffer_a.get());
         for (uint32_t c = group_classes; c < classes && found == kNone; c++) {
-          read_text(input, records[entries[first_rank[c]]], buffer_b.get());
+          read_text(&scattered, records[entries[first_rank[c]]], buffer_b.get());
           if (std::memcmp(buffer_a.get(), buffer_b.get(), text_length(records[entries[u]])) == 0)
             found = c;
         }
@@ -301,7 +295,7 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
     log_no_memory(log);
     return 0;
   }
-  ReversedOrder reversed{input, records, buffer_a.get(), buffer_b.get()};
+  ReversedOrder reversed{&scattered, records, buffer_a.get(), buffer_b.get()};
   auto compare_classes = [&](uint32_t a, uint32_t b, uint32_t* same) {
     return reversed.compare(entries[first_rank[a]], entries[first_rank[b]], tails[first_rank[a]],
                             tails[first_rank[b]], same);
@@ -424,6 +418,7 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
   if (next - 1 > 0xFFFFFFFFu) return WriteResult::kWriteFailed;  // offsets would not fit 32 bits
 
   std::rewind(output);
+  ByteReader reader(input);
   Sink sink(output);
   unsigned char slot[kSlotSize];
   for (uint32_t i = 0; i < count; i++) {
@@ -433,7 +428,7 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
   for (uint32_t i = 0; i < count && !sink.failed(); i++) {
     if (records[i].link != 0) continue;
     size_t length = static_cast<size_t>(records[i].length);
-    size_t got = read_at(input, records[i].offset, buffer.get(), length);
+    size_t got = reader.read_at(records[i].offset, buffer.get(), length);
     std::memset(buffer.get() + got, 0, length - got);
     buffer[length - 1] = kTerminator;
     sink.append(buffer.get(), length);
@@ -452,7 +447,8 @@ CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t entry_coun
   uint32_t count = entry_count;
   if (count == 0) {
     unsigned char first[kSlotSize];
-    if (read_at(input, 0, first, kSlotSize) == kSlotSize) count = load_be32(first) / kSlotSize;
+    if (ByteReader(input, kSlotSize).read_at(0, first, kSlotSize) == kSlotSize)
+      count = load_be32(first) / kSlotSize;
   }
   if (count == 0) {
     log_problem(log, 0, 0, "Either table is empty or unable to read data.\n");

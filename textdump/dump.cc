@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cmdline.h"
+#include "reader.h"
 #include "textbin.h"
 
 namespace {
@@ -14,18 +15,15 @@ void write_text(Sink* out, const char* text) { out->append(text, std::char_trait
 
 // Writes one entry's text, from `offset` up to its terminator. Returns its
 // character count; sets *ran_past_end when the file ended first.
-uint32_t transcribe_string(std::FILE* input, uint32_t offset, Sink* out,
+uint32_t transcribe_string(ByteReader* input, uint32_t offset, Sink* out,
                            const LanguageFile& base, const LanguageFile& large, uint8_t* flags,
                            bool* ran_past_end) {
   uint32_t characters = 0;
   bool large_selected = false;  // every line starts in the base set
   if (offset == 0) return 0;    // no string
-  if (fseeko(input, offset, SEEK_SET) != 0) {
-    *ran_past_end = true;
-    return 0;
-  }
+  input->seek(offset);
   for (;;) {
-    int b = getc_unlocked(input);
+    int b = input->get();
     if (b == EOF) {
       *ran_past_end = true;
       break;
@@ -43,7 +41,7 @@ uint32_t transcribe_string(std::FILE* input, uint32_t offset, Sink* out,
       characters++;
       continue;
     }
-    int c = getc_unlocked(input);  // second byte of the glyph code, whatever its value
+    int c = input->get();  // second byte of the glyph code, whatever its value
     if (c == EOF) {
       *ran_past_end = true;
       break;
@@ -67,6 +65,18 @@ uint32_t transcribe_string(std::FILE* input, uint32_t offset, Sink* out,
     }
   }
   return characters;
+}
+
+// Writes "%04X\t": the entry number in upper-case hexadecimal, at least four
+// digits, and a tab.
+void write_line_number(Sink* out, uint32_t entry) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  char text[12];
+  int digits = 4;
+  while (digits < 8 && (entry >> (4 * digits)) != 0) digits++;
+  for (int i = 0; i < digits; i++) text[i] = kDigits[(entry >> (4 * (digits - 1 - i))) & 0xF];
+  text[digits] = '\t';
+  out->append(text, static_cast<size_t>(digits) + 1);
 }
 
 void report_past_end(uint64_t entry, uint8_t* flags, std::FILE* err) {
@@ -117,25 +127,24 @@ void print_dump_help(std::FILE* out) {
 
 bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const LanguageFile& large,
                 uint8_t* flags, std::FILE* err) {
+  ByteReader table(input), strings(input);
+  unsigned char slot[kSlotSize];
   uint32_t first_offset = 0;
-  if (!read_slot(input, 0, &first_offset)) first_offset = 0;  // shorter than one slot
-  uint32_t count = first_offset / kSlotSize;
+  if (table.read_at(0, slot, kSlotSize) == kSlotSize) first_offset = load_be32(slot);
+  uint32_t count = first_offset / kSlotSize;  // a file shorter than one slot has none
 
   out->append(kByteOrderMark, sizeof kByteOrderMark);
   char number[32];
   for (uint32_t entry = 0; entry < count; entry++) {
-    uint32_t offset;
-    if (!read_slot(input, entry, &offset)) {
+    if (table.read_at(uint64_t{entry} * kSlotSize, slot, kSlotSize) != kSlotSize) {
       report_past_end(entry, flags, err);  // every later slot lies outside the file too
       break;
     }
-    if (*flags & kLineNumbers) {
-      int n = std::snprintf(number, sizeof number, "%04X\t", entry);
-      out->append(number, static_cast<size_t>(n));
-    }
+    uint32_t offset = load_be32(slot);
+    if (*flags & kLineNumbers) write_line_number(out, entry);
     bool ran_past_end = false;
     uint32_t characters =
-        transcribe_string(input, offset, out, base, large, flags, &ran_past_end);
+        transcribe_string(&strings, offset, out, base, large, flags, &ran_past_end);
     write_text(out, "\r\n");
     if (*flags & kShowStrlen) {
       int n = std::snprintf(number, sizeof number, "strlen\t0x%X\r\n", characters);

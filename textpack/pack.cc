@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "cmdline.h"
+#include "reader.h"
 #include "textbin.h"
 
 namespace {
@@ -54,36 +56,20 @@ struct ScriptLine {
   bool met_end = false;
 };
 
-bool read_script_line(std::FILE* script, ScriptLine* line) {
-  size_t n = 0;
-  line->met_end = false;
-  unsigned char* bytes = line->bytes.data();
-  while (n < kScriptLineMax) {
-    int c = getc_unlocked(script);
-    if (c == EOF) {
-      line->met_end = true;
-      break;
-    }
-    bytes[n++] = static_cast<unsigned char>(c);
-    if (c == '\n') break;
-  }
+bool read_script_line(ByteReader* script, ScriptLine* line) {
+  size_t n = script->read_line(line->bytes.data(), kScriptLineMax, &line->met_end);
+  const void* zero = std::memchr(line->bytes.data(), 0, n);
   line->length = n;
-  line->text_end = n;
-  for (size_t i = 0; i < n; i++) {
-    if (bytes[i] == 0) {
-      line->text_end = i;
-      break;
-    }
-  }
+  line->text_end = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - line->bytes.data()) : n;
   return n > 0;
 }
 
 bool line_numbers_in_use(uint8_t flags) { return flags & (kLineNumbers | kTabFound); }
 
 // Finds the entry count: the largest line number, or the number of lines.
-PackResult count_entries(std::FILE* script, uint64_t read_position, uint8_t flags,
+PackResult count_entries(ByteReader* script, uint64_t read_position, uint8_t flags,
                          uint32_t* count, const Console& console) {
-  fseeko(script, static_cast<off_t>(read_position), SEEK_SET);
+  script->seek(read_position);
   ScriptLine line;
   uint64_t lines = 0;
   int64_t largest = 0;
@@ -133,7 +119,9 @@ void translate_text(const ScriptLine& line, size_t position, Sink* out, uint8_t*
       position++;
       continue;
     }
-    switch (std::tolower(byte_at(position + 1))) {
+    unsigned char letter = byte_at(position + 1);
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<unsigned char>(letter | 0x20);
+    switch (letter) {
       case '\\': out->put('\\'); break;
       case 'n': out->put(kLineBreak); break;
       case 'l': *flags |= kLargeSet; break;
@@ -169,11 +157,10 @@ size_t text_start_after_number(const ScriptLine& line) {
   return line.text_end;
 }
 
-PackResult translate_lines(std::FILE* script, uint64_t read_position, uint32_t count, Sink* out,
-                           uint8_t* flags,
-                           const LanguageFile& base, const LanguageFile& large,
+PackResult translate_lines(ByteReader* script, uint64_t read_position, uint32_t count, Sink* out,
+                           uint8_t* flags, const LanguageFile& base, const LanguageFile& large,
                            const Console& console) {
-  fseeko(script, static_cast<off_t>(read_position), SEEK_SET);
+  script->seek(read_position);
   ScriptLine line;
   bool numbered = line_numbers_in_use(*flags);
   uint64_t running_slot = 0;
@@ -284,8 +271,9 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   if (verbose)
     std::fprintf(console.out, "\t%s\nAllocating offset table...", (*flags & kTabFound) ? "yes" : "no");
 
+  ByteReader reader(script);
   uint32_t count = 0;
-  PackResult result = count_entries(script, read_position, *flags, &count, console);
+  PackResult result = count_entries(&reader, read_position, *flags, &count, console);
   if (result != PackResult::kCompiled) return result;
   if (verbose) std::fprintf(console.out, "\twritting %i entries", static_cast<int>(count));
 
@@ -298,7 +286,7 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   }
   if (verbose) std::fputs("\tDone!\nBeginning transcription... (be patient)", console.out);
 
-  result = translate_lines(script, read_position, count, out, flags, base, large, console);
+  result = translate_lines(&reader, read_position, count, out, flags, base, large, console);
   if (result != PackResult::kCompiled) return result;
   if (!out->flush()) return PackResult::kWriteFailed;
   if (verbose) std::fputs("\tDone!\n", console.out);

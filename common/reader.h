@@ -1,0 +1,45 @@
+// Buffered reading of a file by position.
+//
+// The reader keeps its own window of the file and reads it with pread(2), so
+// that moving to a position inside the window costs nothing and several
+// readers can share one open file without disturbing each other. A stream
+// without a file descriptor is read through fseeko/fread instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+class ByteReader {
+ public:
+  explicit ByteReader(std::FILE* file, size_t window = 1 << 16);
+
+  // Moves to `position`; the next get() returns the byte there.
+  void seek(uint64_t position) { position_ = position; }
+  uint64_t position() const { return position_; }
+
+  // The next byte, or EOF at the end of the file.
+  int get() {
+    if (position_ - start_ >= length_ && !fill()) return EOF;
+    return buffer_[position_++ - start_];
+  }
+
+  // Copies bytes up to and including the next line feed, at most `max`, into
+  // `out`. Returns how many; *met_end tells that the file ended first.
+  size_t read_line(unsigned char* out, size_t max, bool* met_end);
+
+  // Reads up to `size` bytes at `position`; returns how many it got.
+  size_t read_at(uint64_t position, void* out, size_t size);
+
+ private:
+  bool fill();  // loads the window at position_; false at the end of the file
+
+  std::FILE* file_;
+  int fd_;
+  size_t capacity_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  uint64_t start_ = 0;   // file position of buffer_[0]
+  size_t length_ = 0;    // valid bytes in the window
+  uint64_t position_ = 0;
+};

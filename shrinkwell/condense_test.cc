@@ -204,7 +204,8 @@ TEST(Condense, StringsOf32766BytesAreTheLongestUsable) {
 TEST(Condense, AgreesWithTheFirstMatchScan) {
   std::mt19937 random(4242);
   for (int round = 0; round < 400; round++) {
-    size_t count = 2 + random() % (round % 50 == 0 ? 3000 : 40);
+    // One round of more entries than a 16-bit link could name.
+    size_t count = round == 1 ? 33000 : 2 + random() % (round % 50 == 0 ? 3000 : 40);
     int alphabet = 1 + static_cast<int>(random() % 3);
     std::vector<std::string> texts(count);
     for (std::string& text : texts) {

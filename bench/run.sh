@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The benchmark: builds a game-like corpus at two sizes, runs the three tools
+# on it, checks their outputs, and prints wall time, peak memory, throughput
+# and (where valgrind is installed) instruction counts.
+#
+# usage: bench/run.sh [BUILD_FOLDER]   (the folder of a Release build)
+set -euo pipefail
+build=$(cd "${1:-build-release}" && pwd)
+sizes=(20000 80000)
+have_time=$([ -x /usr/bin/time ] && echo yes || echo no)
+have_valgrind=$(command -v valgrind >/dev/null && echo yes || echo no)
+
+# Runs a tool in its folder; prints "seconds kilobytes instructions".
+measure() {
+  local wall rss instructions=n/a
+  if [ "$have_time" = yes ]; then
+    read -r wall rss < <(/usr/bin/time -f "%e %M" "$@" </dev/null 2>&1 >/dev/null | tail -n 1)
+  else
+    local start end
+    start=$(date +%s.%N)
+    "$@" </dev/null >/dev/null 2>&1
+    end=$(date +%s.%N)
+    wall=$(echo "$end - $start" | bc)
+    rss=n/a
+  fi
+  if [ "$have_valgrind" = yes ]; then
+    instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" </dev/null 2>&1 >/dev/null |
+      sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  fi
+  echo "$wall $rss $instructions"
+}
+
+declare -A result
+for n in "${sizes[@]}"; do
+  dir="$build/bench/$n"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$build/make_corpus" "$n" "$dir"
+  cp "$build/textpack" "$build/textdump" "$build/shrinkwell" "$dir/"
+  cd "$dir"
+  # textpack writes script.bin; textdump reads a copy, so as not to replace
+  # the script; shrinkwell condenses the compiled binary.
+  ./textpack -q script.txt </dev/null
+  cp script.bin dump.bin
+  result[$n,textpack]="$(stat -c %s script.txt) $(measure ./textpack -q script.txt)"
+  result[$n,textdump]="$(stat -c %s dump.bin) $(measure ./textdump -q dump.bin)"
+  result[$n,shrinkwell]="$(stat -c %s script.bin) $(measure ./shrinkwell script.bin)"
+
+  # The outputs must be right: the dump gives the script back (a doubled
+  # backslash comes back single), and the condensed file dumps the same.
+  sed 's/\\\\/\\/g' script.txt | cmp -s - dump.txt || { echo "textpack/textdump round trip differs at N=$n"; exit 1; }
+  cp script_slim.bin slim.bin
+  ./textdump -q slim.bin </dev/null
+  cmp -s dump.txt slim.txt || { echo "the condensed file dumps differently at N=$n"; exit 1; }
+  echo "N=$n: outputs checked ($(stat -c %s script.bin) bytes condensed to $(stat -c %s script_slim.bin))"
+  cd - >/dev/null
+done
+
+printf '\n%-10s %7s %10s %8s %9s %10s %13s %9s\n' tool N "input B" "wall s" "peak KiB" "MB/s" instructions "instr/B"
+for tool in textpack textdump shrinkwell; do
+  for n in "${sizes[@]}"; do
+    read -r bytes wall rss instructions <<<"${result[$n,$tool]}"
+    rate=$(awk -v b="$bytes" -v t="$wall" 'BEGIN { if (t > 0) printf "%.1f", b / t / 1e6; else print "fast" }')
+    per_byte=$(awk -v i="$instructions" -v b="$bytes" 'BEGIN { if (i ~ /^[0-9]+$/) printf "%.1f", i / b; else print "n/a" }')
+    printf '%-10s %7s %10s %8s %9s %10s %13s %9s\n' "$tool" "$n" "$bytes" "$wall" "$rss" "$rate" "$instructions" "$per_byte"
+  done
+done
+
+printf '\nGrowth from N=%s to N=%s (4 times the input):\n' "${sizes[0]}" "${sizes[1]}"
+for tool in textpack textdump shrinkwell; do
+  read -r _ small_wall _ small_instr <<<"${result[${sizes[0]},$tool]}"
+  read -r _ large_wall _ large_instr <<<"${result[${sizes[1]},$tool]}"
+  awk -v tool="$tool" -v sw="$small_wall" -v lw="$large_wall" -v si="$small_instr" -v li="$large_instr" 'BEGIN {
+    time = (sw > 0) ? sprintf("%.2f", lw / sw) : "n/a";
+    instr = (si ~ /^[0-9]+$/) ? sprintf("%.2f", li / si) : "n/a";
+    printf "%-10s time x%s, instructions x%s\n", tool, time, instr }'
+done

@@ -28,6 +28,8 @@ namespace {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (options.open_files_limit >= 0) {
+    // The leak checker of a sanitized build needs descriptors of its own at exit.
+    putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));
     struct rlimit limit = {static_cast<rlim_t>(options.open_files_limit),
                            static_cast<rlim_t>(options.open_files_limit)};
     setrlimit(RLIMIT_NOFILE, &limit);

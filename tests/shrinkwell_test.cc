@@ -208,6 +208,9 @@ TEST(ShrinkwellFaults, AFailedWriteDeletesTheOutput) {
 }
 
 TEST(ShrinkwellFaults, NoMemoryForTheRecords) {
+#ifdef WRENFALL_SANITIZED
+  GTEST_SKIP() << "an address-space limit leaves a sanitized program no room to start";
+#endif
   std::string dir = make_scratch_dir();
   // A sparse file of 4 GiB whose first slot claims 2^30 - 1 entries.
   {

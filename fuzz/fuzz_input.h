@@ -1,0 +1,52 @@
+// Splits a fuzz input into the files and settings of one run.
+//
+// Layout: one byte of settings, then two pieces each led by a 16-bit length
+// (little-endian): the base and the large language file; the rest of the
+// input is the main file (a text binary or a script). Missing bytes read as
+// empty pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct FuzzInput {
+  uint8_t settings = 0;
+  std::string base, large, main;
+};
+
+inline FuzzInput split_fuzz_input(const uint8_t* data, size_t size) {
+  FuzzInput input;
+  size_t at = 0;
+  if (at < size) input.settings = data[at++];
+  auto piece = [&]() {
+    size_t length = 0;
+    if (at + 2 <= size) length = data[at] | (data[at + 1] << 8);
+    at = at + 2 <= size ? at + 2 : size;
+    if (length > size - at) length = size - at;
+    std::string bytes(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+    return bytes;
+  };
+  input.base = piece();
+  input.large = piece();
+  input.main.assign(reinterpret_cast<const char*>(data + at), size - at);
+  return input;
+}
+
+// A temporary file holding `bytes`, positioned at its start.
+inline std::FILE* file_holding(const std::string& bytes) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return nullptr;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fflush(file);
+  std::rewind(file);
+  return file;
+}
+
+// Where the console output of the runs goes.
+inline std::FILE* null_stream() {
+  static std::FILE* null = std::fopen("/dev/null", "w");
+  return null;
+}

@@ -1,0 +1,23 @@
+// Fuzzes textdump's transcription: an arbitrary text binary with arbitrary
+// language files and options.
+#include <cstdint>
+
+#include "dump.h"
+#include "language_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input = split_fuzz_input(data, size);
+  FuzzLanguages languages(input.base, input.large);
+  uint8_t flags = kDumpStartFlags;
+  if (input.settings & 1) flags |= kQuiet;
+  if (input.settings & 2) flags &= static_cast<uint8_t>(~kLineNumbers);
+  if (input.settings & 4) flags |= kShowStrlen;
+  if (input.settings & 8) flags &= static_cast<uint8_t>(~kGlyphOutput);
+  std::FILE* binary = file_holding(input.main);
+  {
+    Sink sink(null_stream());
+    transcribe(binary, &sink, languages.base, languages.large, &flags, null_stream());
+  }
+  std::fclose(binary);
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Fuzzes textpack's entry count and line translation: an arbitrary script
+// with arbitrary language files and options; every pause meets the end of
+// standard input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "language_files.h"
+#include "pack.h"
+
+namespace {
+
+// Scripts with line numbers that are allowed but would make a table of
+// megabytes only slow the fuzzer down; they are left to the program tests.
+bool names_a_huge_table(const std::string& script) {
+  for (size_t start = 0; start < script.size();) {
+    size_t end = script.find('\n', start);
+    if (end == std::string::npos) end = script.size();
+    std::string line = script.substr(start, std::min<size_t>(end - start, 64));
+    long long number = std::strtoll(line.c_str(), nullptr, 16);
+    if (number >= 0x10000 && number < 0x3FFFFFFF) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input = split_fuzz_input(data, size);
+  if (names_a_huge_table(input.main)) return -1;
+  FuzzLanguages languages(input.base, input.large);
+  uint8_t flags = kPackStartFlags;
+  if (input.settings & 1) flags ^= kLineNumbers;
+  if (input.settings & 2) flags ^= kVerbose;
+  std::FILE* script = file_holding(input.main);
+  std::FILE* keys = std::tmpfile();  // an empty standard input
+  std::FILE* output = std::tmpfile();
+  Console console{keys, null_stream(), null_stream()};
+  {
+    Sink sink(output);
+    compile_script(script, &sink, &flags, languages.base, languages.large, console);
+  }
+  std::fclose(output);
+  std::fclose(keys);
+  std::fclose(script);
+  return 0;
+}

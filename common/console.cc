@@ -18,6 +18,17 @@ bool read_answer(const Console& console, std::string* line) {
   return read_any;
 }
 
+std::FILE* open_asking(std::string* name, const char* question,
+                       const std::function<std::FILE*(const std::string&)>& open,
+                       const Console& console) {
+  std::FILE* file;
+  while ((file = open(*name)) == nullptr) {
+    std::fputs(question, console.out);
+    if (!read_answer(console, name)) return nullptr;
+  }
+  return file;
+}
+
 int read_key(const Console& console) {
   flush_prompts(console);
   return std::getc(console.in);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 struct Console {
@@ -15,6 +16,13 @@ struct Console {
 // Reads one line of console input into *line, without its line feed.
 // Returns false when the input had ended before any character was read.
 bool read_answer(const Console& console, std::string* line);
+
+// Tries open(*name); while it fails, writes `question` to console.out and
+// reads a new name. Returns the open file, or nullptr when the console input
+// ended before one opened.
+std::FILE* open_asking(std::string* name, const char* question,
+                       const std::function<std::FILE*(const std::string&)>& open,
+                       const Console& console);
 
 // Waits for one character of console input (a pause). Returns it, or EOF
 // when the input has ended; either way the caller goes on.

@@ -17,10 +17,20 @@ FileId id_of(std::FILE* file) {
   return id;
 }
 
-bool names_file(const std::string& name, const FileId& id) {
+FileId id_of_name(const std::string& name) {
+  FileId id;
   struct stat st;
-  if (!id.known || stat(name.c_str(), &st) != 0) return false;
-  return st.st_dev == id.device && st.st_ino == id.inode;
+  if (stat(name.c_str(), &st) == 0) {
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.known = true;
+  }
+  return id;
+}
+
+bool names_file(const std::string& name, const FileId& id) {
+  FileId named = id_of_name(name);
+  return id.known && named.known && named.device == id.device && named.inode == id.inode;
 }
 
 std::FILE* open_for_reading(const std::string& name, const char* mode) {

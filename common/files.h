@@ -14,6 +14,9 @@ struct FileId {
 
 FileId id_of(std::FILE* file);
 
+// Identity of the file that `name` names; unknown when there is none.
+FileId id_of_name(const std::string& name);
+
 // True when `name` exists and is the file that `id` describes.
 bool names_file(const std::string& name, const FileId& id);
 

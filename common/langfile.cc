@@ -47,13 +47,11 @@ uint32_t find_key(const GlyphTables& tables, uint32_t key) {
 }
 
 // Asks `question` until `*name` opens for reading as text.
-bool open_asking(std::string* name, const char* question, std::FILE** stream,
-                 const Console& console) {
-  while ((*stream = open_for_reading(*name, "r")) == nullptr) {
-    std::fputs(question, console.out);
-    if (!read_answer(console, name)) return false;
-  }
-  return true;
+bool open_language_asking(std::string* name, const char* question, std::FILE** stream,
+                          const Console& console) {
+  *stream = open_asking(
+      name, question, [](const std::string& n) { return open_for_reading(n, "r"); }, console);
+  return *stream != nullptr;
 }
 
 }  // namespace
@@ -143,7 +141,7 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
   base->path = option_name != nullptr ? *option_name : "japanese.txt";
   base->index_stream = create_temp_file();
   if (base->index_stream == nullptr) return {LanguageFilesResult::kBaseIndexFailed, base->path};
-  if (!open_asking(&base->path, "\nWhat's the path to the file \"japanese.txt\"? ", &base->stream,
+  if (!open_language_asking(&base->path, "\nWhat's the path to the file \"japanese.txt\"? ", &base->stream,
                    console))
     return {LanguageFilesResult::kInputEnded, ""};
   build_temp_index(base);
@@ -152,7 +150,7 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
   large->index_stream = create_temp_file();
   if (large->index_stream == nullptr)
     return {LanguageFilesResult::kLargeIndexFailed, large->path};
-  if (!open_asking(&large->path, "\nWhat's the path to the file \"japaneselarge.txt\"? ",
+  if (!open_language_asking(&large->path, "\nWhat's the path to the file \"japaneselarge.txt\"? ",
                    &large->stream, console))
     return {LanguageFilesResult::kInputEnded, ""};
   build_temp_index(large);

@@ -29,14 +29,6 @@ struct IndexedFile {
   }
 };
 
-std::string bytes_of(std::FILE* file) {
-  std::string bytes;
-  std::rewind(file);
-  int c;
-  while ((c = std::getc(file)) != EOF) bytes.push_back(static_cast<char>(c));
-  return bytes;
-}
-
 std::optional<std::string> decoded(const LanguageFile& file, uint16_t code) {
   std::FILE* out = std::tmpfile();
   int found;
@@ -44,7 +36,7 @@ std::optional<std::string> decoded(const LanguageFile& file, uint16_t code) {
     Sink sink(out);
     found = decode_glyph(code, file, &sink);
   }
-  std::string text = bytes_of(out);
+  std::string text = stream_bytes(out);
   std::fclose(out);
   if (!found) {
     EXPECT_EQ(text, "");
@@ -60,7 +52,7 @@ std::optional<uint32_t> encoded(const LanguageFile& file, const std::string& key
     Sink sink(out);
     found = encode_glyph(reinterpret_cast<const unsigned char*>(key.data()), file, large, &sink);
   }
-  std::string code = bytes_of(out);
+  std::string code = stream_bytes(out);
   std::fclose(out);
   if (!found) {
     EXPECT_EQ(code, "");
@@ -201,7 +193,7 @@ TEST(OpenLanguageFiles, AsksForEachFileUntilItOpens) {
   EXPECT_EQ(base.path, dir + "/font.dat");
   EXPECT_EQ(large.path, dir + "/fontlarge.txt");
   EXPECT_EQ(large.line_count, 3u);
-  EXPECT_EQ(bytes_of(out), "\nWhat's the path to the file \"japanese.txt\"? "
+  EXPECT_EQ(stream_bytes(out), "\nWhat's the path to the file \"japanese.txt\"? "
                            "\nWhat's the path to the file \"japanese.txt\"? ");
   close_language_file(&base);
   close_language_file(&large);

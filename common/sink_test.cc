@@ -2,15 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "scratch.h"
 
-static std::string contents(std::FILE* file) {
-  std::string bytes;
-  std::rewind(file);
-  int c;
-  while ((c = std::getc(file)) != EOF) bytes.push_back(static_cast<char>(c));
-  return bytes;
-}
+#include <string>
 
 TEST(Sink, WritesInPlaceInsideAndBeforeTheBuffer) {
   std::FILE* file = std::tmpfile();
@@ -24,7 +18,7 @@ TEST(Sink, WritesInPlaceInsideAndBeforeTheBuffer) {
     sink.write_at(6, "cd--", 4);  // straddles the file and the buffer
     EXPECT_EQ(sink.length(), 12u);
   }
-  EXPECT_EQ(contents(file), std::string("WXYZABcd--il"));
+  EXPECT_EQ(stream_bytes(file), std::string("WXYZABcd--il"));
   std::fclose(file);
 }
 
@@ -38,7 +32,7 @@ TEST(Sink, LongAppendsCrossTheBufferSize) {
     sink.put('!');
     ASSERT_TRUE(sink.flush());
   }
-  EXPECT_EQ(contents(file), big + "!");
+  EXPECT_EQ(stream_bytes(file), big + "!");
   std::fclose(file);
 }
 

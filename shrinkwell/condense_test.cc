@@ -18,14 +18,6 @@ std::FILE* file_with(const std::string& bytes) {
   return file;
 }
 
-std::string contents(std::FILE* file) {
-  std::string bytes;
-  std::rewind(file);
-  int c;
-  while ((c = std::getc(file)) != EOF) bytes.push_back(static_cast<char>(c));
-  return bytes;
-}
-
 // A text binary whose entries are `texts`; "<0>" stands for a slot that holds 0.
 std::string binary_of(const std::vector<std::string>& texts) {
   std::string table, strings;
@@ -53,8 +45,8 @@ Condensed run_condense(const std::string& input_bytes, uint32_t entry_count = 0)
   std::FILE* output = std::tmpfile();
   std::FILE* log = std::tmpfile();
   Condensed c{condense(input, output, entry_count, log), "", ""};
-  c.output = contents(output);
-  c.log = contents(log);
+  c.output = stream_bytes(output);
+  c.log = stream_bytes(log);
   std::fclose(input);
   std::fclose(output);
   std::fclose(log);
@@ -239,7 +231,7 @@ TEST(Condense, AgreesWithTheFirstMatchScan) {
       std::FILE* output = std::tmpfile();
       ASSERT_EQ(write_condensed(output, actual.data(), n, longest_length(actual.data(), n), input, log),
                 WriteResult::kWritten);
-      ASSERT_EQ(contents(output), reference_output(expected, file)) << "round " << round;
+      ASSERT_EQ(stream_bytes(output), reference_output(expected, file)) << "round " << round;
       std::fclose(output);
     }
     std::fclose(input);
@@ -267,7 +259,7 @@ TEST(Condense, ManyEntriesAndLongChains) {
   std::FILE* output = std::tmpfile();
   ASSERT_EQ(write_condensed(output, records.data(), n, longest_length(records.data(), n), input, log),
             WriteResult::kWritten);
-  std::string out = contents(output);
+  std::string out = stream_bytes(output);
   std::string final_text = "the very same text";
   size_t at = out.find(final_text + '\0');
   ASSERT_NE(at, std::string::npos);

@@ -85,23 +85,6 @@ int input_ended() {
   return kExitInputEnded;
 }
 
-// Asks for a new name after a prompt; false when standard input has ended.
-bool ask(const Console& console, const std::string& prompt, std::string* name) {
-  std::fputs(prompt.c_str(), stdout);
-  return read_answer(console, name);
-}
-
-FileId id_of_name(const std::string& name) {
-  FileId id;
-  struct stat st;
-  if (!name.empty() && stat(name.c_str(), &st) == 0) {
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.known = true;
-  }
-  return id;
-}
-
 // Removes the output only while its name still names the regular file that
 // this run opened.
 void remove_output(const std::string& name, const FileId& opened) {
@@ -135,22 +118,24 @@ int main(int argc, char** argv) {
         std::fclose(log);
         break;
       }
-      if (!ask(console, "\nCouldn't open " + name + "\n\tError log filename? ", &name))
-        return input_ended();
+      std::printf("\nCouldn't open %s\n\tError log filename? ", name.c_str());
+      if (!read_answer(console, &name)) return input_ended();
     }
   }
 
   std::string input_name = options.input_name;
-  std::FILE* input;
-  while ((input = open_for_reading(input_name, "rb")) == nullptr)
-    if (!ask(console, "\nInput binary filename? ", &input_name)) return input_ended();
+  std::FILE* input = open_asking(
+      &input_name, "\nInput binary filename? ",
+      [](const std::string& n) { return open_for_reading(n, "rb"); }, console);
+  if (input == nullptr) return input_ended();
 
   std::string output_name =
       options.has_output ? options.output_name : replace_ending(input_name, "_slim.bin");
   const FileId other_files[] = {id_of(input), log_id};
-  std::FILE* output;
-  while ((output = open_output(output_name, "wb+", other_files, 2)) == nullptr)
-    if (!ask(console, "\nOutput filename? ", &output_name)) return input_ended();
+  std::FILE* output = open_asking(
+      &output_name, "\nOutput filename? ",
+      [&](const std::string& n) { return open_output(n, "wb+", other_files, 2); }, console);
+  if (output == nullptr) return input_ended();
   const FileId output_id = id_of(output);
   bool remove_flag = true;
 

@@ -41,6 +41,15 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
+std::string stream_bytes(std::FILE* file) {
+  std::string bytes;
+  std::rewind(file);
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+  return bytes;
+}
+
 std::string language_file(const std::vector<std::string>& lines) {
   std::string bytes = "\xEF\xBB\xBF";
   for (const std::string& line : lines) bytes += line + "\n";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // empty when missing
 bool file_exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);  // sorted names
+
+// Every byte of an open stream, from its start.
+std::string stream_bytes(std::FILE* file);
 
 // A language file: the byte order mark, then each glyph's text and "\n".
 std::string language_file(const std::vector<std::string>& lines);

@@ -43,21 +43,17 @@ int main(int argc, char** argv) {
   }
 
   std::string name = options.input_name;
-  std::FILE* input;
-  while ((input = open_for_reading(name, "rb")) == nullptr) {
-    std::fputs("\ntext binary file? ", stdout);
-    if (!read_answer(console, &name)) return input_ended();
-  }
-  static char input_buffer[1 << 16];
-  std::setvbuf(input, input_buffer, _IOFBF, sizeof input_buffer);
+  std::FILE* input = open_asking(
+      &name, "\ntext binary file? ", [](const std::string& n) { return open_for_reading(n, "rb"); },
+      console);
+  if (input == nullptr) return input_ended();
 
   name = replace_ending(name, ".txt");
   const FileId read_files[] = {id_of(input), id_of(base.stream), id_of(large.stream)};
-  std::FILE* output;
-  while ((output = open_output(name, "w", read_files, 3)) == nullptr) {
-    std::fputs("\noutput filename (.txt)? ", stdout);
-    if (!read_answer(console, &name)) return input_ended();
-  }
+  std::FILE* output = open_asking(
+      &name, "\noutput filename (.txt)? ",
+      [&](const std::string& n) { return open_output(n, "w", read_files, 3); }, console);
+  if (output == nullptr) return input_ended();
 
   uint8_t flags = options.flags;
   bool written;

@@ -37,21 +37,17 @@ int main(int argc, char** argv) {
     report_problem(-1, ProblemMode::kEnd, console);
 
   std::string name = options.script_name;
-  std::FILE* script;
-  while ((script = open_for_reading(name, "rb")) == nullptr) {
-    std::fputs("\nUTF-8 text file? ", stdout);
-    if (!read_answer(console, &name)) return input_ended();
-  }
-  static char script_buffer[1 << 16];
-  std::setvbuf(script, script_buffer, _IOFBF, sizeof script_buffer);
+  std::FILE* script = open_asking(
+      &name, "\nUTF-8 text file? ", [](const std::string& n) { return open_for_reading(n, "rb"); },
+      console);
+  if (script == nullptr) return input_ended();
 
   name = replace_ending(name, ".bin");
   const FileId read_files[] = {id_of(script), id_of(base.stream), id_of(large.stream)};
-  std::FILE* output;
-  while ((output = open_output(name, "wb+", read_files, 3)) == nullptr) {
-    std::fputs("\noutput binary? ", stdout);
-    if (!read_answer(console, &name)) return input_ended();
-  }
+  std::FILE* output = open_asking(
+      &name, "\noutput binary? ",
+      [&](const std::string& n) { return open_output(n, "wb+", read_files, 3); }, console);
+  if (output == nullptr) return input_ended();
 
   uint8_t flags = options.flags;
   PackResult result;

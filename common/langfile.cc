@@ -69,22 +69,22 @@ std::string large_language_name(const std::string& base_name) {
   return base_name.substr(0, dot) + "large.txt";
 }
 
-GlyphRead read_glyph_line(std::FILE* stream, uint64_t position) {
+GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek) {
   GlyphRead read{};
   read.next_position = position;
-  if (fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0) {
+  if (seek && fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0) {
     read.met_end = true;
     return read;
   }
   while (read.length < kGlyphReadMax) {
-    int c = std::getc(stream);
+    int c = getc_unlocked(stream);
     if (c == EOF) {
       read.met_end = true;
       break;
     }
     read.next_position++;
     if (c == '\r') {
-      int next = std::getc(stream);
+      int next = getc_unlocked(stream);
       if (next == '\n') {
         c = '\n';
         read.next_position++;
@@ -111,7 +111,8 @@ uint32_t build_temp_index(LanguageFile* file) {
   uint64_t position = kFirstLinePosition;
   uint32_t count = 0;
   for (;;) {
-    GlyphRead read = read_glyph_line(file->stream, position);
+    // Each read starts where the one before stopped.
+    GlyphRead read = read_glyph_line(file->stream, position, count == 0);
     slots.push_back(static_cast<uint32_t>(position));
     if (slots.size() == 4096) {
       std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream);

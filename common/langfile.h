@@ -41,9 +41,10 @@ struct GlyphRead {
   bool met_end;                  // the read ran into the end of the file
 };
 
-// Reads at most 19 characters from the stream's current position, in text
-// mode (CR LF becomes LF), stopping after a line feed.
-GlyphRead read_glyph_line(std::FILE* stream, uint64_t position);
+// Reads at most 19 characters at `position`, in text mode (CR LF becomes
+// LF), stopping after a line feed. With `seek` false the stream must already
+// stand at `position`.
+GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek = true);
 
 // What build_temp_index keeps in memory so that lookups need no file access.
 // It holds exactly what the index and the file would give: the text that a

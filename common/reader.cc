@@ -48,6 +48,7 @@ size_t ByteReader::read_line(unsigned char* out, size_t max, bool* met_end) {
 }
 
 size_t ByteReader::read_at(uint64_t position, void* out, size_t size) {
+  if (size == 0) return 0;
   if (size > capacity_) return read_file_at(file_, fd_, position, out, size);
   if (position < start_ || position - start_ + size > length_) {
     // Load the window here: the reads that follow are often close by.

@@ -50,7 +50,7 @@ Tail tail_of(const unsigned char* text, uint32_t length) {
   return tail;
 }
 
-uint64_t hash_of(const unsigned char* text, uint32_t length) {
+uint64_t fnv1a(const unsigned char* text, uint32_t length) {
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
   for (uint32_t i = 0; i < length; i++) hash = (hash ^ text[i]) * 0x100000001B3ull;
   return hash;
@@ -134,6 +134,8 @@ void log_no_memory(std::FILE* log) {
 }
 
 }  // namespace
+
+uint64_t (*text_hash)(const unsigned char* text, uint32_t length) = fnv1a;
 
 void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* message) {
   std::fprintf(log, "\n%llX\t%llX\t%s", static_cast<unsigned long long>(first),
@@ -241,7 +243,7 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
     if (records[i].link != 0) continue;
     entries[u] = i;
     read_text(&reader, records[i], buffer_a.get());
-    hashes[u] = hash_of(buffer_a.get(), text_length(records[i]));
+    hashes[u] = text_hash(buffer_a.get(), text_length(records[i]));
     tails[u++] = tail_of(buffer_a.get(), text_length(records[i]));
   }
   auto length_of_rank = [&](uint32_t u) { return records[entries[u]].length; };
@@ -260,17 +262,27 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
     while (end < usable && hashes[by_text[end]] == hashes[head] &&
            length_of_rank(by_text[end]) == length_of_rank(head))
       end++;
+    // Texts of up to 16 bytes are whole in their tails; longer ones are read,
+    // the group's first text once.
     const uint32_t group_classes = classes;
+    const uint32_t length = text_length(records[entries[head]]);
+    const bool whole_in_tail = length <= kTailBytes;
+    bool head_in_b = false;  // buffer_b holds the group's first text
     for (uint32_t k = begin; k < end; k++) {
       uint32_t u = by_text[k];
       uint32_t found = kNone;
-      if (k > begin) {
-        read_text(&scattered, records[entries[u]], buffer_a.get());
-        for (uint32_t c = group_classes; c < classes && found == kNone; c++) {
-          read_text(&scattered, records[entries[first_rank[c]]], buffer_b.get());
-          if (std::memcmp(buffer_a.get(), buffer_b.get(), text_length(records[entries[u]])) == 0)
-            found = c;
+      if (k > begin && !whole_in_tail) read_text(&scattered, records[entries[u]], buffer_a.get());
+      for (uint32_t c = group_classes; k > begin && c < classes && found == kNone; c++) {
+        uint32_t other = first_rank[c];
+        if (whole_in_tail) {
+          if (tails[u].high == tails[other].high && tails[u].low == tails[other].low) found = c;
+          continue;
         }
+        if (c > group_classes || !head_in_b) {  // a hash collision: another class's text
+          read_text(&scattered, records[entries[other]], buffer_b.get());
+          head_in_b = c == group_classes;
+        }
+        if (std::memcmp(buffer_a.get(), buffer_b.get(), length) == 0) found = c;
       }
       if (found == kNone) {
         found = classes++;

@@ -46,6 +46,10 @@ uint32_t longest_length(const EntryRecord* records, uint32_t count);
 uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longest,
                            std::FILE* input, std::FILE* log);
 
+// The hash that find_shared_tails gathers equal texts by, before it compares
+// them byte by byte. Tests replace it to force collisions.
+extern uint64_t (*text_hash)(const unsigned char* text, uint32_t length);
+
 enum class WriteResult { kWritten, kNoMemory, kWriteFailed };
 
 // Writes the whole condensed text binary into `output` from its start.

@@ -193,15 +193,15 @@ TEST(Condense, StringsOf32766BytesAreTheLongestUsable) {
 // The fast matcher and writer agree with the quadratic scan and the chain
 // walk on many random files: short texts over a small alphabet, so that
 // tails, duplicates, empty texts and long chains abound, with rejected slots.
-TEST(Condense, AgreesWithTheFirstMatchScan) {
-  std::mt19937 random(4242);
-  for (int round = 0; round < 400; round++) {
+void agree_with_the_first_match_scan(int rounds, uint32_t seed) {
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; round++) {
     // One round of more entries than a 16-bit link could name.
     size_t count = round == 1 ? 33000 : 2 + random() % (round % 50 == 0 ? 3000 : 40);
     int alphabet = 1 + static_cast<int>(random() % 3);
     std::vector<std::string> texts(count);
     for (std::string& text : texts) {
-      size_t length = random() % (round % 7 == 0 ? 12 : 5);
+      size_t length = random() % (round % 7 == 0 ? 24 : 5);
       for (size_t k = 0; k < length; k++) text.push_back(static_cast<char>('a' + random() % alphabet));
       if (random() % 13 == 0) text = "<0>";
     }
@@ -237,6 +237,17 @@ TEST(Condense, AgreesWithTheFirstMatchScan) {
     std::fclose(input);
     std::fclose(log);
   }
+}
+
+TEST(Condense, AgreesWithTheFirstMatchScan) { agree_with_the_first_match_scan(400, 4242); }
+
+// With a hash that makes every text of a length collide, equal texts are
+// still told apart from unequal ones by their bytes.
+TEST(Condense, AgreesWithTheFirstMatchScanWhenEveryHashCollides) {
+  auto saved = text_hash;
+  text_hash = [](const unsigned char*, uint32_t) -> uint64_t { return 7; };
+  agree_with_the_first_match_scan(150, 99);
+  text_hash = saved;
 }
 
 TEST(Condense, ManyEntriesAndLongChains) {

@@ -33,3 +33,11 @@ int read_key(const Console& console) {
   flush_prompts(console);
   return std::getc(console.in);
 }
+
+void report_input_ended(const Console& console) {
+  std::fputs("\nStandard input ended before a file could be opened.\n", console.err);
+}
+
+void report_write_failed(const Console& console, const std::string& name) {
+  std::fprintf(console.err, "\nUnable to write the output file \"%s\".\n", name.c_str());
+}

@@ -27,3 +27,10 @@ std::FILE* open_asking(std::string* name, const char* question,
 // Waits for one character of console input (a pause). Returns it, or EOF
 // when the input has ended; either way the caller goes on.
 int read_key(const Console& console);
+
+// Tells on console.err that the output file `name` could not be written.
+void report_write_failed(const Console& console, const std::string& name);
+
+// Tells on console.err that the console input ended while a question still
+// waited for a file name; textpack and textdump then end the run.
+void report_input_ended(const Console& console);

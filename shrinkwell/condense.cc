@@ -144,6 +144,11 @@ void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* me
 
 void log_crash(std::FILE* log) { std::fputs("\tCrashing spectacularly...\n", log); }
 
+void log_write_failed(std::FILE* log) {
+  log_problem(log, 0, 0, "Unable to write the output file.\n");
+  log_crash(log);
+}
+
 uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::FILE* input,
                       std::FILE* log) {
   const uint64_t table_length = uint64_t{count} * kSlotSize;
@@ -490,7 +495,6 @@ CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t entry_coun
     case WriteResult::kNoMemory: return CondenseResult::kNothingShared;
     case WriteResult::kWriteFailed: break;
   }
-  log_problem(log, 0, 0, "Unable to write the output file.\n");
-  log_crash(log);
+  log_write_failed(log);
   return CondenseResult::kWriteFailed;
 }

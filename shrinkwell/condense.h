@@ -30,6 +30,9 @@ void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* me
 // Writes the line that follows a fatal problem.
 void log_crash(std::FILE* log);
 
+// Logs the fatal failure of a write to the output, with its crash line.
+void log_write_failed(std::FILE* log);
+
 // Checks every slot and measures every string of `input` (of `size` bytes).
 // Sets link to 0 and length for each usable entry, -1 for the others, and
 // logs each rejected entry. Returns the number of usable entries.

@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
   }
   std::fclose(input);
   if (std::fclose(output) != 0 && !remove_flag) {
-    log_problem(stderr, 0, 0, "Unable to write the output file.\n");
-    log_crash(stderr);
+    log_write_failed(stderr);
     result = CondenseResult::kWriteFailed;
     remove_flag = true;
   }

@@ -14,8 +14,8 @@ constexpr int kExitLargeIndex = 2;  // the large language file's temporary index
 constexpr int kExitInputEnded = 3;  // standard input ended while a question waited
 constexpr int kExitWriteFailed = 4; // the output could not be written
 
-int input_ended() {
-  std::fputs("\nStandard input ended before a file could be opened.\n", stderr);
+int input_ended(const Console& console) {
+  report_input_ended(console);
   return kExitInputEnded;
 }
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   LanguageFile base, large;
   LanguageFilesResult languages = open_language_files(
       options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
-  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended();
+  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended(console);
   if (languages.status != LanguageFilesResult::kOpened) {
     std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", languages.name.c_str());
     read_key(console);
@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
   std::FILE* input = open_asking(
       &name, "\ntext binary file? ", [](const std::string& n) { return open_for_reading(n, "rb"); },
       console);
-  if (input == nullptr) return input_ended();
+  if (input == nullptr) return input_ended(console);
 
   name = replace_ending(name, ".txt");
   const FileId read_files[] = {id_of(input), id_of(base.stream), id_of(large.stream)};
   std::FILE* output = open_asking(
       &name, "\noutput filename (.txt)? ",
       [&](const std::string& n) { return open_output(n, "w", read_files, 3); }, console);
-  if (output == nullptr) return input_ended();
+  if (output == nullptr) return input_ended(console);
 
   uint8_t flags = options.flags;
   bool written;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   std::fclose(input);
   if (std::fclose(output) != 0) written = false;
   if (!written) {
-    std::fprintf(stderr, "\nUnable to write the output file \"%s\".\n", name.c_str());
+    report_write_failed(console, name);
     return kExitWriteFailed;
   }
   if (!(flags & kQuiet)) {

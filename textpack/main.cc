@@ -12,8 +12,8 @@ namespace {
 constexpr int kExitFailure = 1;  // no BOM and no Y, a question left at the end of input,
                                  // an unaddressable line number, a failed write
 
-int input_ended() {
-  std::fputs("\nStandard input ended before a file could be opened.\n", stderr);
+int input_ended(const Console& console) {
+  report_input_ended(console);
   return kExitFailure;
 }
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   LanguageFile base, large;
   LanguageFilesResult languages = open_language_files(
       options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
-  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended();
+  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended(console);
   if (languages.status != LanguageFilesResult::kOpened)
     report_problem(-1, ProblemMode::kEnd, console);
 
@@ -40,14 +40,14 @@ int main(int argc, char** argv) {
   std::FILE* script = open_asking(
       &name, "\nUTF-8 text file? ", [](const std::string& n) { return open_for_reading(n, "rb"); },
       console);
-  if (script == nullptr) return input_ended();
+  if (script == nullptr) return input_ended(console);
 
   name = replace_ending(name, ".bin");
   const FileId read_files[] = {id_of(script), id_of(base.stream), id_of(large.stream)};
   std::FILE* output = open_asking(
       &name, "\noutput binary? ",
       [&](const std::string& n) { return open_output(n, "wb+", read_files, 3); }, console);
-  if (output == nullptr) return input_ended();
+  if (output == nullptr) return input_ended(console);
 
   uint8_t flags = options.flags;
   PackResult result;
@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
   close_language_file(&large);
   close_language_file(&base);
   if (result == PackResult::kWriteFailed)
-    std::fprintf(stderr, "\nUnable to write the output file \"%s\".\n", name.c_str());
+    report_write_failed(console, name);
   return result == PackResult::kCompiled ? 0 : kExitFailure;
 }

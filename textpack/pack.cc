@@ -157,6 +157,12 @@ size_t text_start_after_number(const ScriptLine& line) {
   return line.text_end;
 }
 
+// The output has passed the last byte that a 32-bit offset can reach.
+PackResult output_too_large(const Console& console) {
+  std::fputs("\nThe output would grow past 4 GiB, beyond what 32-bit offsets reach.\n", console.err);
+  return PackResult::kTooLarge;
+}
+
 PackResult translate_lines(ByteReader* script, uint64_t read_position, uint32_t count, Sink* out,
                            uint8_t* flags, const LanguageFile& base, const LanguageFile& large,
                            const Console& console) {
@@ -168,11 +174,7 @@ PackResult translate_lines(ByteReader* script, uint64_t read_position, uint32_t 
     *flags &= static_cast<uint8_t>(~kLargeSet);  // every line starts in the base set
     uint64_t entry_offset = out->length();
     if (!read_script_line(script, &line)) break;
-    if (entry_offset > kLargestOutput) {
-      std::fputs("\nThe output would grow past 4 GiB, beyond what 32-bit offsets reach.\n",
-                 console.err);
-      return PackResult::kTooLarge;
-    }
+    if (entry_offset > kLargestOutput) return output_too_large(console);
     uint64_t slot = numbered
                         ? static_cast<uint64_t>(read_hex_number(line.bytes.data(), line.text_end)) * kSlotSize
                         : running_slot;
@@ -187,11 +189,7 @@ PackResult translate_lines(ByteReader* script, uint64_t read_position, uint32_t 
     if (out->failed()) return PackResult::kWriteFailed;
     if (line.met_end) break;
   }
-  if (out->length() > kLargestOutput + 1) {
-    std::fputs("\nThe output would grow past 4 GiB, beyond what 32-bit offsets reach.\n",
-               console.err);
-    return PackResult::kTooLarge;
-  }
+  if (out->length() > kLargestOutput + 1) return output_too_large(console);
   return PackResult::kCompiled;
 }
 

@@ -6,17 +6,10 @@
 
 #include "scratch.h"
 
-static std::FILE* file_of(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
-  return file;
-}
-
 TEST(ByteReader, ReadsAcrossWindowsAndStopsAtTheEnd) {
   std::string bytes;
   for (int i = 0; i < 1000; i++) bytes += static_cast<char>(i * 7);
-  std::FILE* file = file_of(bytes);
+  std::FILE* file = file_holding(bytes);
   ByteReader reader(file, 64);  // a small window, refilled often
   reader.seek(990);
   for (int i = 990; i < 1000; i++) EXPECT_EQ(reader.get(), static_cast<unsigned char>(bytes[i]));
@@ -33,7 +26,7 @@ TEST(ByteReader, ReadsAcrossWindowsAndStopsAtTheEnd) {
 }
 
 TEST(ByteReader, ReadsLinesUpToALineFeedOrTheLimit) {
-  std::FILE* file = file_of("ab\ncdefgh\n\nxyz");
+  std::FILE* file = file_holding("ab\ncdefgh\n\nxyz");
   ByteReader reader(file, 4);
   unsigned char line[16];
   bool met_end;

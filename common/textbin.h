@@ -10,7 +10,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 constexpr uint32_t kSlotSize = 4;           // bytes per offset-table slot
@@ -56,7 +55,10 @@ inline void store_be16(uint16_t v, unsigned char* p) {
   std::memcpy(p, &v, 2);
 }
 
-// Reads the slot of entry `entry` from a text binary open for reading.
-// Returns false, leaving *offset alone, when the file does not hold all four
-// bytes of the slot.
-bool read_slot(std::FILE* file, uint64_t entry, uint32_t* offset);
+// The entry count of a text binary, from the bytes of its slot 0: the
+// offset there divided by 4, rounded down. The file stores no count; this
+// takes it to be the length of the table, which holds while entry 0's string
+// comes first.
+inline uint32_t entry_count(const unsigned char first_slot[kSlotSize]) {
+  return load_be32(first_slot) / kSlotSize;
+}

@@ -21,17 +21,13 @@ TEST(ByteOrder, FileOrderIsBigEndianOnAnyHost) {
   EXPECT_EQ(code[1], 0x81);
 }
 
-TEST(ReadSlot, ReadsWholeSlotsOnly) {
-  std::FILE* file = std::tmpfile();
-  std::string bytes = be32(8) + be32(0xDEADBEEF) + "xy";
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  uint32_t offset = 7;
-  EXPECT_TRUE(read_slot(file, 0, &offset));
-  EXPECT_EQ(offset, 8u);
-  EXPECT_TRUE(read_slot(file, 1, &offset));
-  EXPECT_EQ(offset, 0xDEADBEEFu);
-  EXPECT_FALSE(read_slot(file, 2, &offset));  // only two bytes of it
-  EXPECT_FALSE(read_slot(file, 1000, &offset));
-  EXPECT_EQ(offset, 0xDEADBEEFu);
-  std::fclose(file);
+TEST(EntryCount, IsSlotZerosOffsetDividedByFour) {
+  struct Case {
+    uint32_t first_offset, count;
+  } cases[] = {{0, 0}, {3, 0}, {4, 1}, {11, 2}, {12, 3}, {0xFFFFFFFFu, 0x3FFFFFFFu}};
+  for (const Case& c : cases) {
+    unsigned char slot[4];
+    store_be32(c.first_offset, slot);
+    EXPECT_EQ(entry_count(slot), c.count) << c.first_offset;
+  }
 }

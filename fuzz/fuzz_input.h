@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support.h"
+
 struct FuzzInput {
   uint8_t settings = 0;
   std::string base, large, main;
@@ -33,16 +35,6 @@ inline FuzzInput split_fuzz_input(const uint8_t* data, size_t size) {
   input.large = piece();
   input.main.assign(reinterpret_cast<const char*>(data + at), size - at);
   return input;
-}
-
-// A temporary file holding `bytes`, positioned at its start.
-inline std::FILE* file_holding(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) return nullptr;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
-  std::rewind(file);
-  return file;
 }
 
 // Where the console output of the runs goes.

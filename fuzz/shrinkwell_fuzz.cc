@@ -14,15 +14,6 @@
 
 namespace {
 
-std::string contents(std::FILE* file) {
-  std::string bytes;
-  std::rewind(file);
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-  return bytes;
-}
-
 std::string string_at(const std::string& file, uint32_t offset) {
   if (offset >= file.size()) return "<outside>";
   size_t end = file.find('\0', offset);
@@ -45,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* input = file_holding(binary);
   std::FILE* output = std::tmpfile();
   CondenseResult result = condense(input, output, entry_count, null_stream());
-  std::string condensed = contents(output);
+  std::string condensed = stream_bytes(output);
   if (result != CondenseResult::kCondensed) {
     if (!condensed.empty()) std::abort();  // nothing is written unless the rewrite is complete
   } else {
     uint32_t count = entry_count;
-    if (count == 0) count = load_be32(reinterpret_cast<const unsigned char*>(binary.data())) / 4;
+    if (count == 0) count = entry_count(reinterpret_cast<const unsigned char*>(binary.data()));
     std::vector<EntryRecord> records(count);
     scan_entries(records.data(), count, binary.size(), input, null_stream());
     if (condensed.size() < 4ull * count) std::abort();

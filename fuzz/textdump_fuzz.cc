@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "dump.h"
-#include "language_files.h"
+#include "languages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = split_fuzz_input(data, size);
-  FuzzLanguages languages(input.base, input.large);
+  TestLanguages languages(input.base, input.large);
   uint8_t flags = kDumpStartFlags;
   if (input.settings & 1) flags |= kQuiet;
   if (input.settings & 2) flags &= static_cast<uint8_t>(~kLineNumbers);

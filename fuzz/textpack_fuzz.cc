@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "language_files.h"
+#include "languages.h"
 #include "pack.h"
 
 namespace {
@@ -29,7 +29,7 @@ bool names_a_huge_table(const std::string& script) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = split_fuzz_input(data, size);
   if (names_a_huge_table(input.main)) return -1;
-  FuzzLanguages languages(input.base, input.large);
+  TestLanguages languages(input.base, input.large);
   uint8_t flags = kPackStartFlags;
   if (input.settings & 1) flags ^= kLineNumbers;
   if (input.settings & 2) flags ^= kVerbose;

@@ -213,153 +213,199 @@ uint32_t longest_length(const EntryRecord* records, uint32_t count) {
   return longest;
 }
 
-// The first-match rule: for each usable entry in table order, the target is
-// the lowest-numbered entry, other than itself, that is still standalone and
-// whose text ends with the entry's text. Entries whose text ends with a given
-// text form one run in the order of reversed texts, so each turn is one
-// range-minimum query. Equal texts are first gathered into classes: of a
-// class, every member but the last is linked at its own turn (a later member
-// is always standalone then), so the standalone members of a class are those
-// from its cursor on, and each class needs a single leaf in the tree.
-uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longest,
-                           std::FILE* input, std::FILE* log) {
-  uint32_t usable = 0;
-  for (uint32_t i = 0; i < count; i++)
-    if (records[i].link == 0) usable++;
-  if (usable == 0) return 0;
+namespace {
 
-  // Every allocation below can fail; the records change only at the end.
-  ByteReader reader(input);            // for passes in table order
-  ByteReader scattered(input, 4096);  // for reads here and there
-  auto buffer_a = allocate<unsigned char>(longest);
-  auto buffer_b = allocate<unsigned char>(longest);
-  auto entries = allocate<uint32_t>(usable);  // usable rank -> entry, in table order
-  auto hashes = allocate<uint64_t>(usable);
-  auto tails = allocate<Tail>(usable);
+// The working data of find_shared_tails, phase by phase. Each phase
+// allocates what it fills and releases what no later phase reads, so that the
+// peak stays low; the records change only in the last phase. Entries are
+// named by their usable rank u (the u-th usable entry in table order), and
+// classes of equal texts by number, then by position in reversed-text order.
+struct TailMatcher {
+  EntryRecord* records;
+  uint32_t count;
+  uint32_t usable = 0;      // entries that the scan accepted
+  ByteReader reader;        // for passes in table order
+  ByteReader scattered;     // for reads here and there
+  std::unique_ptr<unsigned char[]> buffer_a, buffer_b;  // one text each
+  std::unique_ptr<uint32_t[]> entries;     // rank -> entry
+  std::unique_ptr<uint64_t[]> hashes;      // rank -> text_hash of its text
+  std::unique_ptr<Tail[]> tails;           // rank -> the text's last bytes
+  uint32_t classes = 0;
+  std::unique_ptr<uint32_t[]> class_of;    // rank -> class; later rank -> position
+  std::unique_ptr<uint32_t[]> first_rank;  // class -> rank of its first member
+  std::unique_ptr<uint32_t[]> order;       // position -> class
+  std::unique_ptr<uint32_t[]> position_of; // class -> position
+  std::unique_ptr<uint32_t[]> common;      // position p: equal end bytes of p - 1 and p;
+                                           // later where p's members begin
+  std::unique_ptr<uint32_t[]> run_end;     // position -> end of its run
+  std::unique_ptr<uint32_t[]> cursor;      // position -> its lowest standalone member
+  std::unique_ptr<uint32_t[]> members;     // the classes' members, position by position
+  MinTree tree;                            // by position: lowest standalone member
+
+  TailMatcher(EntryRecord* r, uint32_t n, std::FILE* input)
+      : records(r), count(n), reader(input), scattered(input, 4096) {
+    for (uint32_t i = 0; i < count; i++)
+      if (records[i].link == 0) usable++;
+  }
+  uint32_t length_of_class(uint32_t c) const { return text_length(records[entries[first_rank[c]]]); }
+};
+
+// Reads every usable text once, in table order, for its hash and its tail.
+bool read_texts(TailMatcher* m, uint32_t longest) {
+  m->buffer_a = allocate<unsigned char>(longest);
+  m->buffer_b = allocate<unsigned char>(longest);
+  m->entries = allocate<uint32_t>(m->usable);
+  m->hashes = allocate<uint64_t>(m->usable);
+  m->tails = allocate<Tail>(m->usable);
+  if (!m->buffer_a || !m->buffer_b || !m->entries || !m->hashes || !m->tails) return false;
+  unsigned char* text = m->buffer_a.get();
+  for (uint32_t i = 0, u = 0; i < m->count; i++) {
+    const EntryRecord& record = m->records[i];
+    if (record.link != 0) continue;
+    m->entries[u] = i;
+    read_text(&m->reader, record, text);
+    m->hashes[u] = text_hash(text, text_length(record));
+    m->tails[u++] = tail_of(text, text_length(record));
+  }
+  return true;
+}
+
+// Splits one group of texts with the same hash and length, by_text[begin..end),
+// into classes of equal texts. Texts of up to 16 bytes are whole in their
+// tails; longer ones are read, the group's first text once.
+void split_group(TailMatcher* m, const uint32_t* by_text, uint32_t begin, uint32_t end) {
+  const uint32_t group_classes = m->classes;
+  const uint32_t length = text_length(m->records[m->entries[by_text[begin]]]);
+  const bool whole_in_tail = length <= kTailBytes;
+  unsigned char* text = m->buffer_a.get();
+  unsigned char* other_text = m->buffer_b.get();
+  bool head_in_b = false;  // other_text holds the group's first text
+  for (uint32_t k = begin; k < end; k++) {
+    const uint32_t u = by_text[k];
+    uint32_t found = kNone;
+    if (k > begin && !whole_in_tail) read_text(&m->scattered, m->records[m->entries[u]], text);
+    for (uint32_t c = group_classes; k > begin && c < m->classes && found == kNone; c++) {
+      const uint32_t other = m->first_rank[c];
+      if (whole_in_tail) {
+        if (m->tails[u].high == m->tails[other].high && m->tails[u].low == m->tails[other].low)
+          found = c;
+        continue;
+      }
+      if (c > group_classes || !head_in_b) {  // a hash collision: another class's text
+        read_text(&m->scattered, m->records[m->entries[other]], other_text);
+        head_in_b = c == group_classes;
+      }
+      if (std::memcmp(text, other_text, length) == 0) found = c;
+    }
+    if (found == kNone) {
+      found = m->classes++;
+      m->first_rank[found] = u;
+    }
+    m->class_of[u] = found;
+  }
+}
+
+// Gathers equal texts into classes: same hash and length, then confirmed
+// byte by byte.
+bool gather_equal_texts(TailMatcher* m) {
+  const uint32_t usable = m->usable;
   auto by_text = allocate<uint32_t>(usable);  // ranks sorted by hash and length
-  auto class_of = allocate<uint32_t>(usable);  // rank -> class, later -> position
-  auto first_rank = allocate<uint32_t>(usable);  // class -> rank of its first member
-  if (!buffer_a || !buffer_b || !entries || !hashes || !tails || !by_text || !class_of ||
-      !first_rank) {
-    log_no_memory(log);
-    return 0;
-  }
-  for (uint32_t i = 0, u = 0; i < count; i++) {
-    if (records[i].link != 0) continue;
-    entries[u] = i;
-    read_text(&reader, records[i], buffer_a.get());
-    hashes[u] = text_hash(buffer_a.get(), text_length(records[i]));
-    tails[u++] = tail_of(buffer_a.get(), text_length(records[i]));
-  }
+  m->class_of = allocate<uint32_t>(usable);
+  m->first_rank = allocate<uint32_t>(usable);
+  if (!by_text || !m->class_of || !m->first_rank) return false;
+  const uint64_t* hashes = m->hashes.get();
+  const uint32_t* entries = m->entries.get();
+  const EntryRecord* records = m->records;
   auto length_of_rank = [&](uint32_t u) { return records[entries[u]].length; };
-
-  // Classes of equal texts: same hash and length, then confirmed byte by byte.
   for (uint32_t u = 0; u < usable; u++) by_text[u] = u;
   std::sort(by_text.get(), by_text.get() + usable, [&](uint32_t a, uint32_t b) {
     if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
     if (length_of_rank(a) != length_of_rank(b)) return length_of_rank(a) < length_of_rank(b);
     return a < b;
   });
-  uint32_t classes = 0;
   for (uint32_t begin = 0; begin < usable;) {
     uint32_t end = begin + 1;
     const uint32_t head = by_text[begin];
     while (end < usable && hashes[by_text[end]] == hashes[head] &&
            length_of_rank(by_text[end]) == length_of_rank(head))
       end++;
-    // Texts of up to 16 bytes are whole in their tails; longer ones are read,
-    // the group's first text once.
-    const uint32_t group_classes = classes;
-    const uint32_t length = text_length(records[entries[head]]);
-    const bool whole_in_tail = length <= kTailBytes;
-    bool head_in_b = false;  // buffer_b holds the group's first text
-    for (uint32_t k = begin; k < end; k++) {
-      uint32_t u = by_text[k];
-      uint32_t found = kNone;
-      if (k > begin && !whole_in_tail) read_text(&scattered, records[entries[u]], buffer_a.get());
-      for (uint32_t c = group_classes; k > begin && c < classes && found == kNone; c++) {
-        uint32_t other = first_rank[c];
-        if (whole_in_tail) {
-          if (tails[u].high == tails[other].high && tails[u].low == tails[other].low) found = c;
-          continue;
-        }
-        if (c > group_classes || !head_in_b) {  // a hash collision: another class's text
-          read_text(&scattered, records[entries[other]], buffer_b.get());
-          head_in_b = c == group_classes;
-        }
-        if (std::memcmp(buffer_a.get(), buffer_b.get(), length) == 0) found = c;
-      }
-      if (found == kNone) {
-        found = classes++;
-        first_rank[found] = u;
-      }
-      class_of[u] = found;
-    }
+    split_group(m, by_text.get(), begin, end);
     begin = end;
   }
-  hashes.reset();
-  by_text.reset();
+  m->hashes.reset();
+  return true;
+}
 
-  // Order the classes by reversed text. A class's run of texts that end with
-  // its own text starts at its own position and ends at the first position
-  // whose common end with its neighbour is shorter than the class's text.
-  auto order = allocate<uint32_t>(classes);        // position -> class
-  auto position_of = allocate<uint32_t>(classes);  // class -> position
-  auto common = allocate<uint32_t>(classes);       // common[p]: equal end bytes of p-1 and p
-  auto run_end = allocate<uint32_t>(classes);      // by position
-  auto cursor = allocate<uint32_t>(classes);       // by position
-  if (!order || !position_of || !common || !run_end || !cursor) {
-    log_no_memory(log);
-    return 0;
-  }
-  ReversedOrder reversed{&scattered, records, buffer_a.get(), buffer_b.get()};
+// Orders the classes by reversed text, and notes how many end bytes each
+// shares with the one before it.
+bool order_by_reversed_text(TailMatcher* m) {
+  const uint32_t classes = m->classes;
+  m->order = allocate<uint32_t>(classes);
+  m->position_of = allocate<uint32_t>(classes);
+  m->common = allocate<uint32_t>(classes);
+  m->run_end = allocate<uint32_t>(classes);
+  m->cursor = allocate<uint32_t>(classes);
+  if (!m->order || !m->position_of || !m->common || !m->run_end || !m->cursor) return false;
+  ReversedOrder reversed{&m->scattered, m->records, m->buffer_a.get(), m->buffer_b.get()};
+  const uint32_t* entries = m->entries.get();
+  const uint32_t* first_rank = m->first_rank.get();
+  const Tail* tails = m->tails.get();
   auto compare_classes = [&](uint32_t a, uint32_t b, uint32_t* same) {
     return reversed.compare(entries[first_rank[a]], entries[first_rank[b]], tails[first_rank[a]],
                             tails[first_rank[b]], same);
   };
+  uint32_t* order = m->order.get();
   for (uint32_t c = 0; c < classes; c++) order[c] = c;
-  std::sort(order.get(), order.get() + classes, [&](uint32_t a, uint32_t b) {
+  std::sort(order, order + classes, [&](uint32_t a, uint32_t b) {
     uint32_t same;
     return compare_classes(a, b, &same) < 0;
   });
-  for (uint32_t p = 0; p < classes; p++) position_of[order[p]] = p;
-  common[0] = 0;
-  for (uint32_t p = 1; p < classes; p++) compare_classes(order[p - 1], order[p], &common[p]);
-  tails.reset();
-  {
-    // Right to left, a stack of positions whose common values fall from the
-    // top down: the nearest position past p whose value is below p's text
-    // length is found by binary search.
-    uint32_t* stack = cursor.get();  // borrowed until the cursors are set
-    uint32_t height = 0;
-    for (uint32_t p = classes; p-- > 0;) {
-      uint32_t length = text_length(records[entries[first_rank[order[p]]]]);
-      uint32_t lo = 0, hi = height;
-      while (lo < hi) {
-        uint32_t mid = (lo + hi) / 2;
-        if (common[stack[mid]] < length)
-          lo = mid + 1;
-        else
-          hi = mid;
-      }
-      run_end[p] = lo == 0 ? classes : stack[lo - 1];
-      while (height > 0 && common[stack[height - 1]] >= common[p]) height--;
-      stack[height++] = p;
-    }
-  }
-  first_rank.reset();
-  order.reset();
+  for (uint32_t p = 0; p < classes; p++) m->position_of[order[p]] = p;
+  m->common[0] = 0;
+  for (uint32_t p = 1; p < classes; p++) compare_classes(order[p - 1], order[p], &m->common[p]);
+  m->tails.reset();
+  return true;
+}
 
-  // Members of each class in table order; each class's leaf holds its lowest
-  // standalone member.
-  auto members = allocate<uint32_t>(usable);
-  MinTree tree;
-  if (!members || !tree.init(classes)) {
-    log_no_memory(log);
-    return 0;
+// A class's run of texts that end with its own text starts at its own
+// position and ends at the first position whose common end with its
+// neighbour is shorter than the class's text. Right to left, a stack of
+// positions whose common values fall from the top down: the nearest position
+// past p whose value is below p's text length is found by binary search.
+void find_run_ends(TailMatcher* m) {
+  const uint32_t classes = m->classes;
+  const uint32_t* common = m->common.get();
+  uint32_t* stack = m->cursor.get();  // borrowed until the cursors are set
+  uint32_t height = 0;
+  for (uint32_t p = classes; p-- > 0;) {
+    uint32_t length = m->length_of_class(m->order[p]);
+    uint32_t lo = 0, hi = height;
+    while (lo < hi) {
+      uint32_t mid = (lo + hi) / 2;
+      if (common[stack[mid]] < length)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    m->run_end[p] = lo == 0 ? classes : stack[lo - 1];
+    while (height > 0 && common[stack[height - 1]] >= common[p]) height--;
+    stack[height++] = p;
   }
-  uint32_t* class_start = common.get();  // reused: by position, where its members begin
-  std::fill(cursor.get(), cursor.get() + classes, 0);
+  m->first_rank.reset();
+  m->order.reset();
+}
+
+// Lists the members of each class in table order, position by position, and
+// gives each class's leaf of the tree its first member.
+bool place_members(TailMatcher* m) {
+  const uint32_t usable = m->usable, classes = m->classes;
+  m->members = allocate<uint32_t>(usable);
+  if (!m->members || !m->tree.init(classes)) return false;
+  uint32_t* class_start = m->common.get();  // reused: by position, where its members begin
+  uint32_t* cursor = m->cursor.get();
+  uint32_t* class_of = m->class_of.get();
+  const uint32_t* position_of = m->position_of.get();
+  std::fill(cursor, cursor + classes, 0);
   for (uint32_t u = 0; u < usable; u++) cursor[position_of[class_of[u]]]++;
   for (uint32_t p = 0, start = 0; p < classes; p++) {
     uint32_t size = cursor[p];
@@ -369,25 +415,37 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
   for (uint32_t u = 0; u < usable; u++) {
     uint32_t p = position_of[class_of[u]];
     class_of[u] = p;
-    members[cursor[p]++] = entries[u];
+    m->members[cursor[p]++] = m->entries[u];
   }
   for (uint32_t p = 0; p < classes; p++) {
     cursor[p] = class_start[p];
-    tree.preset(p, members[class_start[p]]);
+    m->tree.preset(p, m->members[class_start[p]]);
   }
-  tree.build();
+  m->tree.build();
+  return true;
+}
 
+// Each entry in table order takes the lowest standalone entry of its run,
+// other than itself, as its target. Of a class, every member but the last is
+// linked at its own turn (a later member is always standalone then), so the
+// standalone members of a class are those from its cursor on.
+uint32_t link_to_first_matches(TailMatcher* m) {
+  const uint32_t usable = m->usable, classes = m->classes;
+  const uint32_t* class_start = m->common.get();
+  const uint32_t* members = m->members.get();
+  uint32_t* cursor = m->cursor.get();
+  EntryRecord* records = m->records;
   uint32_t linked = 0;
   for (uint32_t u = 0; u < usable; u++) {
-    const uint32_t i = entries[u];
-    const uint32_t p = class_of[u];
+    const uint32_t i = m->entries[u];
+    const uint32_t p = m->class_of[u];
     const uint32_t here = cursor[p];  // every earlier member is linked: members[here] is i
     const uint32_t class_end = p + 1 < classes ? class_start[p + 1] : usable;
     uint32_t next = here + 1 < class_end ? members[here + 1] : kNone;
-    tree.set(p, next);
-    uint32_t target = tree.min(p, run_end[p]);
+    m->tree.set(p, next);
+    uint32_t target = m->tree.min(p, m->run_end[p]);
     if (target == kNone) {
-      tree.set(p, i);  // i stays standalone
+      m->tree.set(p, i);  // i stays standalone
       continue;
     }
     records[i].link = static_cast<int32_t>(target + 1);
@@ -396,6 +454,29 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
     linked++;
   }
   return linked;
+}
+
+}  // namespace
+
+// The first-match rule: for each usable entry in table order, the target is
+// the lowest-numbered entry, other than itself, that is still standalone and
+// whose text ends with the entry's text. Entries whose text ends with a given
+// text form one run in the order of reversed texts, so each turn is one
+// range-minimum query; equal texts share one leaf of the tree.
+uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longest,
+                           std::FILE* input, std::FILE* log) {
+  TailMatcher m(records, count, input);
+  if (m.usable == 0) return 0;
+  bool ready = read_texts(&m, longest) && gather_equal_texts(&m) && order_by_reversed_text(&m);
+  if (ready) {
+    find_run_ends(&m);
+    ready = place_members(&m);
+  }
+  if (!ready) {
+    log_no_memory(log);
+    return 0;
+  }
+  return link_to_first_matches(&m);
 }
 
 WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint32_t count,
@@ -453,7 +534,7 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
   return sink.flush() ? WriteResult::kWritten : WriteResult::kWriteFailed;
 }
 
-CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t entry_count, std::FILE* log) {
+CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_count, std::FILE* log) {
   off_t end = fseeko(input, 0, SEEK_END) == 0 ? ftello(input) : 0;
   uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;  // a stream that cannot seek reads as empty
   if (size == 0) {
@@ -461,11 +542,11 @@ CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t entry_coun
     log_crash(log);
     return CondenseResult::kEmpty;
   }
-  uint32_t count = entry_count;
+  uint32_t count = given_count;
   if (count == 0) {
     unsigned char first[kSlotSize];
     if (ByteReader(input, kSlotSize).read_at(0, first, kSlotSize) == kSlotSize)
-      count = load_be32(first) / kSlotSize;
+      count = entry_count(first);
   }
   if (count == 0) {
     log_problem(log, 0, 0, "Either table is empty or unable to read data.\n");

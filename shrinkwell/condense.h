@@ -71,6 +71,6 @@ enum class CondenseResult {
   kWriteFailed,    // the output could not be written
 };
 
-// Checks, scans and condenses `input` into `output`. `entry_count` is the E
+// Checks, scans and condenses `input` into `output`. `given_count` is the E
 // option's count, or 0 to take it from the first offset.
-CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t entry_count, std::FILE* log);
+CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_count, std::FILE* log);

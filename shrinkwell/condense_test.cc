@@ -11,29 +11,6 @@
 
 namespace {
 
-std::FILE* file_with(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
-  return file;
-}
-
-// A text binary whose entries are `texts`; "<0>" stands for a slot that holds 0.
-std::string binary_of(const std::vector<std::string>& texts) {
-  std::string table, strings;
-  uint32_t offset = static_cast<uint32_t>(4 * texts.size());
-  for (const std::string& text : texts) {
-    if (text == "<0>") {
-      table += be32(0);
-      continue;
-    }
-    table += be32(offset);
-    strings += text + '\0';
-    offset += static_cast<uint32_t>(text.size() + 1);
-  }
-  return table + strings;
-}
-
 struct Condensed {
   CondenseResult result;
   std::string output;
@@ -41,7 +18,7 @@ struct Condensed {
 };
 
 Condensed run_condense(const std::string& input_bytes, uint32_t entry_count = 0) {
-  std::FILE* input = file_with(input_bytes);
+  std::FILE* input = file_holding(input_bytes);
   std::FILE* output = std::tmpfile();
   std::FILE* log = std::tmpfile();
   Condensed c{condense(input, output, entry_count, log), "", ""};
@@ -96,7 +73,7 @@ std::string reference_output(const std::vector<EntryRecord>& records, const std:
 
 std::vector<EntryRecord> scanned(const std::string& file, uint32_t count) {
   std::vector<EntryRecord> records(count);
-  std::FILE* input = file_with(file);
+  std::FILE* input = file_holding(file);
   std::FILE* log = std::tmpfile();
   scan_entries(records.data(), count, file.size(), input, log);
   std::fclose(input);
@@ -121,7 +98,7 @@ TEST(Condense, WorkedExamples) {
        be32(0x14) + be32(0) + be32(0x15) + be32(0x16) + be32(0x18) + std::string("abc\0zc\0", 7)},
   };
   for (const Case& c : cases) {
-    Condensed result = run_condense(binary_of(c.texts));
+    Condensed result = run_condense(text_binary(c.texts));
     EXPECT_EQ(result.result, CondenseResult::kCondensed) << c.texts[0];
     EXPECT_EQ(result.output, c.output) << c.texts[0];
     EXPECT_EQ(result.log, "") << c.texts[0];
@@ -158,7 +135,7 @@ TEST(Condense, ChecksAndScanProblems) {
        "\n4\t4\tEntry points to table, not text.\n\n8\t63\tEntry points beyond the end of the "
        "file.\n\n1A\t5\tEnd of file reached when searching for a strlen.\n\n1A\t5\tEnd of file "
        "reached when searching for a strlen.\n\n1A\t0\t" + kTooFew},
-      {"nothing shared", binary_of({"ab", "cd"}), 0, CondenseResult::kNothingShared, ""},
+      {"nothing shared", text_binary({"ab", "cd"}), 0, CondenseResult::kNothingShared, ""},
       {"an offset equal to the table's length counts", be32(8) + be32(8), 0,
        CondenseResult::kTooFewEntries,
        "\n8\t2\tEnd of file reached when searching for a strlen.\n\n8\t2\tEnd of file reached when "
@@ -174,7 +151,7 @@ TEST(Condense, ChecksAndScanProblems) {
 
 TEST(Condense, StringsOf32766BytesAreTheLongestUsable) {
   std::string longest(32766, 'a'), too_long(32767, 'b');
-  std::string input = binary_of({longest, "a", too_long});
+  std::string input = text_binary({longest, "a", too_long});
   std::vector<EntryRecord> records = scanned(input, 3);
   EXPECT_EQ(records[0].length, 32767);
   EXPECT_EQ(records[1].length, 2);
@@ -205,7 +182,7 @@ void agree_with_the_first_match_scan(int rounds, uint32_t seed) {
       for (size_t k = 0; k < length; k++) text.push_back(static_cast<char>('a' + random() % alphabet));
       if (random() % 13 == 0) text = "<0>";
     }
-    std::string file = binary_of(texts);
+    std::string file = text_binary(texts);
     if (round % 3 == 0) {  // slots into the table and past the end
       file.replace(4 * (random() % count), 4, be32(static_cast<uint32_t>(random() % (4 * count))));
       file.replace(4 * (random() % count), 4, be32(static_cast<uint32_t>(file.size() + 1 + random() % 9)));
@@ -217,7 +194,7 @@ void agree_with_the_first_match_scan(int rounds, uint32_t seed) {
     for (const EntryRecord& r : expected) usable += r.link == 0;
     if (usable < 2) continue;
     reference_links(expected, file);
-    std::FILE* input = file_with(file);
+    std::FILE* input = file_holding(file);
     std::FILE* log = std::tmpfile();
     uint32_t linked = find_shared_tails(actual.data(), n, longest_length(actual.data(), n), input, log);
     uint32_t expected_linked = 0;
@@ -256,10 +233,10 @@ TEST(Condense, ManyEntriesAndLongChains) {
   std::vector<std::string> texts;
   for (int i = 0; i < 40000; i++) texts.push_back(i % 2 ? "same text" : "text " + std::to_string(i % 977));
   texts.push_back("the very same text");
-  std::string file = binary_of(texts);
+  std::string file = text_binary(texts);
   uint32_t n = static_cast<uint32_t>(texts.size());
   std::vector<EntryRecord> records = scanned(file, n);
-  std::FILE* input = file_with(file);
+  std::FILE* input = file_holding(file);
   std::FILE* log = std::tmpfile();
   find_shared_tails(records.data(), n, longest_length(records.data(), n), input, log);
   EXPECT_EQ(records[1].link, 4);  // the next "same text" in table order

@@ -9,7 +9,6 @@
 
 namespace {
 
-const std::string kBom = "\xEF\xBB\xBF";
 const std::vector<std::string> kLanguageFiles = {"japanese.txt", "japaneselarge.txt"};
 
 std::vector<std::string> with_language_files(std::vector<std::string> names) {

@@ -40,36 +40,3 @@ std::vector<std::string> list_dir(const std::string& path) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-std::string stream_bytes(std::FILE* file) {
-  std::string bytes;
-  std::rewind(file);
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-  return bytes;
-}
-
-std::string language_file(const std::vector<std::string>& lines) {
-  std::string bytes = "\xEF\xBB\xBF";
-  for (const std::string& line : lines) bytes += line + "\n";
-  return bytes;
-}
-
-std::string be32(uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; i++) bytes[i] = static_cast<char>(value >> (24 - 8 * i));
-  return bytes;
-}
-
-std::string text_binary(const std::vector<std::string>& texts) {
-  std::string table, strings;
-  uint32_t offset = static_cast<uint32_t>(4 * texts.size());
-  for (const std::string& text : texts) {
-    table += be32(offset);
-    strings += text;
-    strings += '\0';
-    offset += static_cast<uint32_t>(text.size() + 1);
-  }
-  return table + strings;
-}

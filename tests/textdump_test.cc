@@ -7,7 +7,6 @@
 
 namespace {
 
-const std::string kBom = "\xEF\xBB\xBF";
 const std::string kA = "\xE3\x81\x82";         // base glyph 0
 const std::string kI = "\xE3\x81\x84";         // base glyph 1
 const std::string kSunMoon = "\xE6\x97\xA5\xE6\x9C\x88";  // base glyph 2

@@ -7,7 +7,6 @@
 
 namespace {
 
-const std::string kBom = "\xEF\xBB\xBF";
 const std::string kA = "\xE3\x81\x82";      // base glyph 0: 80 80
 const std::string kI = "\xE3\x81\x84";      // base glyph 1: 80 81
 const std::string kSword = "\xE5\x89\xA3";  // large glyph 0: C0 80

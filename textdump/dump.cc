@@ -4,23 +4,42 @@
 
 #include "cmdline.h"
 #include "reader.h"
+#include "script.h"
 #include "textbin.h"
 
 namespace {
 
-const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr int kBareCxxxByte = 0xC0;  // the one Cxxx first byte that keeps "\l" selected
 
-void write_text(Sink* out, const char* text) { out->append(text, std::char_traits<char>::length(text)); }
+// What the transcription of every entry needs, whatever the entry.
+struct Transcription {
+  ByteReader* strings;               // the input, read by position
+  Sink* out;
+  uint8_t* flags;                    // the error bits change entry by entry
+  const LanguageFile* languages[2];  // by the large-set bit of a code: base, large
+  std::FILE* err;
+};
+
+// Writes the glyph of the code b c. Returns whether it was found; raises the
+// entry's error bit of its set when not.
+bool transcribe_glyph(int b, int c, bool* large_selected, const Transcription& t) {
+  const bool large = b & kLargeSetBit;
+  if (large && !*large_selected) {
+    t.out->append(kLargeSetEscape);
+    *large_selected = true;
+  }
+  if (decode_glyph(static_cast<uint16_t>((b << 8) | c), *t.languages[large], t.out)) return true;
+  *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
+  return false;
+}
 
 // Writes one entry's text, from `offset` up to its terminator. Returns its
 // character count; sets *ran_past_end when the file ended first.
-uint32_t transcribe_string(ByteReader* input, uint32_t offset, Sink* out,
-                           const LanguageFile& base, const LanguageFile& large, uint8_t* flags,
-                           bool* ran_past_end) {
+uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_past_end) {
   uint32_t characters = 0;
   bool large_selected = false;  // every line starts in the base set
   if (offset == 0) return 0;    // no string
+  ByteReader* input = t.strings;
   input->seek(offset);
   for (;;) {
     int b = input->get();
@@ -30,14 +49,14 @@ uint32_t transcribe_string(ByteReader* input, uint32_t offset, Sink* out,
     }
     if (b == kTerminator) break;
     if (large_selected && b != kBareCxxxByte) {
-      write_text(out, "\\s");
+      t.out->append(kBaseSetEscape);
       large_selected = false;
     }
     if (b < kFirstGlyphByte) {
       if (b == kLineBreak)
-        write_text(out, "\\n");
+        t.out->append(kLineBreakEscape);
       else
-        out->put(static_cast<unsigned char>(b));
+        t.out->put(static_cast<unsigned char>(b));
       characters++;
       continue;
     }
@@ -46,37 +65,10 @@ uint32_t transcribe_string(ByteReader* input, uint32_t offset, Sink* out,
       *ran_past_end = true;
       break;
     }
-    if (!(*flags & kGlyphOutput)) continue;  // F: glyph codes are stepped over silently
-    uint16_t code = static_cast<uint16_t>((b << 8) | c);
-    if (b & kLargeSetBit) {
-      if (!large_selected) {
-        write_text(out, "\\l");
-        large_selected = true;
-      }
-      if (decode_glyph(code, large, out))
-        characters++;
-      else
-        *flags |= kUnknownCxxx;
-    } else {
-      if (decode_glyph(code, base, out))
-        characters++;
-      else
-        *flags |= kUnknown8xxx;
-    }
+    if (!(*t.flags & kGlyphOutput)) continue;  // F: glyph codes are stepped over silently
+    if (transcribe_glyph(b, c, &large_selected, t)) characters++;
   }
   return characters;
-}
-
-// Writes "%04X\t": the entry number in upper-case hexadecimal, at least four
-// digits, and a tab.
-void write_line_number(Sink* out, uint32_t entry) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  char text[12];
-  int digits = 4;
-  while (digits < 8 && (entry >> (4 * digits)) != 0) digits++;
-  for (int i = 0; i < digits; i++) text[i] = kDigits[(entry >> (4 * (digits - 1 - i))) & 0xF];
-  text[digits] = '\t';
-  out->append(text, static_cast<size_t>(digits) + 1);
 }
 
 void report_past_end(uint64_t entry, uint8_t* flags, std::FILE* err) {
@@ -84,6 +76,21 @@ void report_past_end(uint64_t entry, uint8_t* flags, std::FILE* err) {
   std::fprintf(err, "%llX \tEntry runs past the end of the file!\n",
                static_cast<unsigned long long>(entry));
   *flags &= static_cast<uint8_t>(~kNoErrors);
+}
+
+// Writes the error lines of an entry and clears its error bits (not in quiet mode).
+void report_entry(uint32_t entry, bool ran_past_end, const Transcription& t) {
+  uint8_t* flags = t.flags;
+  if (*flags & kQuiet) return;
+  if (*flags & kUnknown8xxx) {
+    std::fprintf(t.err, "%X \tUnknown 8xxx character!\n", entry);
+    *flags &= static_cast<uint8_t>(~(kUnknown8xxx | kNoErrors));
+  }
+  if (*flags & kUnknownCxxx) {
+    std::fprintf(t.err, "%X \tUnknown Cxxx character!\n", entry);
+    *flags &= static_cast<uint8_t>(~(kUnknownCxxx | kNoErrors));
+  }
+  if (ran_past_end) report_past_end(entry, flags, t.err);
 }
 
 }  // namespace
@@ -128,39 +135,29 @@ void print_dump_help(std::FILE* out) {
 bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const LanguageFile& large,
                 uint8_t* flags, std::FILE* err) {
   ByteReader table(input), strings(input);
+  const Transcription t{&strings, out, flags, {&base, &large}, err};
   unsigned char slot[kSlotSize];
-  uint32_t first_offset = 0;
-  if (table.read_at(0, slot, kSlotSize) == kSlotSize) first_offset = load_be32(slot);
-  uint32_t count = first_offset / kSlotSize;  // a file shorter than one slot has none
+  uint32_t count = 0;  // a file shorter than one slot has no entries
+  if (table.read_at(0, slot, kSlotSize) == kSlotSize) count = entry_count(slot);
 
-  out->append(kByteOrderMark, sizeof kByteOrderMark);
-  char number[32];
+  out->append(kByteOrderMark, kByteOrderMarkSize);
   for (uint32_t entry = 0; entry < count; entry++) {
     if (table.read_at(uint64_t{entry} * kSlotSize, slot, kSlotSize) != kSlotSize) {
       report_past_end(entry, flags, err);  // every later slot lies outside the file too
       break;
     }
-    uint32_t offset = load_be32(slot);
-    if (*flags & kLineNumbers) write_line_number(out, entry);
+    if (*flags & kLineNumbers) {
+      char field[kLineNumberFieldMax];
+      out->append(field, format_line_number(entry, field));
+    }
     bool ran_past_end = false;
-    uint32_t characters =
-        transcribe_string(&strings, offset, out, base, large, flags, &ran_past_end);
-    write_text(out, "\r\n");
+    uint32_t characters = transcribe_string(load_be32(slot), t, &ran_past_end);
+    out->append(kLineEnd);
     if (*flags & kShowStrlen) {
-      int n = std::snprintf(number, sizeof number, "strlen\t0x%X\r\n", characters);
-      out->append(number, static_cast<size_t>(n));
+      char length_line[kLengthLineMax];
+      out->append(length_line, format_length_line(characters, length_line));
     }
-    if (!(*flags & kQuiet)) {
-      if (*flags & kUnknown8xxx) {
-        std::fprintf(err, "%X \tUnknown 8xxx character!\n", entry);
-        *flags &= static_cast<uint8_t>(~(kUnknown8xxx | kNoErrors));
-      }
-      if (*flags & kUnknownCxxx) {
-        std::fprintf(err, "%X \tUnknown Cxxx character!\n", entry);
-        *flags &= static_cast<uint8_t>(~(kUnknownCxxx | kNoErrors));
-      }
-      if (ran_past_end) report_past_end(entry, flags, err);
-    }
+    report_entry(entry, ran_past_end, t);
     if (out->failed()) return false;
   }
   return out->flush();

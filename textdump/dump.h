@@ -1,10 +1,12 @@
-// The script writer: turns a text binary into a UTF-8 script.
+// The script writer: turns a text binary into a script (see script.h).
 //
-// The script starts with the byte order mark EF BB BF and holds one line per
-// entry, in table order, each ended by CR LF: optionally the entry number
-// ("%04X\t"), then the text. ASCII bytes are copied (0x0A becomes "\n"),
+// One line per entry, in table order: optionally the line number field,
+// then the text. ASCII bytes are copied as they are but for the line break,
 // glyph codes become the text of their glyph's line in the base or large
-// language file, and "\l" / "\s" mark the changes to and from the large set.
+// language file, and the set escapes mark the changes to and from the large
+// set: "\l" before a Cxxx character while the base set is selected, "\s"
+// before anything but a Cxxx character whose first byte is 0xC0 while the
+// large set is.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,12 @@
-// The script compiler: turns a UTF-8 script into a text binary.
+// The script compiler: turns a script (see script.h) into a text binary.
 //
-// Each script line becomes one entry. With line numbers in use, a line
-// starts with its entry number in hexadecimal (read like strtol with base 16)
-// and a tab, and the number picks the slot; otherwise the lines fill the
-// slots in order. The text is copied byte for byte up to its first control
-// byte, except for the escapes "\\", "\n", "\l", "\s", "\f", "\hXXXX" and the
-// three-byte UTF-8 characters, which become glyph codes of the selected
-// language file. The output holds count + 1 slots, then the strings.
+// Each script line becomes one entry. With line numbers in use, the line's
+// number picks its slot; otherwise the lines fill the slots in order. The
+// text becomes the entry's string: ASCII bytes as they are, escapes as the
+// bytes they stand for, characters as the glyph codes of the selected
+// language file, then one terminator. The output holds count + 1 slots, the
+// count being the largest line number or the number of lines, then the
+// strings in line order.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,15 @@ enum class PackResult {
   kTooLarge,    // the output would pass 32-bit offsets
   kWriteFailed, // a write to the output failed
 };
+
+class ByteReader;
+
+// Reads the script from `read_position` to its end and sets *count to the
+// largest line number (line numbers in use, by the flags) or to the number
+// of lines. A line number that no offset table can hold, or too many lines,
+// is reported on console.err and gives kOutOfRange.
+PackResult count_entries(ByteReader* script, uint64_t read_position, uint8_t flags,
+                         uint32_t* count, const Console& console);
 
 // Runs everything after the files are open: the byte-order-mark test, the
 // line-number test, the entry count, the zero-filled table and the line

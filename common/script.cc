@@ -1,0 +1,102 @@
+#include "script.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+
+namespace {
+
+bool is_c_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The bytes that end a line number field.
+bool is_field_end(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+// The value of each byte as a hexadecimal digit, or -1.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  for (int c = 0; c < 256; c++) {
+    values[c] = -1;
+    if (c >= '0' && c <= '9') values[c] = static_cast<int8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') values[c] = static_cast<int8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') values[c] = static_cast<int8_t>(c - 'A' + 10);
+  }
+  return values;
+}();
+
+struct HexRead {
+  int64_t value;
+  size_t space_end;  // where the leading white space ended
+  size_t stop;       // where the reading stopped
+};
+
+// Reads a base-16 number as strtoll does.
+HexRead parse_hex(const unsigned char* text, size_t length) {
+  size_t i = 0;
+  while (i < length && is_c_space(text[i])) i++;
+  const size_t space_end = i;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i + 2 < length && text[i] == '0' && (text[i + 1] | 0x20) == 'x' && kHexValues[text[i + 2]] >= 0)
+    i += 2;
+  uint64_t value = 0;
+  bool overflow = false;
+  for (int digit; i < length && (digit = kHexValues[text[i]]) >= 0; i++) {
+    overflow |= value > (UINT64_MAX >> 4);
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
+  int64_t result;
+  if (!negative)
+    result = (overflow || value > INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
+  else
+    result = (overflow || value > uint64_t{1} << 63) ? INT64_MIN : static_cast<int64_t>(0 - value);
+  return {result, space_end, i};
+}
+
+// The first field end in line[from..end), or none.
+size_t after_field_end(const unsigned char* line, size_t from, size_t end, bool* found) {
+  for (size_t i = from; i < end; i++) {
+    if (is_field_end(line[i])) {
+      *found = true;
+      return i + 1;
+    }
+  }
+  *found = false;
+  return end;
+}
+
+}  // namespace
+
+bool has_tab(const unsigned char* bytes, size_t size) {
+  if (size > kTabTestBytes) size = kTabTestBytes;
+  return std::memchr(bytes, '\t', size) != nullptr;
+}
+
+int64_t read_hex_number(const unsigned char* text, size_t length) {
+  return parse_hex(text, length).value;
+}
+
+LineParts split_numbered_line(const unsigned char* line, size_t end) {
+  const HexRead number = parse_hex(line, end);
+  // Between the white space and the number's end lie a sign, 0x and digits,
+  // none of which ends the field: the search can skip them.
+  bool found;
+  size_t text_start = after_field_end(line, 0, number.space_end, &found);
+  if (!found) text_start = after_field_end(line, number.stop, end, &found);
+  return {number.value, text_start};
+}
+
+size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  size_t digits = 4;
+  while (digits < 8 && (entry >> (4 * digits)) != 0) digits++;
+  for (size_t i = 0; i < digits; i++) out[i] = kDigits[(entry >> (4 * (digits - 1 - i))) & 0xF];
+  out[digits] = '\t';
+  return digits + 1;
+}
+
+size_t format_length_line(uint32_t characters, char out[kLengthLineMax]) {
+  int n = std::snprintf(out, kLengthLineMax, "strlen\t0x%X%.*s", characters,
+                        static_cast<int>(kLineEnd.size()), kLineEnd.data());
+  return static_cast<size_t>(n);
+}

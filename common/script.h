@@ -1,0 +1,199 @@
+// The script: the form of a text binary that people edit.
+//
+// A script is UTF-8 text that starts with the byte order mark EF BB BF; a
+// reader takes the first three bytes for the mark whenever the first is 0xEF.
+// Each line holds one entry:
+//
+//   [line number field] text line-end
+//
+// The line number field is the entry number in hexadecimal and a tab,
+// written "%04X\t". It is read as strtol reads base 16 (white space, a sign,
+// an optional 0x, digits of either case; no digits give 0), and the text
+// starts just past the first tab, CR or LF of the line. A script counts as
+// numbered when a tab lies among its first 20 bytes. textdump ends every line
+// with CR LF. A reader takes a line up to and including its line feed, at
+// most 65,535 bytes; the rest of a longer line is read as the next line.
+//
+// The text ends at its first byte below 0x20 (a tab, the line end, any
+// control byte), at a 0x00 byte, or at the end of the file. Bytes 0x20..0x7F
+// stand for themselves, except the backslash, which starts an escape; the
+// escape's letter may be of either case:
+//
+//   \\       the byte 0x5C
+//   \n       the line break 0x0A
+//   \l       the characters that follow are glyphs of the large set (Cxxx)
+//   \s, \f   ... of the base set (8xxx), as at the start of every line
+//   \hXXXX   two bytes, high byte first: the four characters after the h read
+//            as a hexadecimal number like a line number (always six bytes)
+//
+// A backslash before any other character is no escape and stands for
+// nothing. A byte from 0x80 up starts a three-byte UTF-8 character: the glyph
+// of the selected set whose language-file line starts with those bytes.
+//
+// textdump writes the byte 0x5C as one backslash and control bytes as they
+// are, so a script that it wrote compiles back to the same bytes only where
+// neither occurs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "langfile.h"
+#include "reader.h"
+
+
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+constexpr size_t kByteOrderMarkSize = sizeof kByteOrderMark;
+constexpr size_t kTabTestBytes = 20;       // a tab among a script's first bytes: numbered
+constexpr size_t kScriptLineMax = 65535;   // bytes of one line, its line feed included
+constexpr std::string_view kLineEnd = "\r\n";  // what textdump ends each line with
+
+// Escapes: a backslash and a letter, compared in lower case.
+constexpr unsigned char kEscapeByte = '\\';
+constexpr unsigned char kBackslashLetter = '\\';
+constexpr unsigned char kLineBreakLetter = 'n';
+constexpr unsigned char kLargeSetLetter = 'l';
+constexpr unsigned char kBaseSetLetter = 's';
+constexpr unsigned char kBaseSetLetterToo = 'f';
+constexpr unsigned char kHexLetter = 'h';
+constexpr size_t kEscapeSize = 2;     // script bytes of an escape
+constexpr size_t kHexDigits = 4;      // characters after "\h"
+constexpr size_t kHexEscapeSize = kEscapeSize + kHexDigits;
+constexpr size_t kCharacterSize = kGlyphKeySize;  // script bytes of one glyph's character
+
+// The escapes as textdump writes them.
+constexpr std::string_view kLineBreakEscape = "\\n";
+constexpr std::string_view kLargeSetEscape = "\\l";
+constexpr std::string_view kBaseSetEscape = "\\s";
+
+// True when the script's first byte makes a reader skip three bytes as the mark.
+inline bool starts_with_mark(int first_byte) { return first_byte == kByteOrderMark[0]; }
+
+// True when a tab lies among `bytes`, the script's first bytes from its very
+// start (mark included), at most kTabTestBytes of them.
+bool has_tab(const unsigned char* bytes, size_t size);
+
+// Reads a number from text[0..length) as strtoll does with base 16: white
+// space, a sign, an optional 0x, hexadecimal digits; no digits give 0.
+// Values beyond 64 bits saturate.
+int64_t read_hex_number(const unsigned char* text, size_t length);
+
+// One line of a script as a reader takes it.
+struct ScriptLine {
+  std::vector<unsigned char> bytes = std::vector<unsigned char>(kScriptLineMax);
+  size_t length = 0;     // bytes of the line, its line feed included
+  size_t text_end = 0;   // the first 0x00 byte, or the length: nothing after it is text
+  bool met_end = false;  // the script ended within or right after this line
+};
+
+// Reads the line at the reader's position and moves past it. Returns false
+// when the script had ended before the line's first byte.
+inline bool read_script_line(ByteReader* script, ScriptLine* line) {
+  unsigned char* bytes = line->bytes.data();
+  size_t n = script->read_line(bytes, kScriptLineMax, &line->met_end);
+  const void* zero = std::memchr(bytes, 0, n);
+  line->length = n;
+  line->text_end = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes) : n;
+  return n > 0;
+}
+
+// The parts of one line: its line number and where its text begins.
+struct LineParts {
+  int64_t number;     // 0 in a script without line numbers
+  size_t text_start;  // index into the line
+};
+
+// The parts of a numbered line, line[0..end): its line number, and its text
+// starting just past its first tab, CR or LF (at `end` when there is none).
+LineParts split_numbered_line(const unsigned char* line, size_t end);
+
+inline LineParts split_script_line(const ScriptLine& line, bool numbered) {
+  if (!numbered) return {0, 0};
+  return split_numbered_line(line.bytes.data(), line.text_end);
+}
+
+// What the text holds at one position, and how many script bytes it takes.
+enum class PieceKind : uint8_t {
+  kByte,       // a byte 0x20..0x7F other than the backslash, standing for itself
+  kBackslash,  // "\\": the byte 0x5C
+  kLineBreak,  // "\n": the byte 0x0A
+  kLargeSet,   // "\l"
+  kBaseSet,    // "\s" or "\f"
+  kHexBytes,   // "\hXXXX": the two bytes of `value`, high byte first
+  kBadEscape,  // a backslash before any other character, or before the end
+  kCharacter,  // a three-byte character; `key` holds it, 0x00 past the text's end
+};
+
+struct ScriptPiece {
+  PieceKind kind;
+  uint8_t size;          // script bytes taken; an escape or a character may
+                         // reach past the text's end, which then closes it
+  uint16_t value;        // kByte: the byte; kHexBytes: the two bytes
+  unsigned char key[kCharacterSize];
+};
+
+// True for a byte that stands for itself in a text: 0x20..0x7F but the backslash.
+inline bool is_plain_byte(unsigned char b) {
+  return static_cast<unsigned char>(b - 0x20) < 0x60 && b != kEscapeByte;
+}
+
+// Walks text[position..end) piece by piece, calling visit(piece, position)
+// for each, and returns the position where the text ended: `end`, or its
+// first byte below 0x20. Each kind of piece is handed over where it is
+// recognised, so that a visitor's switch on the kind folds away.
+template <typename Visit>
+inline size_t walk_script_text(const unsigned char* text, size_t position, size_t end,
+                               Visit&& visit) {
+  auto byte_at = [&](size_t i) -> unsigned char { return i < end ? text[i] : 0; };
+  auto escape = [&](PieceKind kind) { visit(ScriptPiece{kind, kEscapeSize, 0, {0, 0, 0}}, position); };
+  while (position < end) {
+    const unsigned char b = text[position];
+    if (is_plain_byte(b)) {
+      visit(ScriptPiece{PieceKind::kByte, 1, b, {0, 0, 0}}, position);
+      position++;
+      continue;
+    }
+    if (b >= 0x80) {
+      visit(ScriptPiece{PieceKind::kCharacter, kCharacterSize, 0,
+                        {b, byte_at(position + 1), byte_at(position + 2)}},
+            position);
+      position += kCharacterSize;
+      continue;
+    }
+    if (b < 0x20) return position;
+    unsigned char letter = byte_at(position + 1);  // b is the backslash
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<unsigned char>(letter | 0x20);
+    switch (letter) {
+      case kBackslashLetter: escape(PieceKind::kBackslash); break;
+      case kLineBreakLetter: escape(PieceKind::kLineBreak); break;
+      case kLargeSetLetter: escape(PieceKind::kLargeSet); break;
+      case kBaseSetLetter:
+      case kBaseSetLetterToo: escape(PieceKind::kBaseSet); break;
+      case kHexLetter: {
+        // The four characters after the letter, fewer where the text ends.
+        size_t first = position + kEscapeSize;
+        size_t digits = first >= end ? 0 : (end - first < kHexDigits ? end - first : kHexDigits);
+        uint16_t value = static_cast<uint16_t>(read_hex_number(text + first, digits) & 0xFFFF);
+        visit(ScriptPiece{PieceKind::kHexBytes, kHexEscapeSize, value, {0, 0, 0}}, position);
+        position += kHexEscapeSize;
+        continue;
+      }
+      default: escape(PieceKind::kBadEscape); break;
+    }
+    position += kEscapeSize;
+  }
+  return end;
+}
+
+// Writes the line number field of `entry`, "%04X\t", into `out`; returns its
+// length (5 to 9 bytes).
+constexpr size_t kLineNumberFieldMax = 9;
+size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]);
+
+// Writes the length line that textdump's S option adds after an entry's
+// line, "strlen\t0x%X" and the line end, into `out`; returns its length.
+constexpr size_t kLengthLineMax = 24;
+size_t format_length_line(uint32_t characters, char out[kLengthLineMax]);

@@ -25,22 +25,22 @@ std::string string_at(const std::string& file, uint32_t offset) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  uint32_t entry_count = 0;
+  uint32_t given_count = 0;
   size_t skip = 1;
   if ((data[0] & 1) && size >= 5) {  // an E option, kept small enough to pass the table check often
-    std::memcpy(&entry_count, data + 1, 4);
-    entry_count %= 4096;
+    std::memcpy(&given_count, data + 1, 4);
+    given_count %= 4096;
     skip = 5;
   }
   std::string binary(reinterpret_cast<const char*>(data + skip), size - skip);
   std::FILE* input = file_holding(binary);
   std::FILE* output = std::tmpfile();
-  CondenseResult result = condense(input, output, entry_count, null_stream());
+  CondenseResult result = condense(input, output, given_count, null_stream());
   std::string condensed = stream_bytes(output);
   if (result != CondenseResult::kCondensed) {
     if (!condensed.empty()) std::abort();  // nothing is written unless the rewrite is complete
   } else {
-    uint32_t count = entry_count;
+    uint32_t count = given_count;
     if (count == 0) count = entry_count(reinterpret_cast<const unsigned char*>(binary.data()));
     std::vector<EntryRecord> records(count);
     scan_entries(records.data(), count, binary.size(), input, null_stream());

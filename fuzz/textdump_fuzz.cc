@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dump.h"
+#include "fuzz_input.h"
 #include "languages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -149,12 +149,44 @@ void log_write_failed(std::FILE* log) {
   log_crash(log);
 }
 
+// Measures the string at record->offset up to its terminator, through at
+// most kLongestLength bytes. Sets the record's length and makes it
+// standalone when a terminator is found in time; logs it otherwise.
+static bool measure_string(EntryRecord* record, uint32_t count, uint64_t size,
+                           ByteReader* reader, std::FILE* log) {
+  unsigned char chunk[kScanChunk];
+  const uint32_t offset = record->offset;
+  uint64_t position = offset;
+  uint32_t length = 0;
+  for (;;) {
+    size_t want = static_cast<size_t>(
+        std::min<uint64_t>({kScanChunk, size - position, kLongestLength - length}));
+    size_t read = want == 0 ? 0 : reader->read_at(position, chunk, want);
+    if (read == 0) {
+      log_problem(log, size, count, "End of file reached when searching for a strlen.\n");
+      return false;
+    }
+    if (const void* zero = std::memchr(chunk, 0, read)) {
+      length += static_cast<uint32_t>(static_cast<const unsigned char*>(zero) - chunk) + 1;
+      record->length = static_cast<int16_t>(length);
+      record->link = 0;
+      return true;
+    }
+    length += static_cast<uint32_t>(read);
+    position += read;
+    if (length == kLongestLength) {
+      log_problem(log, uint64_t{offset} + kLongestLength - 1, 0x7FFF,
+                  "Entry is undisplayably large and will be ignored.\n");
+      return false;
+    }
+  }
+}
+
 uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::FILE* input,
                       std::FILE* log) {
   const uint64_t table_length = uint64_t{count} * kSlotSize;
   ByteReader reader(input);
   unsigned char slots[kSlotsPerRead * kSlotSize];
-  unsigned char chunk[kScanChunk];
   uint32_t usable = 0;
   for (uint64_t first = 0; first < count; first += kSlotsPerRead) {
     size_t in_chunk = static_cast<size_t>(std::min<uint64_t>(kSlotsPerRead, count - first));
@@ -176,31 +208,7 @@ uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::
         continue;
       }
       record.offset = offset;
-      uint64_t position = offset;
-      uint32_t length = 0;
-      for (;;) {
-        size_t want = static_cast<size_t>(
-            std::min<uint64_t>({kScanChunk, size - position, kLongestLength - length}));
-        size_t read = want == 0 ? 0 : reader.read_at(position, chunk, want);
-        if (read == 0) {
-          log_problem(log, size, count, "End of file reached when searching for a strlen.\n");
-          break;
-        }
-        if (const void* zero = std::memchr(chunk, 0, read)) {
-          length += static_cast<uint32_t>(static_cast<const unsigned char*>(zero) - chunk) + 1;
-          record.length = static_cast<int16_t>(length);
-          record.link = 0;
-          usable++;
-          break;
-        }
-        length += static_cast<uint32_t>(read);
-        position += read;
-        if (length == kLongestLength) {
-          log_problem(log, uint64_t{offset} + kLongestLength - 1, 0x7FFF,
-                      "Entry is undisplayably large and will be ignored.\n");
-          break;
-        }
-      }
+      if (measure_string(&record, count, size, &reader, log)) usable++;
     }
   }
   return usable;
@@ -479,15 +487,10 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
   return link_to_first_matches(&m);
 }
 
-WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint32_t count,
-                            uint32_t longest, std::FILE* input, std::FILE* log) {
-  auto buffer = allocate<unsigned char>(longest);
-  auto final_offset = allocate<uint64_t>(count);
-  if (!buffer || !final_offset) {
-    log_no_memory(log);
-    return WriteResult::kNoMemory;
-  }
-  // Standalone strings follow the table in table order.
+// Works out every slot of the condensed file into final_offset: standalone
+// strings follow the table in table order, and a linked entry points at its
+// target's offset plus its distance. Returns the length of the file.
+static uint64_t place_strings(const EntryRecord* records, uint32_t count, uint64_t* final_offset) {
   uint64_t next = uint64_t{count} * kSlotSize;
   for (uint32_t i = 0; i < count; i++) {
     final_offset[i] = 0;
@@ -496,8 +499,7 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
       next += static_cast<uint64_t>(records[i].length);
     }
   }
-  // A linked entry points at its target's offset plus its distance; each
-  // chain is walked once to its first resolved entry, then filled in.
+  // Each chain is walked once to its first resolved entry, then filled in.
   for (uint32_t i = 0; i < count; i++) {
     if (records[i].link <= 0 || final_offset[i] != 0) continue;
     uint64_t sum = 0;
@@ -513,6 +515,18 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
       y = static_cast<uint32_t>(records[y].link - 1);
     }
   }
+  return next;
+}
+
+WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint32_t count,
+                            uint32_t longest, std::FILE* input, std::FILE* log) {
+  auto buffer = allocate<unsigned char>(longest);
+  auto final_offset = allocate<uint64_t>(count);
+  if (!buffer || !final_offset) {
+    log_no_memory(log);
+    return WriteResult::kNoMemory;
+  }
+  const uint64_t next = place_strings(records, count, final_offset.get());
   if (next - 1 > 0xFFFFFFFFu) return WriteResult::kWriteFailed;  // offsets would not fit 32 bits
 
   std::rewind(output);

@@ -94,6 +94,26 @@ void remove_output(const std::string& name, const FileId& opened) {
   unlink(name.c_str());
 }
 
+// Reopens standard error onto the L option's log file, asking for another
+// name while it cannot be opened (or names the input). Returns false when
+// the console input ended first.
+bool open_log(const Options& options, const Console& console, FileId* log_id) {
+  const FileId named_input = id_of_name(options.input_name);
+  std::string name = options.log_name;
+  for (;;) {
+    std::FILE* log = names_file(name, named_input) ? nullptr : std::fopen(name.c_str(), "w");
+    if (log != nullptr) {
+      std::fflush(stderr);
+      dup2(fileno(log), fileno(stderr));
+      *log_id = id_of(log);
+      std::fclose(log);
+      return true;
+    }
+    std::printf("\nCouldn't open %s\n\tError log filename? ", name.c_str());
+    if (!read_answer(console, &name)) return false;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,22 +126,7 @@ int main(int argc, char** argv) {
   Console console;
 
   FileId log_id;
-  if (options.has_log) {
-    const FileId named_input = id_of_name(options.input_name);
-    std::string name = options.log_name;
-    for (;;) {
-      std::FILE* log = names_file(name, named_input) ? nullptr : std::fopen(name.c_str(), "w");
-      if (log != nullptr) {
-        std::fflush(stderr);
-        dup2(fileno(log), fileno(stderr));
-        log_id = id_of(log);
-        std::fclose(log);
-        break;
-      }
-      std::printf("\nCouldn't open %s\n\tError log filename? ", name.c_str());
-      if (!read_answer(console, &name)) return input_ended();
-    }
-  }
+  if (options.has_log && !open_log(options, console, &log_id)) return input_ended();
 
   std::string input_name = options.input_name;
   std::FILE* input = open_asking(

@@ -36,6 +36,8 @@ TEST(HostileInput, TextdumpOnDamagedBinaries) {
        past_end(0) + past_end(1) + past_end(2)},
       {"a string of 32,767 bytes", be32(4) + std::string(32767, 'a') + '\0',
        "0000\t" + std::string(32767, 'a') + "\r\n", ""},
+      {"slot 1 holds 0 and byte 0 is not 0: entry 1 is still empty",
+       std::string("\x01\0\0\0\0\0\0\0", 8), "0000\t\r\n0001\t\r\n", past_end(0) + past_end(2)},
       {"only glyph first bytes", be32(4) + std::string(9, '\xFF'), "0000\t\\l\\s\\l\\s\\l\\s\\l\\s\r\n",
        "0 \tUnknown Cxxx character!\n" + past_end(0)},
   };
@@ -48,6 +50,31 @@ TEST(HostileInput, TextdumpOnDamagedBinaries) {
     EXPECT_EQ(read_file(dir + "/in.txt"), kBom + c.script) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
     EXPECT_EQ(list_dir(dir), with_language_files({"in.bin", "in.txt"})) << c.what;
+  }
+}
+
+// An empty line typed at a file question names no file: the question is
+// asked again, and the next answer goes on with the run.
+TEST(HostileInput, AnEmptyAnswerIsAskedAgain) {
+  struct Case {
+    const char* program;
+    std::string input_name, input, question, output_name;
+  } cases[] = {
+      {TEXTDUMP_PATH, "in.bin", text_binary({"Hi"}), "\ntext binary file? ", "in.txt"},
+      {TEXTPACK_PATH, "in.txt", kBom + "0\tHi\n", "\nUTF-8 text file? ", "in.bin"},
+      {SHRINKWELL_PATH, "in.bin", text_binary({"Hi", "i"}), "\nInput binary filename? ",
+       "in_slim.bin"},
+  };
+  for (const Case& c : cases) {
+    std::string dir = make_scratch_dir();
+    write_test_language_files(dir);
+    write_file(dir + "/" + c.input_name, c.input);
+    RunResult run = run_tool(dir, c.program, {"-q"}, "\n\n" + c.input_name + "\n");
+    EXPECT_EQ(run.exit_code, 0) << c.program;
+    EXPECT_EQ(run.out.substr(0, 3 * c.question.size()), c.question + c.question + c.question)
+        << c.program;
+    EXPECT_EQ(run.err, "") << c.program;
+    EXPECT_TRUE(file_exists(dir + "/" + c.output_name)) << c.program;
   }
 }
 

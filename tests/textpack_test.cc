@@ -136,6 +136,22 @@ TEST(TextpackConsole, ProgressMessagesOfAVerboseRun) {
   EXPECT_NE(p.run.out.find("present...\tno\n"), std::string::npos);
 }
 
+// The tab test reads the script's first 20 bytes, mark included: after a
+// 16-character line number the tab is the 20th byte.
+TEST(TextpackConsole, ATabAsTheTwentiethByteMeansLineNumbers) {
+  std::string script = kBom + "0000000000000001\tA\n";
+  ASSERT_EQ(script.find('\t'), 19u);
+  Packed p = pack(script);
+  EXPECT_NE(p.run.out.find("present...\tyes\n"), std::string::npos);
+  EXPECT_EQ(p.binary, table(2, {{1, 8}}) + s("A\0", 2));
+  p = pack(script, {"-n"});  // N, but a tab was found: still numbered
+  EXPECT_NE(p.run.out.find("present...\tyes\n"), std::string::npos);
+  EXPECT_EQ(p.binary, table(2, {{1, 8}}) + s("A\0", 2));
+  p = pack(kBom + "00000000000000001\tA\n", {"-n"});  // the tab is the 21st byte
+  EXPECT_NE(p.run.out.find("present...\tno\n"), std::string::npos);
+  EXPECT_EQ(p.binary, table(2, {{0, 8}}) + s("00000000000000001\0", 18));
+}
+
 TEST(TextpackConsole, TheByteOrderMarkQuestion) {
   const std::string kQuestion =
       "\nTesting for BOM...\n\aThis file doesn't have a UTF-8 BOM.\nIf it is straight ANSI text "
@@ -283,6 +299,26 @@ TEST(TextpackFaults, AFailedWriteIsReported) {
   EXPECT_EQ(run.err, "\nUnable to write the output file \"in.bin\".\n");
   EXPECT_EQ(run.out.find("(be patient)\tDone!"), std::string::npos);
   EXPECT_NE(run.out.find("(be patient)"), std::string::npos);
+}
+
+// A table that cannot be written stops the run before "Done!", whether it
+// fits the output's buffer or not.
+TEST(TextpackFaults, AFailedTableWriteStopsBeforeDone) {
+  for (const char* number : {"100", "10000"}) {
+    std::string dir = make_scratch_dir();
+    write_test_language_files(dir);
+    write_file(dir + "/in.txt", kBom + number + "\tA\n");
+    RunOptions options = tool_in(dir, TEXTPACK_PATH);
+    options.args = {"in.txt"};
+    options.file_size_limit = 1024;
+    RunResult run = run_program(options);
+    uint32_t count = static_cast<uint32_t>(std::stoul(number, nullptr, 16));
+    EXPECT_EQ(run.exit_code, 1) << number;
+    EXPECT_EQ(run.out, "\nTesting for BOM...\nDetermining if line numbers present...\tyes\n"
+                       "Allocating offset table...\twritting " + std::to_string(count) + " entries")
+        << number;
+    EXPECT_EQ(run.err, "\nUnable to write the output file \"in.bin\".\n") << number;
+  }
 }
 
 // A script that textdump wrote compiles back to the same text binary.

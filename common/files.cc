@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <libgen.h>
+#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ std::FILE* open_for_reading(const std::string& name, const char* mode) {
   struct stat st;
   if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
     std::fclose(file);
+    errno = EISDIR;
     return nullptr;
   }
   return file;
@@ -48,6 +50,12 @@ std::string replace_ending(const std::string& name, const std::string& ending) {
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return name + ending;
   return name.substr(0, dot) + ending;
+}
+
+std::string program_directory(const char* program_path) {
+  if (program_path == nullptr) return ".";
+  std::vector<char> copy(program_path, program_path + std::char_traits<char>::length(program_path) + 1);
+  return dirname(copy.data());
 }
 
 void change_to_program_directory(const char* program_path) {

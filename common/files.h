@@ -21,13 +21,17 @@ FileId id_of_name(const std::string& name);
 bool names_file(const std::string& name, const FileId& id);
 
 // Opens an existing file for reading ("rb" or "r"). A directory counts as a
-// file that cannot be opened. Returns nullptr on failure.
+// file that cannot be opened (errno EISDIR). Returns nullptr on failure,
+// with errno telling why.
 std::FILE* open_for_reading(const std::string& name, const char* mode);
 
 // The name with everything from its last "." replaced by `ending`, or with
 // `ending` appended when it holds no ".". The last "." of the whole name
 // counts, also when it lies in a directory part.
 std::string replace_ending(const std::string& name, const std::string& ending);
+
+// The directory part of `program_path`, as POSIX dirname gives it.
+std::string program_directory(const char* program_path);
 
 // Changes the working directory to the directory part of `program_path`, as
 // POSIX dirname gives it. A failure is ignored.

@@ -158,6 +158,17 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
   return {LanguageFilesResult::kOpened, ""};
 }
 
+bool open_language_file(const std::string& name, LanguageFile* file, bool* index_failed) {
+  file->path = name;
+  file->index_stream = create_temp_file();
+  *index_failed = file->index_stream == nullptr;
+  if (*index_failed) return false;
+  file->stream = open_for_reading(name, "r");
+  if (file->stream == nullptr) return false;
+  build_temp_index(file);
+  return true;
+}
+
 void close_language_file(LanguageFile* file) {
   if (file->index_stream != nullptr) std::fclose(file->index_stream);
   if (file->stream != nullptr) std::fclose(file->stream);
@@ -165,10 +176,18 @@ void close_language_file(LanguageFile* file) {
   file->stream = nullptr;
 }
 
-bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                  bool large_set, Sink* out) {
+bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                uint32_t* glyph_number) {
   uint32_t position = find_key(file.tables, normalized_key(key));
   if (position == kNoPosition || position >= file.line_count) return false;
+  *glyph_number = position;
+  return true;
+}
+
+bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                  bool large_set, Sink* out) {
+  uint32_t position;
+  if (!find_glyph(key, file, &position)) return false;
   unsigned char code[2];
   store_be16(make_glyph_code(position, large_set), code);
   out->append(code, 2);

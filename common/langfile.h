@@ -93,8 +93,18 @@ struct LanguageFilesResult {
 LanguageFilesResult open_language_files(const std::string* option_name, LanguageFile* base,
                                         LanguageFile* large, const Console& console);
 
+// Opens `name` and its temporary index and indexes it, without asking: for
+// the companion tools. Returns false when either cannot be made, with errno
+// telling why and *index_failed telling which.
+bool open_language_file(const std::string& name, LanguageFile* file, bool* index_failed);
+
 // Closes the file and its temporary index (which then vanishes).
 void close_language_file(LanguageFile* file);
+
+// Looks for the line whose first three bytes equal `key`, as encode_glyph
+// does, and sets *glyph_number to its position. Returns false when none.
+bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                uint32_t* glyph_number);
 
 // Looks for the line whose first three bytes equal `key`, compared as a
 // bounded string comparison that stops early at a 0x00 byte; the lowest

@@ -26,8 +26,9 @@ constexpr std::array<int8_t, 256> kHexValues = [] {
 
 struct HexRead {
   int64_t value;
-  size_t space_end;  // where the leading white space ended
-  size_t stop;       // where the reading stopped
+  size_t space_end;     // where the leading white space ended
+  size_t digits_start;  // where the digits began, after a sign and 0x
+  size_t stop;          // where the reading stopped
 };
 
 // Reads a base-16 number as strtoll does.
@@ -39,6 +40,7 @@ HexRead parse_hex(const unsigned char* text, size_t length) {
   if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i + 2 < length && text[i] == '0' && (text[i + 1] | 0x20) == 'x' && kHexValues[text[i + 2]] >= 0)
     i += 2;
+  const size_t digits_start = i;
   uint64_t value = 0;
   bool overflow = false;
   for (int digit; i < length && (digit = kHexValues[text[i]]) >= 0; i++) {
@@ -50,7 +52,7 @@ HexRead parse_hex(const unsigned char* text, size_t length) {
     result = (overflow || value > INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
   else
     result = (overflow || value > uint64_t{1} << 63) ? INT64_MIN : static_cast<int64_t>(0 - value);
-  return {result, space_end, i};
+  return {result, space_end, digits_start, i};
 }
 
 // The first field end in line[from..end), or none.
@@ -83,7 +85,7 @@ LineParts split_numbered_line(const unsigned char* line, size_t end) {
   bool found;
   size_t text_start = after_field_end(line, 0, number.space_end, &found);
   if (!found) text_start = after_field_end(line, number.stop, end, &found);
-  return {number.value, text_start};
+  return {number.value, text_start, number.stop > number.digits_start};
 }
 
 size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {

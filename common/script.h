@@ -104,6 +104,7 @@ inline bool read_script_line(ByteReader* script, ScriptLine* line) {
 struct LineParts {
   int64_t number;     // 0 in a script without line numbers
   size_t text_start;  // index into the line
+  bool has_number;    // the field holds hexadecimal digits (no digits read as 0)
 };
 
 // The parts of a numbered line, line[0..end): its line number, and its text
@@ -111,7 +112,7 @@ struct LineParts {
 LineParts split_numbered_line(const unsigned char* line, size_t end);
 
 inline LineParts split_script_line(const ScriptLine& line, bool numbered) {
-  if (!numbered) return {0, 0};
+  if (!numbered) return {0, 0, false};
   return split_numbered_line(line.bytes.data(), line.text_end);
 }
 

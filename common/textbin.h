@@ -13,6 +13,7 @@
 #include <cstring>
 
 constexpr uint32_t kSlotSize = 4;           // bytes per offset-table slot
+constexpr uint64_t kLargestOffset = 0xFFFFFFFFu;  // the last byte that a slot can point at
 constexpr unsigned char kTerminator = 0x00;  // ends every string
 constexpr unsigned char kLineBreak = 0x0A;   // line break inside a text
 constexpr unsigned char kFirstGlyphByte = 0x80;  // bytes from here up start a glyph code

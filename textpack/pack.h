@@ -1,28 +1,22 @@
-// The script compiler: turns a script (see script.h) into a text binary.
-//
-// Each script line becomes one entry. With line numbers in use, the line's
-// number picks its slot; otherwise the lines fill the slots in order. The
-// text becomes the entry's string: ASCII bytes as they are, escapes as the
-// bytes they stand for, characters as the glyph codes of the selected
-// language file, then one terminator. The output holds count + 1 slots, the
-// count being the largest line number or the number of lines, then the
-// strings in line order.
+// textpack's driver: the command line, the problem reports, and the run
+// from the byte-order-mark test to the last line, with its progress
+// messages. The compiling itself is compile.h's.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "compile.h"
 #include "console.h"
 #include "langfile.h"
 #include "sink.h"
 
-// The flag byte: settings of one run and the set selected inside a line.
+// The flag byte: settings of one run.
 enum PackFlag : uint8_t {
   kLineNumbers = 0x01,  // inverted by each N option
   kTabFound = 0x02,     // a tab lies among the script's first 20 bytes
   kVerbose = 0x04,      // inverted by each Q option: progress and the BOM question
-  kLargeSet = 0x08,     // "\l" selected the large language file
 };
 constexpr uint8_t kPackStartFlags = kLineNumbers | kVerbose;  // 0x05
 
@@ -57,14 +51,8 @@ enum class PackResult {
   kWriteFailed, // a write to the output failed
 };
 
-class ByteReader;
-
-// Reads the script from `read_position` to its end and sets *count to the
-// largest line number (line numbers in use, by the flags) or to the number
-// of lines. A line number that no offset table can hold, or too many lines,
-// is reported on console.err and gives kOutOfRange.
-PackResult count_entries(ByteReader* script, uint64_t read_position, uint8_t flags,
-                         uint32_t* count, const Console& console);
+// Line numbers are in use unless N was given and no tab was found.
+inline bool line_numbers_in_use(uint8_t flags) { return flags & (kLineNumbers | kTabFound); }
 
 // Runs everything after the files are open: the byte-order-mark test, the
 // line-number test, the entry count, the zero-filled table and the line

@@ -24,7 +24,7 @@ struct EntryRecord {
 
 constexpr uint32_t kLongestLength = 32767;  // the longest string the condenser handles, terminator included
 
-// Writes one error log line: "\n%X\t%X\t%s".
+// Writes one error log line: "\n%X\t%X\t%s"; a null log takes nothing.
 void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* message);
 
 // Writes the line that follows a fatal problem.
@@ -74,3 +74,8 @@ enum class CondenseResult {
 // Checks, scans and condenses `input` into `output`. `given_count` is the E
 // option's count, or 0 to take it from the first offset.
 CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_count, std::FILE* log);
+
+// The size of the file that condense would write for `input`, worked out by
+// the same checks and links without writing it or logging anything. Returns
+// false when condense would leave no output.
+bool condensed_size(std::FILE* input, uint32_t given_count, uint64_t* size);

@@ -138,11 +138,14 @@ void log_no_memory(std::FILE* log) {
 uint64_t (*text_hash)(const unsigned char* text, uint32_t length) = fnv1a;
 
 void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* message) {
+  if (log == nullptr) return;
   std::fprintf(log, "\n%llX\t%llX\t%s", static_cast<unsigned long long>(first),
                static_cast<unsigned long long>(second), message);
 }
 
-void log_crash(std::FILE* log) { std::fputs("\tCrashing spectacularly...\n", log); }
+void log_crash(std::FILE* log) {
+  if (log != nullptr) std::fputs("\tCrashing spectacularly...\n", log);
+}
 
 void log_write_failed(std::FILE* log) {
   log_problem(log, 0, 0, "Unable to write the output file.\n");
@@ -527,7 +530,7 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
     return WriteResult::kNoMemory;
   }
   const uint64_t next = place_strings(records, count, final_offset.get());
-  if (next - 1 > 0xFFFFFFFFu) return WriteResult::kWriteFailed;  // offsets would not fit 32 bits
+  if (next - 1 > kLargestOffset) return WriteResult::kWriteFailed;  // offsets would not fit 32 bits
 
   std::rewind(output);
   ByteReader reader(input);
@@ -548,7 +551,19 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
   return sink.flush() ? WriteResult::kWritten : WriteResult::kWriteFailed;
 }
 
-CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_count, std::FILE* log) {
+namespace {
+
+// What the condenser has worked out before it writes.
+struct CondensePlan {
+  std::unique_ptr<EntryRecord[]> records;
+  uint32_t count = 0;
+  uint32_t longest = 0;
+};
+
+// The checks, the scan and the links. Returns kCondensed when there is a
+// condensed file to write.
+CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* log,
+                             CondensePlan* plan) {
   off_t end = fseeko(input, 0, SEEK_END) == 0 ? ftello(input) : 0;
   uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;  // a stream that cannot seek reads as empty
   if (size == 0) {
@@ -572,24 +587,46 @@ CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_coun
     log_crash(log);
     return CondenseResult::kTableOverrun;
   }
-  std::unique_ptr<EntryRecord[]> records(new (std::nothrow) EntryRecord[count]());
+  plan->records.reset(new (std::nothrow) EntryRecord[count]());
+  plan->count = count;
+  EntryRecord* records = plan->records.get();
   if (!records) {
     log_problem(log, count, uint64_t{count} * 8, "Unable to allocate a thingamabubber.\n");
     log_crash(log);
     return CondenseResult::kNoRecords;
   }
-  if (scan_entries(records.get(), count, size, input, log) < 2) {
+  if (scan_entries(records, count, size, input, log) < 2) {
     log_problem(log, size, 0, "Unfortunately, this file can not be condensed.\n");
     return CondenseResult::kTooFewEntries;
   }
-  uint32_t longest = longest_length(records.get(), count);
-  if (find_shared_tails(records.get(), count, longest, input, log) == 0)
+  plan->longest = longest_length(records, count);
+  if (find_shared_tails(records, count, plan->longest, input, log) == 0)
     return CondenseResult::kNothingShared;
-  switch (write_condensed(output, records.get(), count, longest, input, log)) {
+  return CondenseResult::kCondensed;
+}
+
+}  // namespace
+
+CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_count, std::FILE* log) {
+  CondensePlan plan;
+  CondenseResult result = plan_condense(input, given_count, log, &plan);
+  if (result != CondenseResult::kCondensed) return result;
+  switch (write_condensed(output, plan.records.get(), plan.count, plan.longest, input, log)) {
     case WriteResult::kWritten: return CondenseResult::kCondensed;
     case WriteResult::kNoMemory: return CondenseResult::kNothingShared;
     case WriteResult::kWriteFailed: break;
   }
   log_write_failed(log);
   return CondenseResult::kWriteFailed;
+}
+
+bool condensed_size(std::FILE* input, uint32_t given_count, uint64_t* size) {
+  CondensePlan plan;
+  if (plan_condense(input, given_count, nullptr, &plan) != CondenseResult::kCondensed) return false;
+  uint64_t length = uint64_t{plan.count} * kSlotSize;
+  for (uint32_t i = 0; i < plan.count; i++)
+    if (plan.records[i].link == 0) length += static_cast<uint64_t>(plan.records[i].length);
+  if (length - 1 > kLargestOffset) return false;  // shrinkwell writes nothing then
+  *size = length;
+  return true;
 }

@@ -1,0 +1,105 @@
+#include "compile.h"
+
+namespace {
+
+void report(const CompileEvents* events, int code, const ScriptLine& line, size_t position) {
+  if (events->problem != nullptr) events->problem(events->context, code, line, position);
+}
+
+// Appends the string of one line's text, from `position` to its terminator.
+void translate_text(const ScriptLine& line, size_t position, const Translation& t) {
+  Sink* out = t.out;
+  bool large_set = false;  // every line starts in the base set
+  walk_script_text(line.bytes.data(), position, line.text_end,
+                   [&](const ScriptPiece& piece, size_t at) {
+    switch (piece.kind) {
+      case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
+      case PieceKind::kBackslash: out->put(kEscapeByte); break;
+      case PieceKind::kLineBreak: out->put(kLineBreak); break;
+      case PieceKind::kLargeSet: large_set = true; break;
+      case PieceKind::kBaseSet: large_set = false; break;
+      case PieceKind::kHexBytes: {
+        unsigned char value[2];
+        store_be16(piece.value, value);
+        out->append(value, 2);
+        break;
+      }
+      case PieceKind::kBadEscape: report(t.events, kUnknownEscape, line, at); break;
+      case PieceKind::kCharacter:
+        if (!encode_glyph(piece.key, *t.languages[large_set], large_set, out))
+          report(t.events, kUnknownCharacter, line, at);
+        break;
+    }
+  });
+  out->put(kTerminator);
+}
+
+}  // namespace
+
+CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbered,
+                          uint32_t* count, uint64_t* bad_line) {
+  script->seek(read_position);
+  ScriptLine line;
+  uint64_t lines = 0;
+  int64_t largest = 0;
+  while (read_script_line(script, &line)) {
+    lines++;
+    if (numbered) {
+      int64_t number = read_hex_number(line.bytes.data(), line.text_end);
+      if (number < 0 || number >= kLineNumberLimit) {
+        *bad_line = lines;
+        return CountResult::kOutOfRange;
+      }
+      if (number > largest) largest = number;
+    } else if (lines >= static_cast<uint64_t>(kLineNumberLimit)) {
+      *bad_line = lines;
+      return CountResult::kOutOfRange;
+    }
+    if (line.met_end) break;
+  }
+  *count = static_cast<uint32_t>(numbered ? static_cast<uint64_t>(largest) : lines);
+  return CountResult::kCounted;
+}
+
+bool write_empty_table(uint32_t count, Sink* out) {
+  static const unsigned char kZeros[4096] = {};
+  for (uint64_t left = (uint64_t{count} + 1) * kSlotSize; left > 0;) {
+    size_t part = left < sizeof kZeros ? static_cast<size_t>(left) : sizeof kZeros;
+    out->append(kZeros, part);
+    left -= part;
+    if (out->failed()) return false;
+  }
+  return out->flush();
+}
+
+TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t) {
+  script->seek(read_position);
+  ScriptLine line;
+  uint64_t running_slot = 0;
+  const uint64_t table_end = (uint64_t{t.count} + 1) * kSlotSize;
+  for (;;) {
+    uint64_t entry_offset = t.out->length();
+    if (!read_script_line(script, &line)) break;
+    if (entry_offset > kLargestOffset) return TranslateResult::kTooLarge;
+    LineParts parts = split_script_line(line, t.numbered);
+    uint64_t slot = running_slot;
+    if (t.numbered)
+      slot = parts.number >= 0 && parts.number < kLineNumberLimit
+                 ? static_cast<uint64_t>(parts.number) * kSlotSize
+                 : table_end;  // a number that the count would have refused
+    running_slot += kSlotSize;
+    unsigned char offset_bytes[kSlotSize];
+    store_be32(static_cast<uint32_t>(entry_offset), offset_bytes);
+    // A line number beyond the count can only come from a script that changed
+    // since it was counted; its slot is not written rather than land elsewhere.
+    if (slot < table_end) t.out->write_at(slot, offset_bytes, kSlotSize);
+    translate_text(line, parts.text_start, t);
+    if (t.out->failed()) return TranslateResult::kWriteFailed;
+    if (t.events->line_done != nullptr)
+      t.events->line_done(t.events->context, line, slot < table_end ? slot : table_end,
+                          t.out->length() - entry_offset);
+    if (line.met_end) break;
+  }
+  if (t.out->length() > kLargestOffset + 1) return TranslateResult::kTooLarge;
+  return TranslateResult::kTranslated;
+}

@@ -1,0 +1,72 @@
+// The script compiler's working steps, shared by textpack, which writes the
+// text binary, and textcheck, which checks a script by compiling it the same
+// way: the entry count, the zero-filled offset table, and the translation of
+// each line into its entry's string (see script.h for the script, textbin.h
+// for the binary).
+//
+// The output holds count + 1 slots, the count being the largest line number
+// (line numbers in use) or the number of lines (in series); then, for each
+// line in order, its string: ASCII bytes as they are, escapes as the bytes
+// they stand for, characters as the glyph codes of the selected language
+// file, then one terminator. The line's slot receives the string's offset; a
+// slot that two lines name points at the later string.
+#pragma once
+
+#include <cstdint>
+
+#include "langfile.h"
+#include "reader.h"
+#include "script.h"
+#include "sink.h"
+#include "textbin.h"
+
+// Line numbers from here on would put a slot position past 32 bits.
+constexpr int64_t kLineNumberLimit = 0x3FFFFFFF;
+
+// The two problems that the translation meets, by their report codes.
+constexpr int kUnknownCharacter = 0;  // a character its language file lacks
+constexpr int kUnknownEscape = 1;     // a backslash that begins no escape
+
+// What a compile tells its caller as it goes. Either routine may be null.
+struct CompileEvents {
+  void* context = nullptr;
+  // A problem in `line`, at byte `position` of it.
+  void (*problem)(void* context, int code, const ScriptLine& line, size_t position) = nullptr;
+  // A line has been translated: `slot` is its slot's byte position (past the
+  // table when it was not written), `size` the bytes of its string.
+  void (*line_done)(void* context, const ScriptLine& line, uint64_t slot, uint64_t size) = nullptr;
+};
+
+enum class CountResult {
+  kCounted,
+  kOutOfRange,  // a line number, or the number of lines, that no table can hold
+};
+
+// Reads the script from `read_position` to its end and sets *count to the
+// largest line number (`numbered`, compared as unsigned values) or to the
+// number of lines. On kOutOfRange, *bad_line is the line, counted from 1.
+CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbered,
+                          uint32_t* count, uint64_t* bad_line);
+
+// Appends the zero-filled offset table of count + 1 slots and hands it to
+// the file. Returns false when a write failed.
+bool write_empty_table(uint32_t count, Sink* out);
+
+enum class TranslateResult {
+  kTranslated,
+  kTooLarge,     // the output would pass what 32-bit offsets reach
+  kWriteFailed,
+};
+
+// What the translation of every line needs, whatever the line.
+struct Translation {
+  Sink* out;                         // holds the table of count + 1 slots
+  uint32_t count;
+  bool numbered;                     // line numbers in use: they pick the slots
+  const LanguageFile* languages[2];  // by the selected set: base, large
+  const CompileEvents* events;
+};
+
+// Translates every line from `read_position` on, appending the strings and
+// filling the slots.
+TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t);

@@ -1,0 +1,571 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "compile.h"
+#include "condense.h"
+#include "files.h"
+#include "reader.h"
+#include "script.h"
+#include "sink.h"
+#include "textbin.h"
+
+namespace {
+
+// The largest offset table that textcheck builds to work out the condensed
+// size; a larger one only comes from a line number far beyond the lines.
+constexpr uint64_t kLargestBuiltTable = uint64_t{64} << 20;
+constexpr uint64_t kNoEntry = UINT64_MAX;
+constexpr uint64_t kWholeScript = 0;  // the line of a diagnostic about the whole script
+
+enum Severity { kNote, kWarning, kError };
+const char* const kSeverityNames[] = {"note", "warning", "error"};
+
+struct Diagnostic {
+  uint64_t line;    // from 1, or kWholeScript
+  uint64_t column;  // from 1
+  Severity severity;
+  std::string text;
+};
+
+// One line of the script as textpack reads it.
+struct LineRecord {
+  uint64_t entry;        // the entry it fills, or kNoEntry
+  uint64_t editor_line;
+  uint64_t size;         // bytes of its string, terminator included
+};
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+  va_list args, again;
+  va_start(args, pattern);
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, pattern, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  va_end(again);
+  return text;
+}
+
+std::string bytes_text(uint64_t n) {
+  return format("%llu byte%s", static_cast<unsigned long long>(n), n == 1 ? "" : "s");
+}
+
+std::string entry_name(uint64_t entry) { return format("%04llX", static_cast<unsigned long long>(entry)); }
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Shows bytes of a script in a message: printable ASCII as it is, the rest
+// as \r, \n, \t or \xNN.
+std::string shown_bytes(const unsigned char* bytes, size_t size) {
+  std::string text;
+  for (size_t i = 0; i < size; i++) {
+    unsigned char b = bytes[i];
+    if (b == '\r') text += "\\r";
+    else if (b == '\n') text += "\\n";
+    else if (b == '\t') text += "\\t";
+    else if (b >= 0x20 && b < 0x7F) text += static_cast<char>(b);
+    else text += format("\\x%02X", b);
+  }
+  return text;
+}
+
+// The state of one script's check, handed to the compile as its events.
+struct Checker {
+  const CheckOptions* options;
+  const LanguageFile* languages[2];
+  bool numbered = false;
+  std::vector<Diagnostic> diagnostics;
+  std::vector<LineRecord> lines;
+  std::vector<std::pair<int, size_t>> problems;  // textpack's reports for the current line
+  // Where the current line stands among the editor's lines: a line that
+  // textpack cuts at 65,535 bytes goes on in the next one it reads.
+  uint64_t editor_line = 1;
+  uint64_t column_base = 0;  // characters of the editor line before the current one
+  bool continues_cut_line = false;
+  // Within the current line.
+  const ScriptLine* line = nullptr;
+  uint64_t entry = kNoEntry;
+  size_t cursor_byte = 0;       // the column of cursor_byte is known
+  uint64_t cursor_characters = 0;
+  size_t explained_until = 0;   // bytes that a diagnostic already covers
+};
+
+uint64_t column_of(Checker* c, size_t position) {
+  if (position < c->cursor_byte) c->cursor_byte = c->cursor_characters = 0;
+  for (; c->cursor_byte < position; c->cursor_byte++)
+    c->cursor_characters += !is_continuation(c->line->bytes[c->cursor_byte]);
+  return c->column_base + c->cursor_characters + 1;
+}
+
+// Adds a diagnostic at byte `position` of the current line, led by its entry.
+void report_at(Checker* c, size_t position, Severity severity, const std::string& text) {
+  std::string lead = c->entry == kNoEntry ? "" : "entry " + entry_name(c->entry) + ": ";
+  c->diagnostics.push_back({c->editor_line, column_of(c, position), severity, lead + text});
+}
+
+void report_script(Checker* c, Severity severity, const std::string& text) {
+  c->diagnostics.push_back({kWholeScript, 0, severity, text});
+}
+
+// Marks bytes up to the end of the UTF-8 character that `from` lies in as
+// explained, so that the pieces textpack cuts out of it are not reported again.
+void explain_through(Checker* c, size_t from) {
+  const ScriptLine& line = *c->line;
+  while (from < line.text_end && is_continuation(line.bytes[from])) from++;
+  c->explained_until = std::max(c->explained_until, from);
+}
+
+const char* set_name(bool large) { return large ? "large" : "base"; }
+
+// A three-byte character that textpack did not find in the selected set.
+void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_point) {
+  const unsigned char* key = c->line->bytes.data() + at;
+  std::string text = format("character '%.3s' (U+%04X) is not in the %s language file \"%s\"",
+                            reinterpret_cast<const char*>(key), code_point, set_name(large),
+                            c->languages[large]->path.c_str());
+  uint32_t number;
+  if (find_glyph(key, *c->languages[!large], &number))
+    text += format("; the %s one holds it: write %s before it", set_name(!large),
+                   large ? "\\s" : "\\l");
+  report_at(c, at, kError, text);
+}
+
+// The character that textpack takes three bytes for at `at`.
+void check_character(Checker* c, size_t at, bool large, bool unknown) {
+  if (at < c->explained_until) return;
+  const unsigned char* b = c->line->bytes.data();
+  const size_t end = c->line->text_end;
+  auto follows = [&](size_t i) { return i < end && is_continuation(b[i]); };
+  const unsigned char lead = b[at];
+  if (lead >= 0xE0 && lead <= 0xEF && follows(at + 1) && follows(at + 2)) {
+    uint32_t code_point = ((lead & 0x0Fu) << 12) | ((b[at + 1] & 0x3Fu) << 6) | (b[at + 2] & 0x3Fu);
+    if (code_point >= 0x800 && (code_point < 0xD800 || code_point > 0xDFFF)) {
+      if (unknown) report_unknown_character(c, at, large, code_point);
+      return;
+    }
+  }
+  explain_through(c, at + kCharacterSize);
+  if (lead >= 0xC2 && lead <= 0xDF && follows(at + 1)) {
+    uint32_t code_point = ((lead & 0x1Fu) << 6) | (b[at + 1] & 0x3Fu);
+    report_at(c, at, kError,
+              format("two-byte character '%.2s' (U+%04X): textpack takes it and the byte after it "
+                     "as one three-byte character",
+                     reinterpret_cast<const char*>(b + at), code_point));
+  } else if (lead >= 0xF0 && lead <= 0xF4 && follows(at + 1) && follows(at + 2) && follows(at + 3)) {
+    uint32_t code_point = ((lead & 0x07u) << 18) | ((b[at + 1] & 0x3Fu) << 12) |
+                          ((b[at + 2] & 0x3Fu) << 6) | (b[at + 3] & 0x3Fu);
+    report_at(c, at, kError,
+              format("four-byte character '%.4s' (U+%04X): textpack takes its first three bytes "
+                     "as one character and its fourth as the start of another",
+                     reinterpret_cast<const char*>(b + at), code_point));
+  } else {
+    report_at(c, at, kError,
+              format("invalid UTF-8 (byte 0x%02X): textpack takes it and the two bytes after it as "
+                     "one character", lead));
+  }
+}
+
+void check_bad_escape(Checker* c, size_t at) {
+  const ScriptLine& line = *c->line;
+  const unsigned char* b = line.bytes.data();
+  if (at + 1 >= line.text_end || b[at + 1] < 0x20) {
+    report_at(c, at, kError, "a backslash at the end of the text writes nothing; write \\\\ for a backslash");
+    return;
+  }
+  size_t letter_end = at + 2;
+  while (letter_end < line.text_end && is_continuation(b[letter_end])) letter_end++;
+  std::string letter(reinterpret_cast<const char*>(b + at + 1), letter_end - at - 1);
+  explain_through(c, at + kEscapeSize);
+  report_at(c, at, kError,
+            format("unknown escape '\\%s': textpack writes nothing for it; write \\\\ for a backslash",
+                   letter.c_str()));
+}
+
+void check_hex_escape(Checker* c, size_t at, uint16_t value) {
+  const ScriptLine& line = *c->line;
+  const unsigned char* digits = line.bytes.data() + at + kEscapeSize;
+  size_t first = at + kEscapeSize;
+  size_t available = first >= line.text_end ? 0 : std::min(kHexDigits, line.text_end - first);
+  bool all_digits = available == kHexDigits;
+  for (size_t i = 0; i < available; i++)
+    all_digits = all_digits && std::strchr("0123456789abcdefABCDEF", digits[i]) != nullptr &&
+                 digits[i] != 0;
+  explain_through(c, at + kHexEscapeSize);
+  if (!all_digits) {
+    report_at(c, at, kError,
+              format("\\h takes four hexadecimal digits, but here it reads \"%s\": textpack writes "
+                     "the bytes %02X %02X",
+                     shown_bytes(digits, available).c_str(), value >> 8, value & 0xFF));
+  } else if ((value >> 8) == 0 || (value & 0xFF) == 0) {
+    report_at(c, at, kWarning,
+              format("\\h%.4s writes a 0x00 byte: every reader ends the entry there",
+                     reinterpret_cast<const char*>(digits)));
+  }
+}
+
+bool reported_unknown(Checker* c, size_t at, size_t* next) {
+  while (*next < c->problems.size() && c->problems[*next].second < at) ++*next;
+  return *next < c->problems.size() && c->problems[*next].second == at &&
+         c->problems[*next].first == kUnknownCharacter;
+}
+
+// Walks the text as textpack translates it. Returns where the text ended.
+size_t check_text(Checker* c, size_t start) {
+  const ScriptLine& line = *c->line;
+  const uint64_t max_columns = c->options->max_columns;
+  bool large = false;
+  uint64_t shown = 0, overflow_column = 0;  // of the displayed line
+  auto display = [&](size_t at) {
+    if (++shown == max_columns + 1 && max_columns > 0) overflow_column = column_of(c, at);
+  };
+  auto end_displayed_line = [&]() {
+    if (overflow_column > 0) {
+      std::string lead = c->entry == kNoEntry ? "" : "entry " + entry_name(c->entry) + ": ";
+      c->diagnostics.push_back(
+          {c->editor_line, overflow_column, kWarning,
+           lead + format("a displayed line of %llu characters, over the %llu of --max-columns",
+                         static_cast<unsigned long long>(shown),
+                         static_cast<unsigned long long>(max_columns))});
+    }
+    shown = overflow_column = 0;
+  };
+  size_t next_problem = 0;
+  size_t stop = walk_script_text(line.bytes.data(), start, line.text_end,
+                                 [&](const ScriptPiece& piece, size_t at) {
+    switch (piece.kind) {
+      case PieceKind::kByte:
+      case PieceKind::kBackslash: display(at); break;
+      case PieceKind::kLineBreak: end_displayed_line(); break;
+      case PieceKind::kLargeSet: large = true; break;
+      case PieceKind::kBaseSet: large = false; break;
+      case PieceKind::kHexBytes:
+        check_hex_escape(c, at, piece.value);
+        display(at);
+        break;
+      case PieceKind::kBadEscape: check_bad_escape(c, at); break;
+      case PieceKind::kCharacter:
+        check_character(c, at, large, reported_unknown(c, at, &next_problem));
+        display(at);
+        break;
+    }
+  });
+  end_displayed_line();
+  return stop;
+}
+
+// What ends the text before the line's end: a control byte or a 0x00 byte.
+void check_text_end(Checker* c, size_t stop) {
+  const ScriptLine& line = *c->line;
+  const unsigned char* b = line.bytes.data();
+  size_t content_end = line.length;
+  if (content_end > 0 && b[content_end - 1] == '\n') content_end--;
+  if (content_end > 0 && b[content_end - 1] == '\r') content_end--;
+  if (stop < line.text_end) {
+    if (stop >= content_end) return;  // the line end
+    std::string what = b[stop] == '\t'   ? std::string("a tab")
+                       : b[stop] == '\r' ? std::string("a carriage return")
+                                         : format("the control byte 0x%02X", b[stop]);
+    report_at(c, stop, kError, what + " ends the text here: textpack drops the rest of the line");
+  } else if (line.text_end < line.length) {
+    report_at(c, line.text_end, kError,
+              "a 0x00 byte ends the text here: textpack drops the rest of the line");
+  }
+}
+
+// The line number field of a line of a numbered script.
+void check_number_field(Checker* c, const LineParts& parts) {
+  const ScriptLine& line = *c->line;
+  if (!parts.has_number) {
+    report_at(c, 0, kError, "no line number: textpack reads 0 here, so this line replaces entry 0000");
+    return;
+  }
+  if (parts.number < 0 || parts.number >= kLineNumberLimit) {
+    size_t field = std::min<size_t>(parts.text_start, 24);
+    while (field > 0 && line.bytes[field - 1] < 0x20) field--;
+    report_at(c, 0, kError,
+              format("line number %s is outside 0 to 3FFFFFFE: no offset table can hold it, so "
+                     "textpack writes no file",
+                     shown_bytes(line.bytes.data(), field).c_str()));
+    return;
+  }
+  bool ended = parts.text_start > 0 && parts.text_start <= line.text_end &&
+               (line.bytes[parts.text_start - 1] == '\t' || line.bytes[parts.text_start - 1] == '\r' ||
+                line.bytes[parts.text_start - 1] == '\n');
+  if (!ended || line.bytes[parts.text_start - 1] != '\t')
+    report_at(c, 0, kWarning, "no tab after the line number: the whole line is its number field, so the entry is empty");
+}
+
+void on_problem(void* context, int code, const ScriptLine&, size_t position) {
+  static_cast<Checker*>(context)->problems.push_back({code, position});
+}
+
+void on_line(void* context, const ScriptLine& line, uint64_t, uint64_t size) {
+  Checker* c = static_cast<Checker*>(context);
+  c->line = &line;
+  c->cursor_byte = c->cursor_characters = 0;
+  c->explained_until = 0;
+  LineParts parts = split_script_line(line, c->numbered);
+  if (!c->numbered)
+    c->entry = c->lines.size();
+  else if (parts.has_number && parts.number >= 0 && parts.number < kLineNumberLimit)
+    c->entry = static_cast<uint64_t>(parts.number);
+  else
+    c->entry = parts.has_number ? kNoEntry : 0;
+  c->lines.push_back({c->entry, c->editor_line, size});
+  if (c->continues_cut_line)
+    report_at(c, 0, kError,
+              "the line is longer than 65,535 bytes: textpack ends its entry before this character "
+              "and reads the rest as a line of its own");
+  if (c->numbered) check_number_field(c, parts);
+  check_text_end(c, check_text(c, parts.text_start));
+  c->problems.clear();
+  if (line.length > 0 && line.bytes[line.length - 1] == '\n') {
+    c->editor_line++;
+    c->column_base = 0;
+    c->continues_cut_line = false;
+  } else {
+    c->column_base = column_of(c, line.length) - 1;
+    c->continues_cut_line = line.length == kScriptLineMax;
+  }
+}
+
+// Two lines that fill the same entry, and an entry 0 whose string does not
+// come first, as readers need it to.
+void check_entries(Checker* c) {
+  if (!c->numbered || c->lines.empty()) return;
+  std::vector<size_t> order(c->lines.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return c->lines[a].entry < c->lines[b].entry; });
+  for (size_t k = 1; k < order.size(); k++) {
+    const LineRecord& earlier = c->lines[order[k - 1]];
+    const LineRecord& later = c->lines[order[k]];
+    if (later.entry != earlier.entry || later.entry == kNoEntry) continue;
+    c->diagnostics.push_back(
+        {later.editor_line, 1, kError,
+         format("entry %s: also on line %llu: this line replaces it, and the earlier string "
+                "still takes %s",
+                entry_name(later.entry).c_str(), static_cast<unsigned long long>(earlier.editor_line),
+                bytes_text(earlier.size).c_str())});
+  }
+  size_t last_zero = SIZE_MAX;
+  for (size_t i = 0; i < c->lines.size(); i++)
+    if (c->lines[i].entry == 0) last_zero = i;
+  if (last_zero == SIZE_MAX) {
+    report_script(c, kError, "no line fills entry 0000: its slot stays 0, and every reader sees no entries");
+  } else if (last_zero != 0) {
+    uint64_t count = 0, table = 0, offset = 0;
+    for (const LineRecord& record : c->lines)
+      if (record.entry != kNoEntry) count = std::max(count, record.entry);
+    table = (count + 1) * kSlotSize;
+    offset = table;
+    for (size_t i = 0; i < last_zero; i++) offset += c->lines[i].size;
+    c->diagnostics.push_back(
+        {c->lines[last_zero].editor_line, 1, kWarning,
+         format("entry 0000: its string does not come first: readers take the entry count from its "
+                "offset and see %llu entries instead of %llu",
+                static_cast<unsigned long long>(offset / kSlotSize),
+                static_cast<unsigned long long>(count + 1))});
+  }
+}
+
+// The size of the entry `entry` in a text binary: its string and terminator,
+// or 0 for a slot of 0 or one outside the file.
+uint64_t original_size(ByteReader* binary, uint64_t entry) {
+  unsigned char slot[kSlotSize];
+  if (binary->read_at(entry * kSlotSize, slot, kSlotSize) != kSlotSize) return 0;
+  uint32_t offset = load_be32(slot);
+  if (offset == 0) return 0;
+  binary->seek(offset);
+  uint64_t size = 0;
+  for (int b; (b = binary->get()) != EOF;) {
+    size++;
+    if (b == 0) break;
+  }
+  return size;
+}
+
+// Notes each entry that grew against the original; returns the totals line.
+std::string compare_with_original(Checker* c, const CheckCounts& counts, const std::string& name) {
+  ByteReader binary(c->options->original);
+  unsigned char first[kSlotSize];
+  uint64_t original_entries = 0;
+  if (binary.read_at(0, first, kSlotSize) == kSlotSize) original_entries = entry_count(first);
+  std::vector<size_t> last_of(c->lines.size());  // the lines that fill their entries
+  size_t kept = 0;
+  std::vector<size_t> order(c->lines.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return c->lines[a].entry < c->lines[b].entry; });
+  for (size_t k = 0; k < order.size(); k++) {
+    const LineRecord& record = c->lines[order[k]];
+    if (record.entry == kNoEntry) continue;
+    if (k + 1 < order.size() && c->lines[order[k + 1]].entry == record.entry) continue;
+    last_of[kept++] = order[k];
+  }
+  uint64_t grew = 0;
+  for (size_t k = 0; k < kept; k++) {
+    const LineRecord& record = c->lines[last_of[k]];
+    uint64_t before = record.entry < original_entries ? original_size(&binary, record.entry) : 0;
+    if (record.size <= before) continue;
+    grew++;
+    c->diagnostics.push_back(
+        {record.editor_line, 1, kNote,
+         format("entry %s: takes %s, %llu more than in the original",
+                entry_name(record.entry).c_str(), bytes_text(record.size).c_str(),
+                static_cast<unsigned long long>(record.size - before))});
+  }
+  std::FILE* file = c->options->original;
+  uint64_t original_bytes = fseeko(file, 0, SEEK_END) == 0 ? static_cast<uint64_t>(ftello(file)) : 0;
+  auto change = [](uint64_t now, uint64_t before) {
+    return now >= before ? format("+%llu", static_cast<unsigned long long>(now - before))
+                         : format("-%llu", static_cast<unsigned long long>(before - now));
+  };
+  return format("%s: against %s (%llu entries, %llu bytes): packed %s, condensed %s, %llu entries grew\n",
+                name.c_str(), c->options->original_name.c_str(),
+                static_cast<unsigned long long>(original_entries),
+                static_cast<unsigned long long>(original_bytes),
+                change(counts.packed, original_bytes).c_str(),
+                change(counts.condensed, original_bytes).c_str(), static_cast<unsigned long long>(grew));
+}
+
+void print_diagnostics(Checker* c, std::FILE* out, const std::string& name, CheckCounts* counts) {
+  std::stable_sort(c->diagnostics.begin(), c->diagnostics.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) {
+    uint64_t la = a.line == kWholeScript ? UINT64_MAX : a.line;
+    uint64_t lb = b.line == kWholeScript ? UINT64_MAX : b.line;
+    return la != lb ? la < lb : a.column < b.column;
+  });
+  for (const Diagnostic& d : c->diagnostics) {
+    if (d.severity == kError) counts->errors++;
+    if (d.severity == kWarning) counts->warnings++;
+    if (c->options->quiet && d.severity != kError) continue;
+    if (d.line == kWholeScript)
+      std::fprintf(out, "%s: %s: %s\n", name.c_str(), kSeverityNames[d.severity], d.text.c_str());
+    else
+      std::fprintf(out, "%s:%llu:%llu: %s: %s\n", name.c_str(), static_cast<unsigned long long>(d.line),
+                   static_cast<unsigned long long>(d.column), kSeverityNames[d.severity],
+                   d.text.c_str());
+  }
+}
+
+void print_sizes(const Checker& c, std::FILE* out, const std::string& name) {
+  for (const LineRecord& record : c.lines) {
+    if (record.entry == kNoEntry) continue;
+    std::fprintf(out, "%s:%llu: entry %s: %s\n", name.c_str(),
+                 static_cast<unsigned long long>(record.editor_line), entry_name(record.entry).c_str(),
+                 bytes_text(record.size).c_str());
+  }
+}
+
+// The byte order mark and the tab test, as textpack makes them. Returns the
+// position where the first line begins.
+uint64_t check_start(Checker* c, std::FILE* script) {
+  unsigned char first[kTabTestBytes];
+  std::rewind(script);
+  size_t got = std::fread(first, 1, kTabTestBytes, script);
+  c->numbered = !c->options->in_series || has_tab(first, got);
+  if (c->options->in_series && c->numbered)
+    report_script(c, kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
+  if (got == 0 || !starts_with_mark(first[0])) {
+    c->diagnostics.push_back({1, 1, kWarning,
+                              "no byte order mark: textpack asks before it compiles this script, "
+                              "and ends unless answered Y (or given Q)"});
+    return 0;
+  }
+  if (got < kByteOrderMarkSize || std::memcmp(first, kByteOrderMark, kByteOrderMarkSize) != 0)
+    c->diagnostics.push_back({1, 1, kWarning,
+                              "the first byte is 0xEF, so textpack takes three bytes for a byte "
+                              "order mark, but they are not one: what they hold is lost"});
+  return kByteOrderMarkSize;
+}
+
+}  // namespace
+
+bool check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
+                  const LanguageFile& base, const LanguageFile& large, std::FILE* out,
+                  CheckCounts* counts) {
+  Checker c;
+  c.options = &options;
+  c.languages[0] = &base;
+  c.languages[1] = &large;
+  const uint64_t read_position = check_start(&c, script);
+
+  ByteReader reader(script);
+  uint32_t count = 0;
+  uint64_t bad_line = 0;
+  const bool refused =
+      count_entries(&reader, read_position, c.numbered, &count, &bad_line) != CountResult::kCounted;
+  const uint64_t table_bytes = (uint64_t{count} + 1) * kSlotSize;
+  // The packed file is built in a temporary file, as textpack would write it,
+  // so that the condenser can work on it; a script that textpack refuses, or
+  // one with a huge table, is translated for its problems only.
+  const bool build = !refused && table_bytes <= kLargestBuiltTable;
+  const uint32_t built_count = build ? count : 0;
+  std::FILE* packed = create_temp_file();
+  if (packed == nullptr) return false;
+  uint64_t strings = 0;
+  bool written;
+  {
+    Sink sink(packed);
+    const CompileEvents events{&c, on_problem, on_line};
+    written = write_empty_table(built_count, &sink) &&
+              translate_lines(&reader, read_position,
+                              {&sink, built_count, c.numbered, {&base, &large}, &events}) !=
+                  TranslateResult::kWriteFailed &&
+              sink.flush();
+    strings = sink.length() - (uint64_t{built_count} + 1) * kSlotSize;
+  }
+  if (!written) {
+    int error = errno;
+    std::fclose(packed);
+    errno = error;
+    return false;
+  }
+  check_entries(&c);
+
+  counts->entries = refused ? 0 : uint64_t{count} + 1;
+  counts->packed = refused ? 0 : table_bytes + strings;
+  counts->condensed = counts->packed;
+  uint64_t size;
+  if (build && counts->packed <= kLargestOffset + 1 && condensed_size(packed, 0, &size))
+    counts->condensed = size;
+  std::fclose(packed);
+  if (refused && !c.numbered)
+    report_script(&c, kError, "more lines than an offset table can hold: textpack writes no file");
+  if (!refused && !build)
+    report_script(&c, kWarning,
+                  format("the offset table takes %llu bytes: textcheck builds none over 64 MiB, so "
+                         "the condensed size given is the packed one",
+                         static_cast<unsigned long long>(table_bytes)));
+  if (counts->packed > kLargestOffset + 1)
+    report_script(&c, kError, "the packed file would pass 4 GiB, beyond what 32-bit offsets reach");
+  if (options.has_budget) {
+    uint64_t used = options.budget_condensed ? counts->condensed : counts->packed;
+    if (used > options.budget)
+      report_script(&c, kError,
+                    format("%s %s, %llu over the budget of %llu",
+                           bytes_text(used).c_str(),
+                           options.budget_condensed ? "condensed" : "packed",
+                           static_cast<unsigned long long>(used - options.budget),
+                           static_cast<unsigned long long>(options.budget)));
+  }
+  std::string totals;
+  if (options.original != nullptr) totals = compare_with_original(&c, *counts, name);
+  print_diagnostics(&c, out, name, counts);
+  if (options.sizes && !options.quiet) print_sizes(c, out, name);
+  if (!options.quiet) std::fputs(totals.c_str(), out);
+  std::fprintf(out, "%s: %llu entries, %llu bytes packed, %llu bytes condensed, %llu errors, %llu warnings\n",
+               name.c_str(), static_cast<unsigned long long>(counts->entries),
+               static_cast<unsigned long long>(counts->packed),
+               static_cast<unsigned long long>(counts->condensed),
+               static_cast<unsigned long long>(counts->errors),
+               static_cast<unsigned long long>(counts->warnings));
+  return true;
+}

@@ -1,0 +1,41 @@
+// textcheck's work: reads a script exactly as textpack compiles it, with the
+// same code, and reports every problem where it is, in the form compilers
+// use ("SCRIPT:LINE:COLUMN: error: ..."), then what the script will take
+// packed and condensed. Lines are counted from 1 as editors count them (a
+// line that textpack cuts at 65,535 bytes stays one line), columns in
+// characters from 1.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "langfile.h"
+
+struct CheckOptions {
+  bool in_series = false;       // read as textpack's N reads
+  bool quiet = false;           // only the errors and the summary
+  bool sizes = false;           // one line per entry with its bytes
+  bool has_budget = false;
+  uint64_t budget = 0;          // bytes the packed (or condensed) file may take
+  bool budget_condensed = false;
+  uint32_t max_columns = 0;     // 0: displayed lines of any length
+  std::FILE* original = nullptr;  // the game's text binary to compare with
+  std::string original_name;
+};
+
+struct CheckCounts {
+  uint64_t entries = 0;    // slots of the packed file's offset table
+  uint64_t packed = 0;     // bytes of textpack's output
+  uint64_t condensed = 0;  // bytes of shrinkwell's output, or `packed` when it leaves none
+  uint64_t errors = 0;
+  uint64_t warnings = 0;
+};
+
+// Checks `script` (named `name` in the report) against the base and large
+// language files, and writes the report, ending with its summary line, to
+// `out`. Returns false when no temporary file could be made for the packed
+// file (errno tells why); nothing is written then.
+bool check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
+                  const LanguageFile& base, const LanguageFile& large, std::FILE* out,
+                  CheckCounts* counts);

@@ -1,0 +1,220 @@
+// textcheck: tells whether scripts will compile cleanly with textpack, and
+// what they will take packed and condensed. It changes no file.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "files.h"
+#include "langfile.h"
+#include "version.h"
+
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitProblems = 1;  // errors in a script, or over the budget
+constexpr int kExitTrouble = 2;   // usage, or a file that cannot be read
+
+const char kHelp[] =
+    "Usage: textcheck [OPTION]... SCRIPT...\n"
+    "Check that each SCRIPT compiles cleanly with textpack, and tell what it takes.\n"
+    "\n"
+    "  -n, --in-series        read the script as textpack -N does: entries in series\n"
+    "  -L, --language=FILE    the base language file (default: japanese.txt beside\n"
+    "                         the program); the large one's name is made from it\n"
+    "  -s, --sizes            one line per entry with the bytes it takes\n"
+    "      --original=BINARY  compare the entries' sizes with the game's text binary\n"
+    "      --budget=BYTES     fail when the packed file takes more than BYTES\n"
+    "      --condensed        apply the budget to the size after tail sharing\n"
+    "      --max-columns=N    warn for a displayed line of more than N characters\n"
+    "  -q, --quiet            only the errors and the summary lines\n"
+    "  -h, --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Each problem is reported as SCRIPT:LINE:COLUMN: error: MESSAGE (or warning,\n"
+    "or note), and each script ends with the line\n"
+    "  SCRIPT: E entries, P bytes packed, C bytes condensed, X errors, W warnings\n"
+    "Exit status: 0 when no error was found, 1 when one was (or a budget was\n"
+    "passed), 2 for a usage error or a file that cannot be read.\n";
+
+struct Arguments {
+  CheckOptions check;
+  std::string language_name;  // empty: beside the program
+  std::vector<std::string> scripts;
+  bool help = false, version = false;
+};
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "textcheck: %s\nTry 'textcheck --help' for more information.\n",
+               message.c_str());
+  return kExitTrouble;
+}
+
+bool read_count(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  *value = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+// An option without a value: sets it and returns true, or returns false
+// for a name that is none.
+bool set_flag(const std::string& name, Arguments* a) {
+  if (name == "-h" || name == "--help") a->help = true;
+  else if (name == "--version") a->version = true;
+  else if (name == "-q" || name == "--quiet") a->check.quiet = true;
+  else if (name == "-n" || name == "--in-series") a->check.in_series = true;
+  else if (name == "-s" || name == "--sizes") a->check.sizes = true;
+  else if (name == "--condensed") a->check.budget_condensed = true;
+  else return false;
+  return true;
+}
+
+bool takes_value(const std::string& name) {
+  return name == "-L" || name == "--language" || name == "--original" || name == "--budget" ||
+         name == "--max-columns";
+}
+
+// An option with a value. Returns an empty string, or what is wrong.
+std::string set_value(const std::string& name, const std::string& value, Arguments* a) {
+  uint64_t number = 0;
+  if (name == "-L" || name == "--language") {
+    a->language_name = value;
+  } else if (name == "--original") {
+    a->check.original_name = value;
+  } else if (name == "--budget") {
+    if (!read_count(value, &number)) return "option '--budget' needs a number of bytes";
+    a->check.has_budget = true;
+    a->check.budget = number;
+  } else if (name == "--max-columns") {
+    if (!read_count(value, &number) || number == 0 || number > UINT32_MAX)
+      return "option '--max-columns' needs a number from 1";
+    a->check.max_columns = static_cast<uint32_t>(number);
+  }
+  return "";
+}
+
+// Reads the words after the program's name: long options with "=VALUE" or
+// the next word as the value, short ones alone, run together (-qs) or with
+// their value attached (-LFILE). Returns an empty string, or what is wrong.
+std::string read_arguments(int argc, char** argv, Arguments* a) {
+  bool options_end = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string word = argv[i];
+    if (options_end || word.size() < 2 || word[0] != '-') {
+      a->scripts.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_end = true;
+      continue;
+    }
+    auto next_word = [&](std::string* value) {
+      if (i + 1 >= argc) return false;
+      *value = argv[++i];
+      return true;
+    };
+    if (word[1] == '-') {
+      size_t equals = word.find('=');
+      std::string name = word.substr(0, equals), value;
+      if (!takes_value(name)) {
+        if (equals != std::string::npos) return "option '" + name + "' takes no value";
+        if (!set_flag(name, a)) return "unknown option '" + name + "'";
+        continue;
+      }
+      if (equals != std::string::npos)
+        value = word.substr(equals + 1);
+      else if (!next_word(&value))
+        return "option '" + name + "' needs a value";
+      std::string problem = set_value(name, value, a);
+      if (!problem.empty()) return problem;
+      continue;
+    }
+    for (size_t k = 1; k < word.size(); k++) {
+      std::string name = std::string("-") + word[k], value;
+      if (!takes_value(name)) {
+        if (!set_flag(name, a)) return "unknown option '" + name + "'";
+        continue;
+      }
+      if (k + 1 < word.size())
+        value = word.substr(k + 1);
+      else if (!next_word(&value))
+        return "option '" + name + "' needs a value";
+      std::string problem = set_value(name, value, a);
+      if (!problem.empty()) return problem;
+      break;
+    }
+  }
+  return "";
+}
+
+int cannot_read(const std::string& name) {
+  std::fprintf(stderr, "textcheck: %s: %s\n", name.c_str(), std::strerror(errno));
+  return kExitTrouble;
+}
+
+bool open_language(const std::string& name, LanguageFile* file) {
+  bool index_failed;
+  if (open_language_file(name, file, &index_failed)) return true;
+  if (index_failed)
+    std::fprintf(stderr, "textcheck: cannot make a temporary index for %s: %s\n", name.c_str(),
+                 std::strerror(errno));
+  else
+    cannot_read(name);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments a;
+  std::string problem = read_arguments(argc, argv, &a);
+  if (!problem.empty()) return usage_error(problem);
+  if (a.help) {
+    std::fputs(kHelp, stdout);
+    return kExitClean;
+  }
+  if (a.version) {
+    std::printf("textcheck (Wrenfall text tools) %s\n", kToolsVersion);
+    return kExitClean;
+  }
+  if (a.scripts.empty()) return usage_error("no script named");
+
+  std::string base_name = a.language_name;
+  if (base_name.empty()) {
+    std::string directory = program_directory(argc > 0 ? argv[0] : nullptr);
+    base_name = directory == "." ? "japanese.txt" : directory + "/japanese.txt";
+  }
+  LanguageFile base, large;
+  if (!open_language(base_name, &base) || !open_language(large_language_name(base_name), &large))
+    return kExitTrouble;
+  if (!a.check.original_name.empty()) {
+    a.check.original = open_for_reading(a.check.original_name, "rb");
+    if (a.check.original == nullptr) return cannot_read(a.check.original_name);
+  }
+
+  int status = kExitClean;
+  for (const std::string& name : a.scripts) {
+    std::FILE* script = open_for_reading(name, "rb");
+    if (script == nullptr) {
+      status = cannot_read(name);
+      continue;
+    }
+    CheckCounts counts;
+    bool checked = check_script(script, name, a.check, base, large, stdout, &counts);
+    std::fclose(script);
+    if (!checked) {
+      std::fprintf(stderr, "textcheck: cannot make a temporary file: %s\n", std::strerror(errno));
+      return kExitTrouble;
+    }
+    if (counts.errors > 0 && status == kExitClean) status = kExitProblems;
+  }
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "textcheck: cannot write the report: %s\n", std::strerror(errno));
+    return kExitTrouble;
+  }
+  return status;
+}

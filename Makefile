@@ -33,12 +33,12 @@ fuzz:
 
 demo:
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell make_sample
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck make_sample
 	bash examples/demo.sh $(DEMO_BUILD)
 
 # Not a set-up command: the benchmark (see README, Performance).
 .PHONY: bench
 bench:
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell make_corpus
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck make_corpus
 	bash bench/run.sh $(DEMO_BUILD)

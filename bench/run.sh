@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# The benchmark: builds a game-like corpus at two sizes, runs the three tools
-# on it, checks their outputs, and prints wall time, peak memory, throughput
+# The benchmark: builds a game-like corpus at two sizes, runs the tools on it, checks their outputs, and prints wall time, peak memory, throughput
 # and (where valgrind is installed) instruction counts.
 #
 # usage: bench/run.sh [BUILD_FOLDER]   (the folder of a Release build)
@@ -36,7 +35,7 @@ for n in "${sizes[@]}"; do
   rm -rf "$dir"
   mkdir -p "$dir"
   "$build/make_corpus" "$n" "$dir"
-  cp "$build/textpack" "$build/textdump" "$build/shrinkwell" "$dir/"
+  cp "$build/textpack" "$build/textdump" "$build/shrinkwell" "$build/textcheck" "$dir/"
   cd "$dir"
   # textpack writes script.bin; textdump reads a copy, so as not to replace
   # the script; shrinkwell condenses the compiled binary.
@@ -45,6 +44,7 @@ for n in "${sizes[@]}"; do
   result[$n,textpack]="$(stat -c %s script.txt) $(measure ./textpack -q script.txt)"
   result[$n,textdump]="$(stat -c %s dump.bin) $(measure ./textdump -q dump.bin)"
   result[$n,shrinkwell]="$(stat -c %s script.bin) $(measure ./shrinkwell script.bin)"
+  result[$n,textcheck]="$(stat -c %s script.txt) $(measure ./textcheck -q script.txt)"
 
   # The outputs must be right: the dump gives the script back (a doubled
   # backslash comes back single), and the condensed file dumps the same.
@@ -52,12 +52,15 @@ for n in "${sizes[@]}"; do
   cp script_slim.bin slim.bin
   ./textdump -q slim.bin </dev/null
   cmp -s dump.txt slim.txt || { echo "the condensed file dumps differently at N=$n"; exit 1; }
+  # textcheck's sizes are those of the files that textpack and shrinkwell wrote.
+  expected="script.txt: $n entries, $(stat -c %s script.bin) bytes packed, $(stat -c %s script_slim.bin) bytes condensed"
+  ./textcheck -q script.txt | grep -qF "$expected" || { echo "textcheck's sizes differ at N=$n"; exit 1; }
   echo "N=$n: outputs checked ($(stat -c %s script.bin) bytes condensed to $(stat -c %s script_slim.bin))"
   cd - >/dev/null
 done
 
 printf '\n%-10s %7s %10s %8s %9s %10s %13s %9s\n' tool N "input B" "wall s" "peak KiB" "MB/s" instructions "instr/B"
-for tool in textpack textdump shrinkwell; do
+for tool in textpack textdump shrinkwell textcheck; do
   for n in "${sizes[@]}"; do
     read -r bytes wall rss instructions <<<"${result[$n,$tool]}"
     rate=$(awk -v b="$bytes" -v t="$wall" 'BEGIN { if (t > 0) printf "%.1f", b / t / 1e6; else print "fast" }')
@@ -67,7 +70,7 @@ for tool in textpack textdump shrinkwell; do
 done
 
 printf '\nGrowth from N=%s to N=%s (4 times the input):\n' "${sizes[0]}" "${sizes[1]}"
-for tool in textpack textdump shrinkwell; do
+for tool in textpack textdump shrinkwell textcheck; do
   read -r _ small_wall _ small_instr <<<"${result[${sizes[0]},$tool]}"
   read -r _ large_wall _ large_instr <<<"${result[${sizes[1]},$tool]}"
   awk -v tool="$tool" -v sw="$small_wall" -v lw="$large_wall" -v si="$small_instr" -v li="$large_instr" 'BEGIN {

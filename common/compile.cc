@@ -8,10 +8,11 @@ void report(const CompileEvents* events, int code, const ScriptLine& line, size_
 
 // Appends the string of one line's text, from `position` to its terminator.
 void translate_text(const ScriptLine& line, size_t position, const Translation& t) {
-  Sink* out = t.out;
+  Sink* const out = t.out;
+  const LanguageFile* const* languages = t.languages;
   bool large_set = false;  // every line starts in the base set
   walk_script_text(line.bytes.data(), position, line.text_end,
-                   [&](const ScriptPiece& piece, size_t at) {
+                   [out, languages, &large_set, &line, &t](const ScriptPiece& piece, size_t at) {
     switch (piece.kind) {
       case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
       case PieceKind::kBackslash: out->put(kEscapeByte); break;
@@ -26,7 +27,7 @@ void translate_text(const ScriptLine& line, size_t position, const Translation& 
       }
       case PieceKind::kBadEscape: report(t.events, kUnknownEscape, line, at); break;
       case PieceKind::kCharacter:
-        if (!encode_glyph(piece.key, *t.languages[large_set], large_set, out))
+        if (!encode_glyph(piece.key, *languages[large_set], large_set, out))
           report(t.events, kUnknownCharacter, line, at);
         break;
     }

@@ -1,6 +1,7 @@
 #include "condense.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -69,15 +70,18 @@ struct ReversedOrder {
               uint32_t* common) const {
     uint32_t la = text_length(records[a]), lb = text_length(records[b]);
     uint32_t shorter = std::min(la, lb);
-    uint32_t k = 0;
-    while (k < kTailBytes && k < shorter) {
-      unsigned ca = tail_a.byte(k), cb = tail_b.byte(k);
-      if (ca != cb) {
-        *common = k;
-        return ca < cb ? -1 : 1;
-      }
-      k++;
+    // The tails hold the first 16 reversed bytes high byte first, so the first
+    // differing byte is found from the leading zero bits of their difference.
+    uint32_t k = kTailBytes;
+    if (tail_a.high != tail_b.high)
+      k = static_cast<uint32_t>(std::countl_zero(tail_a.high ^ tail_b.high)) / 8;
+    else if (tail_a.low != tail_b.low)
+      k = 8 + static_cast<uint32_t>(std::countl_zero(tail_a.low ^ tail_b.low)) / 8;
+    if (k < kTailBytes && k < shorter) {
+      *common = k;
+      return tail_a.byte(k) < tail_b.byte(k) ? -1 : 1;
     }
+    k = std::min(kTailBytes, shorter);
     if (k < shorter) {
       read_text(input, records[a], buffer_a);
       read_text(input, records[b], buffer_b);
@@ -108,7 +112,11 @@ class MinTree {
   void set(size_t position, uint32_t value) {
     size_t i = position + leaves_;
     nodes_[i] = value;
-    for (i /= 2; i >= 1; i /= 2) nodes_[i] = std::min(nodes_[2 * i], nodes_[2 * i + 1]);
+    for (i /= 2; i >= 1; i /= 2) {
+      uint32_t smallest = std::min(nodes_[2 * i], nodes_[2 * i + 1]);
+      if (nodes_[i] == smallest) break;  // the nodes above hold what they held
+      nodes_[i] = smallest;
+    }
   }
   void build() {
     for (size_t i = leaves_ - 1; i >= 1; i--) nodes_[i] = std::min(nodes_[2 * i], nodes_[2 * i + 1]);

@@ -46,6 +46,12 @@ uint32_t find_key(const GlyphTables& tables, uint32_t key) {
   }
 }
 
+// The lowest position below 8192 whose line starts with `key`, or kNoPosition.
+inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
+  uint32_t position = find_key(file.tables, normalized_key(key));
+  return position < file.line_count ? position : kNoPosition;
+}
+
 // Asks `question` until `*name` opens for reading as text.
 bool open_language_asking(std::string* name, const char* question, std::FILE** stream,
                           const Console& console) {
@@ -178,16 +184,16 @@ void close_language_file(LanguageFile* file) {
 
 bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
                 uint32_t* glyph_number) {
-  uint32_t position = find_key(file.tables, normalized_key(key));
-  if (position == kNoPosition || position >= file.line_count) return false;
+  uint32_t position = glyph_position(key, file);
+  if (position == kNoPosition) return false;
   *glyph_number = position;
   return true;
 }
 
 bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
                   bool large_set, Sink* out) {
-  uint32_t position;
-  if (!find_glyph(key, file, &position)) return false;
+  uint32_t position = glyph_position(key, file);
+  if (position == kNoPosition) return false;
   unsigned char code[2];
   store_be16(make_glyph_code(position, large_set), code);
   out->append(code, 2);

@@ -154,12 +154,15 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
     const unsigned char b = text[position];
     if (is_plain_byte(b)) {
       visit(ScriptPiece{PieceKind::kByte, 1, b, {0, 0, 0}}, position);
-      position++;
+      while (++position < end && is_plain_byte(text[position]))
+        visit(ScriptPiece{PieceKind::kByte, 1, text[position], {0, 0, 0}}, position);
       continue;
     }
     if (b >= 0x80) {
+      const bool whole = end - position >= kCharacterSize;  // else 0x00 for what is missing
       visit(ScriptPiece{PieceKind::kCharacter, kCharacterSize, 0,
-                        {b, byte_at(position + 1), byte_at(position + 2)}},
+                        {b, whole ? text[position + 1] : byte_at(position + 1),
+                         whole ? text[position + 2] : byte_at(position + 2)}},
             position);
       position += kCharacterSize;
       continue;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the three tools on the bundled sample in a scratch folder under the
+# Runs the tools on the bundled sample in a scratch folder under the
 # build folder. The tools find their language files beside themselves, so the
 # programs and the language files are copied there together.
 set -euo pipefail
@@ -8,7 +8,7 @@ examples=$(cd "$(dirname "$0")" && pwd)
 demo="$build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$build/textdump" "$build/textpack" "$build/shrinkwell" "$demo/"
+cp "$build/textdump" "$build/textpack" "$build/shrinkwell" "$build/textcheck" "$demo/"
 cp "$examples/japanese.txt" "$examples/japaneselarge.txt" "$examples/sample.bin" "$demo/"
 cp "$examples/quest.txt" "$demo/quest.txt"
 cd "$demo"
@@ -19,6 +19,22 @@ say "textdump sample.bin: the sample text binary as a script"
 ./textdump sample.bin </dev/null
 printf '\n'
 sed 's/\r$//' sample.txt
+
+say "textcheck quest.txt: will our sample script pack cleanly, and what will it take?"
+./textcheck --sizes quest.txt
+
+# A translator's slips: a character the glyph lists lack, a mistyped escape,
+# a line number used twice, and a translation that no longer fits.
+cp quest.txt faulty.txt
+printf '0002\tThe \xe7\x8c\xab sleeps\\q\r\n0001\tA longer text than the budget allows\r\n' >> faulty.txt
+budget=$(./textcheck -q quest.txt | sed -n 's/.*, \([0-9]*\) bytes packed.*/\1/p')
+say "textcheck --budget $budget faulty.txt: the same script with deliberate faults"
+if ./textcheck --budget "$budget" --max-columns 32 faulty.txt; then
+  echo "textcheck found nothing wrong, but it should have"
+  exit 1
+else
+  echo "(exit status $?: errors found)"
+fi
 
 say "textpack quest.txt: compile our sample script"
 ./textpack quest.txt </dev/null

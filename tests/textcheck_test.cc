@@ -1,1 +1,214 @@
+// textcheck, run as a program: its command line, its exit status, and its
+// report measured against what textpack and shrinkwell really do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
 #include "tools.h"
+
+namespace {
+
+const std::string kA = "\xE3\x81\x82";
+const std::string kSword = "\xE5\x89\xA3";
+const std::string kCat = "\xE7\x8C\xAB";
+
+RunResult check(const std::string& dir, const std::vector<std::string>& args) {
+  return run_tool(dir, TEXTCHECK_PATH, args);
+}
+
+struct Summary {
+  uint64_t entries = 0, packed = 0, condensed = 0, errors = 0, warnings = 0;
+  bool found = false;
+};
+
+Summary summary_of(const std::string& report, const std::string& name) {
+  Summary s;
+  std::string lead = name + ": ";
+  size_t at = report.rfind("\n" + lead);
+  at = at == std::string::npos ? (report.compare(0, lead.size(), lead) == 0 ? 0 : at) : at + 1;
+  if (at == std::string::npos) return s;
+  unsigned long long e, p, c, x, w;
+  s.found = std::sscanf(report.c_str() + at + lead.size(),
+                        "%llu entries, %llu bytes packed, %llu bytes condensed, %llu errors, %llu "
+                        "warnings",
+                        &e, &p, &c, &x, &w) == 5;
+  s = {e, p, c, x, w, s.found};
+  return s;
+}
+
+// The lines (from 1) of the report's errors.
+std::set<uint64_t> error_lines(const std::string& report, const std::string& name) {
+  std::set<uint64_t> lines;
+  for (size_t at = 0; (at = report.find(name + ":", at)) != std::string::npos; at++) {
+    unsigned long long line, column;
+    char severity[16];
+    if (std::sscanf(report.c_str() + at + name.size() + 1, "%llu:%llu: %15[a-z]:", &line, &column,
+                    severity) == 3 &&
+        std::string(severity) == "error")
+      lines.insert(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(TextcheckCommandLine, HelpVersionAndUsageErrors) {
+  std::string dir = make_scratch_dir();
+  RunResult run = check(dir, {"--help"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out.substr(0, 38), "Usage: textcheck [OPTION]... SCRIPT...");
+  run = check(dir, {"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "textcheck (Wrenfall text tools) 1.0\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no script named"},
+      {{"--frobnicate", "s.txt"}, "unknown option '--frobnicate'"},
+      {{"-x", "s.txt"}, "unknown option '-x'"},
+      {{"--budget", "lots", "s.txt"}, "option '--budget' needs a number of bytes"},
+      {{"--max-columns=0", "s.txt"}, "option '--max-columns' needs a number from 1"},
+      {{"--quiet=yes", "s.txt"}, "option '--quiet' takes no value"},
+      {{"s.txt", "-L"}, "option '-L' needs a value"},
+  };
+  for (const Case& c : cases) {
+    run = check(dir, c.args);
+    EXPECT_EQ(run.exit_code, 2) << c.message;
+    EXPECT_EQ(run.err, "textcheck: " + c.message + "\nTry 'textcheck --help' for more information.\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(list_dir(dir).empty());
+}
+
+TEST(TextcheckCommandLine, FilesThatCannotBeRead) {
+  std::string dir = make_scratch_dir();
+  RunResult run = check(dir, {"s.txt"});  // no language files beside the program
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textcheck: " + dir + "/japanese.txt: No such file or directory\n");
+  write_test_language_files(dir);
+  std::filesystem::create_directory(dir + "/folder");
+  write_file(dir + "/good.txt", kBom + "0000\tA\r\n");
+  run = check(dir, {"missing.txt", "folder", "good.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textcheck: missing.txt: No such file or directory\n"
+                     "textcheck: folder: Is a directory\n");
+  EXPECT_EQ(run.out, "good.txt: 1 entries, 6 bytes packed, 6 bytes condensed, 0 errors, 0 warnings\n");
+  run = check(dir, {"--original", "missing.bin", "good.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textcheck: missing.bin: No such file or directory\n");
+}
+
+TEST(TextcheckCommandLine, LanguageFilesAndRelativeNames) {
+  // The default language files lie beside the program; -L and the scripts
+  // are taken from the current directory.
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  std::filesystem::create_directory(dir + "/work");
+  write_file(dir + "/work/s.txt", kBom + "0000\t" + kA + "\r\n");
+  write_file(dir + "/work/font.txt", language_file({kSword}));
+  write_file(dir + "/work/fontlarge.txt", language_file({kA}));
+  RunOptions options = tool_in(dir, TEXTCHECK_PATH);
+  options.cwd = dir + "/work";
+  options.args = {"s.txt"};
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "s.txt: 1 entries, 7 bytes packed, 7 bytes condensed, 0 errors, 0 warnings\n");
+  options.args = {"-Lfont.txt", "s.txt"};
+  run = run_program(options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out,
+            "s.txt:1:6: error: entry 0000: character '" + kA +
+                "' (U+3042) is not in the base language file \"font.txt\"; the large one holds "
+                "it: write \\l before it\n"
+                "s.txt: 1 entries, 5 bytes packed, 5 bytes condensed, 1 errors, 0 warnings\n");
+  EXPECT_EQ(list_dir(dir + "/work"), (std::vector<std::string>{"font.txt", "fontlarge.txt", "s.txt"}));
+}
+
+TEST(TextcheckCommandLine, ExitStatusAndBudget) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/a.txt", kBom + "0000\tHello\r\n");
+  write_file(dir + "/b.txt", kBom + "0000\tA\\q\r\n");
+  EXPECT_EQ(check(dir, {"a.txt"}).exit_code, 0);
+  EXPECT_EQ(check(dir, {"a.txt", "b.txt"}).exit_code, 1);
+  EXPECT_EQ(check(dir, {"--budget", "10", "a.txt"}).exit_code, 0);
+  RunResult run = check(dir, {"--budget=9", "-q", "a.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "a.txt: error: 10 bytes packed, 1 over the budget of 9\n"
+                     "a.txt: 1 entries, 10 bytes packed, 10 bytes condensed, 1 errors, 0 warnings\n");
+  // Warnings alone leave the status 0.
+  write_file(dir + "/c.txt", "0000\tA\r\n");
+  EXPECT_EQ(check(dir, {"c.txt"}).exit_code, 0);
+}
+
+// Generated scripts with every kind of fault: the packed size is textpack's,
+// the condensed size is shrinkwell's, and every line on which textpack
+// reports a problem carries an error.
+TEST(TextcheckAgainstTheTools, SizesAndProblemsOnGeneratedScripts) {
+  const std::vector<std::string> pieces = {
+      "Hello", " ", "lo", "\\\\", "\\n", "\\N", "\\l", "\\s", "\\F", "\\h8A81", "\\h0041", "\\hzz",
+      "\\q", kA, "\xE3\x81\x84", kSword, "\xE7\x9B\xBE", kCat, "\xC3\xA9", "\xF0\x9F\x98\x80",
+      "\xFF", "\t", "\x01", std::string(1, '\0'), "\\"};
+  std::mt19937 random(20261222);
+  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  for (int round = 0; round < 40; round++) {
+    const bool numbered = below(10) < 7, with_mark = below(10) < 8;
+    std::vector<std::string> lines;
+    size_t count = 1 + below(12);
+    for (size_t i = 0; i < count; i++) {
+      std::string line;
+      if (numbered) {
+        size_t kind = below(40);
+        char number[16];
+        std::snprintf(number, sizeof number, "%04zX\t", kind == 0 ? i + 7 : (kind == 1 ? 0 : i));
+        line = kind == 2 ? "" : (kind == 3 ? "FFFFFFFF\t" : number);
+      } else if (i == 0) {
+        line = std::string(20, 'w');  // no tab among the first bytes
+      }
+      for (size_t k = below(6); k > 0; k--) line += pieces[below(pieces.size())];
+      line += below(5) == 0 ? "\n" : "\r\n";
+      lines.push_back(line);
+    }
+    std::string script = with_mark ? kBom : "";
+    for (const std::string& line : lines) script += line;
+    std::vector<std::string> options = {"-q"};
+    if (!numbered) options.push_back("-n");
+
+    write_file(dir + "/s.txt", script);
+    std::vector<std::string> check_args = numbered ? std::vector<std::string>{} : std::vector<std::string>{"-n"};
+    check_args.push_back("s.txt");
+    RunResult checked = check(dir, check_args);
+    Summary summary = summary_of(checked.out, "s.txt");
+    ASSERT_TRUE(summary.found) << checked.out;
+    std::filesystem::remove(dir + "/s.bin");
+    std::filesystem::remove(dir + "/s_slim.bin");
+    std::vector<std::string> pack_args = options;
+    pack_args.push_back("s.txt");
+    run_tool(dir, TEXTPACK_PATH, pack_args);
+    std::string packed = read_file(dir + "/s.bin");
+    EXPECT_EQ(summary.packed, packed.size()) << script;
+    run_tool(dir, SHRINKWELL_PATH, {"s.bin"});
+    // shrinkwell leaves an empty file where it ends early: no condensed file either.
+    std::string slim = read_file(dir + "/s_slim.bin");
+    uint64_t condensed = slim.empty() ? packed.size() : slim.size();
+    EXPECT_EQ(summary.condensed, condensed) << script;
+
+    // textpack line by line: where it reports anything, textcheck has an error.
+    std::set<uint64_t> errors = error_lines(checked.out, "s.txt");
+    for (size_t i = 0; i < lines.size(); i++) {
+      std::string alone = kBom + (numbered ? "" : std::string(20, 'w') + "\n") + lines[i];
+      write_file(dir + "/one.txt", alone);
+      pack_args = options;
+      pack_args.push_back("one.txt");
+      RunResult one = run_tool(dir, TEXTPACK_PATH, pack_args);
+      if (!one.err.empty()) {
+        EXPECT_TRUE(errors.count(i + 1)) << "line " << i + 1 << " of\n" << script;
+      }
+    }
+  }
+}

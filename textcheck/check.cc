@@ -36,6 +36,7 @@ struct Diagnostic {
 struct LineRecord {
   uint64_t entry;        // the entry it fills, or kNoEntry
   uint64_t editor_line;
+  uint64_t column;       // where it begins in the editor's line
   uint64_t size;         // bytes of its string, terminator included
 };
 
@@ -209,6 +210,13 @@ void check_hex_escape(Checker* c, size_t at, uint16_t value) {
   }
 }
 
+// A three-byte UTF-8 character at b[at], neither overlong nor a surrogate.
+inline bool is_plain_character(const unsigned char* b, size_t at, size_t end) {
+  if (end - at < kCharacterSize || (b[at] & 0xF0) != 0xE0) return false;
+  if (!is_continuation(b[at + 1]) || !is_continuation(b[at + 2])) return false;
+  return (b[at] != 0xE0 || b[at + 1] >= 0xA0) && (b[at] != 0xED || b[at + 1] < 0xA0);
+}
+
 bool reported_unknown(Checker* c, size_t at, size_t* next) {
   while (*next < c->problems.size() && c->problems[*next].second < at) ++*next;
   return *next < c->problems.size() && c->problems[*next].second == at &&
@@ -236,24 +244,26 @@ size_t check_text(Checker* c, size_t start) {
     shown = overflow_column = 0;
   };
   size_t next_problem = 0;
-  size_t stop = walk_script_text(line.bytes.data(), start, line.text_end,
-                                 [&](const ScriptPiece& piece, size_t at) {
+  const unsigned char* b = line.bytes.data();
+  const size_t end = line.text_end;
+  size_t stop = walk_script_text(b, start, end, [&](const ScriptPiece& piece, size_t at) {
     switch (piece.kind) {
       case PieceKind::kByte:
-      case PieceKind::kBackslash: display(at); break;
-      case PieceKind::kLineBreak: end_displayed_line(); break;
-      case PieceKind::kLargeSet: large = true; break;
-      case PieceKind::kBaseSet: large = false; break;
-      case PieceKind::kHexBytes:
-        check_hex_escape(c, at, piece.value);
-        display(at);
-        break;
-      case PieceKind::kBadEscape: check_bad_escape(c, at); break;
+      case PieceKind::kBackslash: break;
+      case PieceKind::kLineBreak: end_displayed_line(); return;
+      case PieceKind::kLargeSet: large = true; return;
+      case PieceKind::kBaseSet: large = false; return;
+      case PieceKind::kHexBytes: check_hex_escape(c, at, piece.value); break;
+      case PieceKind::kBadEscape: check_bad_escape(c, at); return;
       case PieceKind::kCharacter:
-        check_character(c, at, large, reported_unknown(c, at, &next_problem));
-        display(at);
+        // Most characters are whole three-byte ones that textpack found;
+        // the rest are looked at closely.
+        if (at < c->explained_until || !is_plain_character(b, at, end) ||
+            (next_problem < c->problems.size() && reported_unknown(c, at, &next_problem)))
+          check_character(c, at, large, reported_unknown(c, at, &next_problem));
         break;
     }
+    if (max_columns > 0) display(at);
   });
   end_displayed_line();
   return stop;
@@ -317,7 +327,7 @@ void on_line(void* context, const ScriptLine& line, uint64_t, uint64_t size) {
     c->entry = static_cast<uint64_t>(parts.number);
   else
     c->entry = parts.has_number ? kNoEntry : 0;
-  c->lines.push_back({c->entry, c->editor_line, size});
+  c->lines.push_back({c->entry, c->editor_line, c->column_base + 1, size});
   if (c->continues_cut_line)
     report_at(c, 0, kError,
               "the line is longer than 65,535 bytes: textpack ends its entry before this character "
@@ -348,7 +358,7 @@ void check_entries(Checker* c) {
     const LineRecord& later = c->lines[order[k]];
     if (later.entry != earlier.entry || later.entry == kNoEntry) continue;
     c->diagnostics.push_back(
-        {later.editor_line, 1, kError,
+        {later.editor_line, later.column, kError,
          format("entry %s: also on line %llu: this line replaces it, and the earlier string "
                 "still takes %s",
                 entry_name(later.entry).c_str(), static_cast<unsigned long long>(earlier.editor_line),
@@ -360,14 +370,14 @@ void check_entries(Checker* c) {
   if (last_zero == SIZE_MAX) {
     report_script(c, kError, "no line fills entry 0000: its slot stays 0, and every reader sees no entries");
   } else if (last_zero != 0) {
-    uint64_t count = 0, table = 0, offset = 0;
+    uint64_t count = 0;
     for (const LineRecord& record : c->lines)
       if (record.entry != kNoEntry) count = std::max(count, record.entry);
-    table = (count + 1) * kSlotSize;
-    offset = table;
+    uint64_t offset = (count + 1) * kSlotSize;
     for (size_t i = 0; i < last_zero; i++) offset += c->lines[i].size;
+    if (offset / kSlotSize == count + 1) return;  // close enough behind the table
     c->diagnostics.push_back(
-        {c->lines[last_zero].editor_line, 1, kWarning,
+        {c->lines[last_zero].editor_line, c->lines[last_zero].column, kWarning,
          format("entry 0000: its string does not come first: readers take the entry count from its "
                 "offset and see %llu entries instead of %llu",
                 static_cast<unsigned long long>(offset / kSlotSize),
@@ -416,7 +426,7 @@ std::string compare_with_original(Checker* c, const CheckCounts& counts, const s
     if (record.size <= before) continue;
     grew++;
     c->diagnostics.push_back(
-        {record.editor_line, 1, kNote,
+        {record.editor_line, record.column, kNote,
          format("entry %s: takes %s, %llu more than in the original",
                 entry_name(record.entry).c_str(), bytes_text(record.size).c_str(),
                 static_cast<unsigned long long>(record.size - before))});

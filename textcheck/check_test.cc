@@ -1,1 +1,201 @@
 #include "check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "languages.h"
+#include "support.h"
+
+namespace {
+
+const std::string kA = "\xE3\x81\x82";      // base glyph 0
+const std::string kSword = "\xE5\x89\xA3";  // large glyph 0
+const std::string kCat = "\xE7\x8C\xAB";    // in neither file
+
+struct Checked {
+  std::string report;
+  CheckCounts counts;
+};
+
+Checked check(const std::string& script, const CheckOptions& options = {}) {
+  TestLanguages languages(language_file({kA, "\xE3\x81\x84", "\xE6\x97\xA5\xE6\x9C\x88", ""}),
+                          language_file({kSword, "\xE7\x9B\xBE"}));
+  languages.base.path = "japanese.txt";
+  languages.large.path = "japaneselarge.txt";
+  std::FILE* file = file_holding(script);
+  std::FILE* out = std::tmpfile();
+  Checked c;
+  EXPECT_TRUE(check_script(file, "s.txt", options, languages.base, languages.large, out, &c.counts));
+  c.report = stream_bytes(out);
+  std::fclose(out);
+  std::fclose(file);
+  return c;
+}
+
+// The report without its summary line.
+std::string diagnostics_of(const std::string& script, const CheckOptions& options = {}) {
+  std::string report = check(script, options).report;
+  size_t summary = report.rfind("s.txt: ", report.size() - 2);
+  while (summary != std::string::npos && summary > 0 && report[summary - 1] != '\n')
+    summary = report.rfind("s.txt: ", summary - 1);
+  return summary == std::string::npos ? report : report.substr(0, summary);
+}
+
+}  // namespace
+
+TEST(Check, ACleanScriptGetsOnlyItsSummary) {
+  Checked c = check(kBom + "0000\tHello\r\n0001\t" + kA + "\\l" + kSword + "\r\n");
+  EXPECT_EQ(c.report, "s.txt: 2 entries, 19 bytes packed, 19 bytes condensed, 0 errors, 0 warnings\n");
+  // Shared tails: "lo" is the tail of "Hello".
+  c = check(kBom + "0000\tHello\r\n0001\tlo\r\n");
+  EXPECT_EQ(c.report, "s.txt: 2 entries, 17 bytes packed, 14 bytes condensed, 0 errors, 0 warnings\n");
+}
+
+TEST(Check, EachProblemWhereItIs) {
+  const std::string e0 = "error: entry 0000: ";
+  struct Case {
+    const char* what;
+    std::string lines;  // after the byte order mark
+    std::string report;
+  } cases[] = {
+      {"a character in neither file, after a multi-byte one", "0000\t" + kA + kCat + "\r\n",
+       "s.txt:1:7: " + e0 + "character '" + kCat +
+           "' (U+732B) is not in the base language file \"japanese.txt\"\n"},
+      {"a large glyph in the base set", "0000\tx" + kSword + "\r\n",
+       "s.txt:1:7: " + e0 + "character '" + kSword +
+           "' (U+5263) is not in the base language file \"japanese.txt\"; the large one holds it: "
+           "write \\l before it\n"},
+      {"a base glyph in the large set", "0000\t\\l" + kA + "\r\n",
+       "s.txt:1:8: " + e0 + "character '" + kA +
+           "' (U+3042) is not in the large language file \"japaneselarge.txt\"; the base one holds "
+           "it: write \\s before it\n"},
+      {"a two-byte character", "0000\t\xC3\xA9x\r\n",
+       "s.txt:1:6: " + e0 + "two-byte character '\xC3\xA9' (U+00E9): textpack takes it and the byte "
+           "after it as one three-byte character\n"},
+      {"a four-byte character, reported once", "0000\t\xF0\x9F\x98\x80z\r\n",
+       "s.txt:1:6: " + e0 + "four-byte character '\xF0\x9F\x98\x80' (U+1F600): textpack takes its "
+           "first three bytes as one character and its fourth as the start of another\n"},
+      {"invalid UTF-8", "0000\tab\xFF" "cd\r\n",
+       "s.txt:1:8: " + e0 + "invalid UTF-8 (byte 0xFF): textpack takes it and the two bytes after it "
+           "as one character\n"},
+      {"an unknown escape", "0000\t" + kA + "\\q\r\n",
+       "s.txt:1:7: " + e0 + "unknown escape '\\q': textpack writes nothing for it; write \\\\ for a "
+           "backslash\n"},
+      {"a backslash at the end of the text", "0000\tA\\\r\n",
+       "s.txt:1:7: " + e0 + "a backslash at the end of the text writes nothing; write \\\\ for a "
+           "backslash\n"},
+      {"\\h with too few digits", "0000\t\\h4\r\n",
+       "s.txt:1:6: " + e0 + "\\h takes four hexadecimal digits, but here it reads \"4\\r\\n\": textpack "
+           "writes the bytes 00 04\n"},
+      {"\\h with other characters", "0000\t\\hzz12\r\n",
+       "s.txt:1:6: " + e0 + "\\h takes four hexadecimal digits, but here it reads \"zz12\": textpack "
+           "writes the bytes 00 00\n"},
+      {"\\h that writes 0x00", "0000\t\\h0041\\h8A81\r\n",
+       "s.txt:1:6: warning: entry 0000: \\h0041 writes a 0x00 byte: every reader ends the entry "
+           "there\n"},
+      {"a tab inside the text", "0000\t" + kA + "A\tB\r\n",
+       "s.txt:1:8: " + e0 + "a tab ends the text here: textpack drops the rest of the line\n"},
+      {"a control byte", "0000\tA\x01" "B\r\n",
+       "s.txt:1:7: " + e0 + "the control byte 0x01 ends the text here: textpack drops the rest of the "
+           "line\n"},
+      {"a 0x00 byte", std::string("0000\tA\0B\r\n", 10),
+       "s.txt:1:7: " + e0 + "a 0x00 byte ends the text here: textpack drops the rest of the line\n"},
+      {"a line number no table can hold", "0000\tA\r\nFFFFFFFF\tB\r\n",
+       "s.txt:2:1: error: line number FFFFFFFF is outside 0 to 3FFFFFFE: no offset table can hold "
+           "it, so textpack writes no file\n"},
+      {"a line without a number", "0000\tA\r\nstrlen\t0x1\r\n",
+       "s.txt:2:1: " + e0 + "no line number: textpack reads 0 here, so this line replaces entry 0000\n"
+           "s.txt:2:1: " + e0 + "also on line 1: this line replaces it, and the earlier string still "
+           "takes 2 bytes\n"},
+      {"a number used twice", "0000\tA\r\n0001\tBC\r\n0001\tD\r\n",
+       "s.txt:3:1: error: entry 0001: also on line 2: this line replaces it, and the earlier string "
+           "still takes 3 bytes\n"},
+      {"no tab after the number", "0000\tA\r\n0001 B\r\n",
+       "s.txt:2:1: warning: entry 0001: no tab after the line number: the whole line is its number "
+           "field, so the entry is empty\n"},
+      {"entry 0 not first", "0001\tABCDEFGH\r\n0000\tB\r\n",
+       "s.txt:2:1: warning: entry 0000: its string does not come first: readers take the entry "
+           "count from its offset and see 4 entries instead of 2\n"},
+      {"no entry 0", "0001\tA\r\n",
+       "s.txt: error: no line fills entry 0000: its slot stays 0, and every reader sees no "
+           "entries\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(diagnostics_of(kBom + c.lines), c.report) << c.what;
+}
+
+TEST(Check, TheScriptsStart) {
+  EXPECT_EQ(diagnostics_of("0000\tA\r\n"),
+            "s.txt:1:1: warning: no byte order mark: textpack asks before it compiles this script, "
+            "and ends unless answered Y (or given Q)\n");
+  EXPECT_EQ(diagnostics_of("\xEF" "AB0000\tA\r\n"),
+            "s.txt:1:1: warning: the first byte is 0xEF, so textpack takes three bytes for a byte "
+            "order mark, but they are not one: what they hold is lost\n");
+  CheckOptions in_series;
+  in_series.in_series = true;
+  EXPECT_EQ(diagnostics_of(kBom + std::string(20, 'A') + "\r\nB\tC\r\n", in_series),
+            "s.txt:2:2: error: entry 0001: a tab ends the text here: textpack drops the rest of the "
+            "line\n");
+  EXPECT_EQ(diagnostics_of(kBom + "0\tA\r\n", in_series),
+            "s.txt: warning: a tab among the first 20 bytes: textpack reads line numbers even with "
+            "N\n");
+}
+
+TEST(Check, ALineCutAt65535BytesStaysOneLine) {
+  std::string script = kBom + "0000\t" + std::string(65530, 'q') + kCat + "\r\n" + "0001\tB\r\n";
+  std::string report = diagnostics_of(script);
+  // The cut falls before the character: the rest is a line of its own,
+  // whose "number" is the character.
+  EXPECT_NE(report.find("s.txt:1:65536: error: entry 0000: the line is longer than 65,535 bytes: "
+                        "textpack ends its entry before this character and reads the rest as a "
+                        "line of its own\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("s.txt:1:65536: error: entry 0000: no line number"), std::string::npos);
+  EXPECT_NE(report.find("s.txt:1:65536: error: entry 0000: also on line 1"), std::string::npos);
+  EXPECT_EQ(report.find("s.txt:2:"), std::string::npos) << report;
+}
+
+TEST(Check, SizesBudgetsAndColumns) {
+  std::string script = kBom + "0000\tHello\\nWorld!\r\n0001\t" + kA + kA + "\r\n";
+  CheckOptions options;
+  options.sizes = true;
+  options.has_budget = true;
+  options.budget = 20;
+  options.max_columns = 5;
+  Checked c = check(script, options);
+  EXPECT_EQ(c.report,
+            "s.txt:1:18: warning: entry 0000: a displayed line of 6 characters, over the 5 of "
+            "--max-columns\n"
+            "s.txt: error: 26 bytes packed, 6 over the budget of 20\n"
+            "s.txt:1: entry 0000: 13 bytes\n"
+            "s.txt:2: entry 0001: 5 bytes\n"
+            "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 1 errors, 1 warnings\n");
+  options.budget_condensed = true;
+  options.budget = 26;
+  options.quiet = true;
+  c = check(script, options);
+  EXPECT_EQ(c.report, "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 0 errors, 1 warnings\n");
+}
+
+TEST(Check, AScriptThatTextpackRefusesTakesNoBytes) {
+  Checked c = check(kBom + "0000\tA\r\n-1\tB\r\n");
+  EXPECT_EQ(c.counts.entries, 0u);
+  EXPECT_EQ(c.counts.packed, 0u);
+  EXPECT_EQ(c.counts.condensed, 0u);
+  EXPECT_EQ(c.counts.errors, 1u);
+}
+
+TEST(Check, ComparedWithTheOriginal) {
+  std::FILE* original = file_holding(text_binary({"Hello", "Hi"}));
+  CheckOptions options;
+  options.original = original;
+  options.original_name = "orig.bin";
+  Checked c = check(kBom + "0000\tHey\r\n0001\tHi there\r\n0002\tnew\r\n", options);
+  EXPECT_EQ(c.report,
+            "s.txt:2:1: note: entry 0001: takes 9 bytes, 6 more than in the original\n"
+            "s.txt:3:1: note: entry 0002: takes 4 bytes, 4 more than in the original\n"
+            "s.txt: against orig.bin (2 entries, 17 bytes): packed +12, condensed +12, 2 entries grew\n"
+            "s.txt: 3 entries, 29 bytes packed, 29 bytes condensed, 0 errors, 0 warnings\n");
+  std::fclose(original);
+}

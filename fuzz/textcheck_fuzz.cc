@@ -1,0 +1,57 @@
+// Fuzzes textcheck's check of a script: an arbitrary script with arbitrary
+// language files and options, and checks the report's summary against what
+// the sizes must be.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "check.h"
+#include "fuzz_input.h"
+#include "languages.h"
+
+namespace {
+
+// Scripts whose line numbers name a table of megabytes only slow the
+// fuzzer down; the program tests cover them.
+bool names_a_huge_table(const std::string& script) {
+  for (size_t start = 0; start < script.size();) {
+    size_t end = script.find('\n', start);
+    if (end == std::string::npos) end = script.size();
+    std::string line = script.substr(start, std::min<size_t>(end - start, 64));
+    long long number = std::strtoll(line.c_str(), nullptr, 16);
+    if (number >= 0x10000 && number < 0x3FFFFFFF) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input = split_fuzz_input(data, size);
+  if (names_a_huge_table(input.main)) return -1;
+  TestLanguages languages(input.base, input.large);
+  CheckOptions options;
+  options.in_series = input.settings & 1;
+  options.quiet = input.settings & 2;
+  options.sizes = input.settings & 4;
+  options.max_columns = input.settings >> 4;
+  std::FILE* script = file_holding(input.main);
+  std::FILE* original = nullptr;
+  if (input.settings & 8) {  // the script's own bytes as the original binary
+    original = file_holding(input.main);
+    options.original = original;
+    options.original_name = "original.bin";
+  }
+  CheckCounts counts;
+  if (check_script(script, "fuzz.txt", options, languages.base, languages.large, null_stream(),
+                   &counts)) {
+    // A condensed file is never larger than the packed one, and a refused
+    // script takes nothing.
+    if (counts.condensed > counts.packed) std::abort();
+    if (counts.entries == 0 && counts.packed != 0) std::abort();
+  }
+  if (original != nullptr) std::fclose(original);
+  std::fclose(script);
+  return 0;
+}

@@ -51,11 +51,35 @@ Tail tail_of(const unsigned char* text, uint32_t length) {
   return tail;
 }
 
-uint64_t fnv1a(const unsigned char* text, uint32_t length) {
-  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
-  for (uint32_t i = 0; i < length; i++) hash = (hash ^ text[i]) * 0x100000001B3ull;
-  return hash;
+// A hash of a text, eight bytes at a time.
+uint64_t word_hash(const unsigned char* text, uint32_t length) {
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+  uint32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  uint64_t last = 0;
+  std::memcpy(&last, text + i, length - i);
+  hash = (hash ^ last) * 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 29);
 }
+
+// What equal texts are gathered by: the hash and length of a text, and its
+// rank, so that the members of a group come in table order.
+struct TextKey {
+  uint64_t hash;
+  uint32_t length;
+  uint32_t rank;
+  bool operator<(const TextKey& other) const {
+    if (hash != other.hash) return hash < other.hash;
+    if (length != other.length) return length < other.length;
+    return rank < other.rank;
+  }
+  bool same_group(const TextKey& other) const { return hash == other.hash && length == other.length; }
+};
 
 // Compares two texts from their ends: the order of the reversed texts, in
 // which a text sorts right before every text that ends with it. Returns the
@@ -143,7 +167,7 @@ void log_no_memory(std::FILE* log) {
 
 }  // namespace
 
-uint64_t (*text_hash)(const unsigned char* text, uint32_t length) = fnv1a;
+uint64_t (*text_hash)(const unsigned char* text, uint32_t length) = word_hash;
 
 void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* message) {
   if (log == nullptr) return;
@@ -247,7 +271,7 @@ struct TailMatcher {
   ByteReader scattered;     // for reads here and there
   std::unique_ptr<unsigned char[]> buffer_a, buffer_b;  // one text each
   std::unique_ptr<uint32_t[]> entries;     // rank -> entry
-  std::unique_ptr<uint64_t[]> hashes;      // rank -> text_hash of its text
+  std::unique_ptr<TextKey[]> keys;         // by rank; sorted to gather equal texts
   std::unique_ptr<Tail[]> tails;           // rank -> the text's last bytes
   uint32_t classes = 0;
   std::unique_ptr<uint32_t[]> class_of;    // rank -> class; later rank -> position
@@ -274,33 +298,33 @@ bool read_texts(TailMatcher* m, uint32_t longest) {
   m->buffer_a = allocate<unsigned char>(longest);
   m->buffer_b = allocate<unsigned char>(longest);
   m->entries = allocate<uint32_t>(m->usable);
-  m->hashes = allocate<uint64_t>(m->usable);
+  m->keys = allocate<TextKey>(m->usable);
   m->tails = allocate<Tail>(m->usable);
-  if (!m->buffer_a || !m->buffer_b || !m->entries || !m->hashes || !m->tails) return false;
+  if (!m->buffer_a || !m->buffer_b || !m->entries || !m->keys || !m->tails) return false;
   unsigned char* text = m->buffer_a.get();
   for (uint32_t i = 0, u = 0; i < m->count; i++) {
     const EntryRecord& record = m->records[i];
     if (record.link != 0) continue;
     m->entries[u] = i;
     read_text(&m->reader, record, text);
-    m->hashes[u] = text_hash(text, text_length(record));
+    m->keys[u] = {text_hash(text, text_length(record)), text_length(record), u};
     m->tails[u++] = tail_of(text, text_length(record));
   }
   return true;
 }
 
-// Splits one group of texts with the same hash and length, by_text[begin..end),
+// Splits one group of texts with the same hash and length, keys[begin..end),
 // into classes of equal texts. Texts of up to 16 bytes are whole in their
 // tails; longer ones are read, the group's first text once.
-void split_group(TailMatcher* m, const uint32_t* by_text, uint32_t begin, uint32_t end) {
+void split_group(TailMatcher* m, const TextKey* keys, uint32_t begin, uint32_t end) {
   const uint32_t group_classes = m->classes;
-  const uint32_t length = text_length(m->records[m->entries[by_text[begin]]]);
+  const uint32_t length = keys[begin].length;
   const bool whole_in_tail = length <= kTailBytes;
   unsigned char* text = m->buffer_a.get();
   unsigned char* other_text = m->buffer_b.get();
   bool head_in_b = false;  // other_text holds the group's first text
   for (uint32_t k = begin; k < end; k++) {
-    const uint32_t u = by_text[k];
+    const uint32_t u = keys[k].rank;
     uint32_t found = kNone;
     if (k > begin && !whole_in_tail) read_text(&m->scattered, m->records[m->entries[u]], text);
     for (uint32_t c = group_classes; k > begin && c < m->classes && found == kNone; c++) {
@@ -328,30 +352,18 @@ void split_group(TailMatcher* m, const uint32_t* by_text, uint32_t begin, uint32
 // byte by byte.
 bool gather_equal_texts(TailMatcher* m) {
   const uint32_t usable = m->usable;
-  auto by_text = allocate<uint32_t>(usable);  // ranks sorted by hash and length
   m->class_of = allocate<uint32_t>(usable);
   m->first_rank = allocate<uint32_t>(usable);
-  if (!by_text || !m->class_of || !m->first_rank) return false;
-  const uint64_t* hashes = m->hashes.get();
-  const uint32_t* entries = m->entries.get();
-  const EntryRecord* records = m->records;
-  auto length_of_rank = [&](uint32_t u) { return records[entries[u]].length; };
-  for (uint32_t u = 0; u < usable; u++) by_text[u] = u;
-  std::sort(by_text.get(), by_text.get() + usable, [&](uint32_t a, uint32_t b) {
-    if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
-    if (length_of_rank(a) != length_of_rank(b)) return length_of_rank(a) < length_of_rank(b);
-    return a < b;
-  });
+  if (!m->class_of || !m->first_rank) return false;
+  TextKey* keys = m->keys.get();
+  std::sort(keys, keys + usable);
   for (uint32_t begin = 0; begin < usable;) {
     uint32_t end = begin + 1;
-    const uint32_t head = by_text[begin];
-    while (end < usable && hashes[by_text[end]] == hashes[head] &&
-           length_of_rank(by_text[end]) == length_of_rank(head))
-      end++;
-    split_group(m, by_text.get(), begin, end);
+    while (end < usable && keys[end].same_group(keys[begin])) end++;
+    split_group(m, keys, begin, end);
     begin = end;
   }
-  m->hashes.reset();
+  m->keys.reset();
   return true;
 }
 

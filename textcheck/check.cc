@@ -138,7 +138,8 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
 }
 
 // The character that textpack takes three bytes for at `at`.
-void check_character(Checker* c, size_t at, bool large, bool unknown) {
+// Out of line: rare, and it keeps the walk over the text small.
+[[gnu::noinline]] void check_character(Checker* c, size_t at, bool large, bool unknown) {
   if (at < c->explained_until) return;
   const unsigned char* b = c->line->bytes.data();
   const size_t end = c->line->text_end;
@@ -172,7 +173,8 @@ void check_character(Checker* c, size_t at, bool large, bool unknown) {
   }
 }
 
-void check_bad_escape(Checker* c, size_t at) {
+// Out of line: rare, and it keeps the walk over the text small.
+[[gnu::noinline]] void check_bad_escape(Checker* c, size_t at) {
   const ScriptLine& line = *c->line;
   const unsigned char* b = line.bytes.data();
   if (at + 1 >= line.text_end || b[at + 1] < 0x20) {
@@ -188,7 +190,8 @@ void check_bad_escape(Checker* c, size_t at) {
                    letter.c_str()));
 }
 
-void check_hex_escape(Checker* c, size_t at, uint16_t value) {
+// Out of line: rare, and it keeps the walk over the text small.
+[[gnu::noinline]] void check_hex_escape(Checker* c, size_t at, uint16_t value) {
   const ScriptLine& line = *c->line;
   const unsigned char* digits = line.bytes.data() + at + kEscapeSize;
   size_t first = at + kEscapeSize;
@@ -345,14 +348,25 @@ void on_line(void* context, const ScriptLine& line, uint64_t, uint64_t size) {
   }
 }
 
+// The lines in the order of their entries, lines of one entry in line order.
+std::vector<size_t> lines_by_entry(const Checker& c) {
+  std::vector<size_t> order(c.lines.size());
+  bool sorted = true;
+  for (size_t i = 0; i < order.size(); i++) {
+    order[i] = i;
+    sorted = sorted && (i == 0 || c.lines[i - 1].entry <= c.lines[i].entry);
+  }
+  if (!sorted)  // a script in entry order, as textdump writes it, needs no sort
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return c.lines[a].entry < c.lines[b].entry; });
+  return order;
+}
+
 // Two lines that fill the same entry, and an entry 0 whose string does not
 // come first, as readers need it to.
 void check_entries(Checker* c) {
   if (!c->numbered || c->lines.empty()) return;
-  std::vector<size_t> order(c->lines.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return c->lines[a].entry < c->lines[b].entry; });
+  std::vector<size_t> order = lines_by_entry(*c);
   for (size_t k = 1; k < order.size(); k++) {
     const LineRecord& earlier = c->lines[order[k - 1]];
     const LineRecord& later = c->lines[order[k]];
@@ -409,10 +423,7 @@ std::string compare_with_original(Checker* c, const CheckCounts& counts, const s
   if (binary.read_at(0, first, kSlotSize) == kSlotSize) original_entries = entry_count(first);
   std::vector<size_t> last_of(c->lines.size());  // the lines that fill their entries
   size_t kept = 0;
-  std::vector<size_t> order(c->lines.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return c->lines[a].entry < c->lines[b].entry; });
+  std::vector<size_t> order = lines_by_entry(*c);
   for (size_t k = 0; k < order.size(); k++) {
     const LineRecord& record = c->lines[order[k]];
     if (record.entry == kNoEntry) continue;

@@ -212,3 +212,38 @@ TEST(TextcheckAgainstTheTools, SizesAndProblemsOnGeneratedScripts) {
     }
   }
 }
+
+TEST(TextcheckHostile, DamagedScriptsEndPromptlyWithTheirStatus) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  std::string junk;
+  for (int i = 0; i < 200000; i++) junk += static_cast<char>(i % 7 == 0 ? '\xFF' : (i % 5 ? 'a' : '\0'));
+  struct Case {
+    const char* what;
+    std::string script;
+    int exit_code;
+    std::string summary;
+  } cases[] = {
+      {"a line of 200,000 bytes with invalid UTF-8 and 0x00 bytes", kBom + junk, 1, ""},
+      {"an offset table of 4 GiB", kBom + "0000\tA\r\n3FFFFFFE\tB\r\n", 0,
+       "s.txt: 1073741823 entries, 4294967296 bytes packed, 4294967296 bytes condensed, 0 errors, 1 warnings\n"},
+      {"an offset table past 4 GiB", kBom + "0000\tA\r\n3FFFFFFE\tBCDE\r\n", 1,
+       "s.txt: 1073741823 entries, 4294967299 bytes packed, 4294967299 bytes condensed, 1 errors, 1 warnings\n"},
+      {"only a byte order mark", kBom, 0,
+       "s.txt: 1 entries, 4 bytes packed, 4 bytes condensed, 0 errors, 0 warnings\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir + "/s.txt", c.script);
+    RunResult run = check(dir, {"-q", "s.txt"});
+    EXPECT_FALSE(run.timed_out) << c.what;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    if (!c.summary.empty()) {
+      EXPECT_GE(run.out.size(), c.summary.size()) << c.what;
+      EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), c.summary.size())), c.summary)
+          << c.what;
+    }
+    EXPECT_TRUE(summary_of(run.out, "s.txt").found) << c.what;
+  }
+  EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"japanese.txt", "japaneselarge.txt", "s.txt"}));
+}

@@ -84,3 +84,26 @@ std::FILE* create_temp_file() {
   if (file == nullptr) close(fd);
   return file;
 }
+
+bool write_whole_file(const std::string& name, const std::string& bytes) {
+  size_t slash = name.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
+                     ".wrenfall-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  mode_t mask = umask(0);
+  umask(mask);
+  bool written = fchmod(fd, 0666 & ~mask) == 0;
+  for (size_t done = 0; written && done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) written = false;
+  if (written && std::rename(temp.c_str(), name.c_str()) == 0) return true;
+  int error = errno;
+  unlink(temp.c_str());
+  errno = error;
+  return false;
+}

@@ -43,6 +43,11 @@ void change_to_program_directory(const char* program_path);
 std::FILE* open_output(const std::string& name, const char* mode, const FileId* inputs,
                        size_t input_count);
 
+// Writes `bytes` to `name` through a temporary file in the same directory,
+// which is renamed over `name` only once it is complete, so that a failure
+// never leaves half a file. Returns false, with errno set, on failure.
+bool write_whole_file(const std::string& name, const std::string& bytes);
+
 // Creates an empty temporary file, open for reading and writing in binary
 // mode, in $TMPDIR (or /tmp). It has no name, so it vanishes when it is
 // closed or when the program ends. Returns nullptr when it cannot be made.

@@ -8,7 +8,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 seeds=$(cd "$(dirname "$0")/corpus" && pwd)
-for target in textdump textpack textcheck shrinkwell; do
+for target in textdump textpack textcheck textpo shrinkwell; do
   work="$build/fuzz-corpus/$target"
   mkdir -p "$work" "$build/fuzz-artifacts"
   echo "== $target: seed corpus"

@@ -1,0 +1,131 @@
+#include "po.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+struct Read {
+  bool ok;
+  std::vector<PoMessage> messages;
+  PoError error;
+};
+
+Read read(const std::string& text) {
+  std::FILE* file = file_holding(text);
+  Read r;
+  r.ok = read_po(file, &r.messages, &r.error);
+  std::fclose(file);
+  return r;
+}
+
+}  // namespace
+
+TEST(PoRead, MessagesCommentsAndStrings) {
+  Read r = read(
+      "# a translator comment\n"
+      "msgid \"\"\n"
+      "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+      "\n"
+      "#. extracted\n"
+      "#: s.txt:1\n"
+      "#, fuzzy, c-format\n"
+      "#| msgid \"old\"\n"
+      "msgctxt \"0001\"\n"
+      "msgid \"\"\n"
+      "\"Hello\\n\"\n"
+      "  \"World\"\n"
+      "msgstr \"Hallo\\nWelt\"\r\n"
+      "msgctxt \"0002\"\n"
+      "msgid \"esc \\t\\r\\a\\b\\f\\v\\\\\\\"\\'\\? \\101\\7 \\x41\\x4a!\"\n"
+      "msgstr \"\"\n"
+      "\n"
+      "#~ msgctxt \"0009\"\n"
+      "#~ msgid \"gone\"\n"
+      "#~ msgstr \"weg\"\n"
+      "\n"
+      "msgid \"one\"\n"
+      "msgid_plural \"many\"\n"
+      "msgstr[0] \"eins\"\n"
+      "msgstr[1] \"viele\"\n");
+  ASSERT_TRUE(r.ok) << r.error.line << ": " << r.error.message;
+  ASSERT_EQ(r.messages.size(), 4u);
+  EXPECT_EQ(r.messages[0].id, "");
+  EXPECT_EQ(r.messages[0].translations[0], "Content-Type: text/plain; charset=UTF-8\n");
+  const PoMessage& hello = r.messages[1];
+  EXPECT_TRUE(hello.has_context);
+  EXPECT_EQ(hello.context, "0001");
+  EXPECT_EQ(hello.id, "Hello\nWorld");
+  EXPECT_EQ(hello.translations, std::vector<std::string>{"Hallo\nWelt"});
+  EXPECT_TRUE(hello.fuzzy);
+  EXPECT_EQ(hello.line, 10u);
+  EXPECT_EQ(r.messages[2].id, "esc \t\r\a\b\f\v\\\"'? A\7 AJ!");
+  EXPECT_FALSE(r.messages[2].fuzzy);
+  EXPECT_TRUE(r.messages[3].plural);
+  EXPECT_FALSE(r.messages[3].has_context);
+  EXPECT_EQ(r.messages[3].translations, (std::vector<std::string>{"eins", "viele"}));
+}
+
+TEST(PoRead, SyntaxErrorsNameTheirLine) {
+  struct Case {
+    std::string text;
+    uint64_t line;
+    std::string message;
+  } cases[] = {
+      {"msgid \"a\"\nmsgstr \"b\n", 2, "the string does not end on its line"},
+      {"msgid \"a\"\nmsgfoo \"b\"\n", 2, "unknown keyword 'msgfoo'"},
+      {"msgid \"a\"\nmsgstr \"b\"\n# comment\n\"orphan\"\n", 4, "a string without a keyword"},
+      {"\"orphan\"\n", 1, "a string without a keyword"},
+      {"msgid \"a\"\n\nmsgid \"b\"\nmsgstr \"\"\n", 3, "a second msgid in one message"},
+      {"msgid \"a\"\n", 1, "msgid \"a\" has no msgstr"},
+      {"msgstr \"a\"\n", 1, "msgstr before msgid"},
+      {"msgid \"a\\q\"\nmsgstr \"\"\n", 1, "unknown escape '\\q'"},
+      {"msgid \"a\" x\nmsgstr \"\"\n", 1, "something follows the string on its line"},
+      {"msgid a\nmsgstr \"\"\n", 1, "a string must begin with '\"'"},
+      {std::string("msgid \"a\"\nmsgstr \"\0\"\n", 20), 2, "a NUL byte"},
+      {"msgid \"a\"\nmsgstr \"\xC3\x28\"\n", 2, "invalid UTF-8"},
+      {"msgid \"a\"\nmsgstr \"\\xC3\"\n", 1, "invalid UTF-8 in the message's strings"},
+      {"msgid \"a\"\nmsgstr[0] \"b\"\n", 2, "msgstr[N] without msgid_plural"},
+      {"msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", 3, "a second msgstr in one message"},
+      {"msgid \"a\"\nmsgid_plural \"as\"\nmsgstr \"b\"\n", 3, "a plural message needs msgstr[N]"},
+  };
+  for (const Case& c : cases) {
+    Read r = read(c.text);
+    EXPECT_FALSE(r.ok) << c.message;
+    EXPECT_EQ(r.error.line, c.line) << c.message;
+    EXPECT_EQ(r.error.message, c.message);
+  }
+}
+
+TEST(PoWrite, StringsReadBackAsTheyWere) {
+  const std::string values[] = {"", "plain", "two\nlines", "ends\n", "\n", "a\nb\nc\n",
+                                "quote \" backslash \\ tab \t cr \r bell \a",
+                                "\xE3\x81\x82 \\l\xE5\x89\xA3 \\h8A81"};
+  for (const std::string& value : values) {
+    std::string po;
+    append_po_string(&po, "msgctxt", "c");
+    append_po_string(&po, "msgid", value);
+    append_po_string(&po, "msgstr", value);
+    Read r = read(po);
+    ASSERT_TRUE(r.ok) << r.error.message << "\n" << po;
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].id, value);
+    EXPECT_EQ(r.messages[0].translations[0], value);
+  }
+  std::string po;
+  append_po_string(&po, "msgid", "Hello\nWorld");
+  EXPECT_EQ(po, "msgid \"\"\n\"Hello\\n\"\n\"World\"\n");
+}
+
+TEST(PoRead, ALongStringAndTheEndOfTheFile) {
+  std::string big(10 << 20, 'x');
+  Read r = read("msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"" + big + "\"");  // no last line break
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.messages[0].translations[0].size(), big.size());
+  EXPECT_TRUE(is_utf8("\xF0\x9F\x98\x80", 4));
+  EXPECT_FALSE(is_utf8("\xED\xA0\x80", 3));  // a surrogate
+  EXPECT_FALSE(is_utf8("\xE0\x80\x80", 3));  // overlong
+}

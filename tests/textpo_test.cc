@@ -1,0 +1,214 @@
+// textpo, run as a program, with gettext's own tools as the reference: what
+// textpo writes passes msgfmt, what msgcat, msgen and msgmerge write reads
+// back, and the round trips give the script's entries exactly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "tools.h"
+
+namespace {
+
+const std::string kA = "\xE3\x81\x82";
+const std::string kI = "\xE3\x81\x84";
+const std::string kSword = "\xE5\x89\xA3";
+const std::string kShield = "\xE7\x9B\xBE";
+
+// The full path of a program found on PATH, or an empty string.
+std::string on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+RunResult gettext_tool(const std::string& dir, const std::string& program,
+                       const std::vector<std::string>& args) {
+  RunOptions options;
+  options.program = on_path(program);
+  EXPECT_FALSE(options.program.empty()) << program << " is not installed (make test installs gettext)";
+  options.cwd = dir;
+  options.args = args;
+  return run_program(options);
+}
+
+RunResult textpo(const std::string& dir, const std::vector<std::string>& args) {
+  RunOptions options = tool_in(dir, TEXTPO_PATH);
+  options.args = args;
+  options.env = {"SOURCE_DATE_EPOCH=1766390400"};
+  return run_program(options);
+}
+
+std::string packed(const std::string& dir, const std::string& script) {
+  write_file(dir + "/pack.txt", script);
+  std::filesystem::remove(dir + "/pack.bin");
+  run_tool(dir, TEXTPACK_PATH, {"-q", "pack.txt"});
+  return read_file(dir + "/pack.bin");
+}
+
+// A script in textdump's form with every escape, glyphs of both sets, empty
+// entries, repeated texts and a few lines of exactly 65,535 bytes.
+std::string generated_script(std::mt19937* random) {
+  const std::vector<std::string> pieces = {"Hello", " ", "lo", "\\\\", "\\n", "\\l" + kSword,
+                                           "\\l" + kShield + "\\s", "\\f", "\\h8A81", kA, kI,
+                                           "\"quoted\"", "%s", "#", "\\n\\n"};
+  auto below = [&](size_t n) { return static_cast<size_t>((*random)() % n); };
+  std::string script = kBom;
+  std::vector<std::string> texts;
+  size_t count = 1 + below(25);
+  for (size_t i = 0; i < count; i++) {
+    std::string text;
+    size_t kind = below(10);
+    if (kind == 0) {
+      // empty
+    } else if (kind == 1 && !texts.empty()) {
+      text = texts[below(texts.size())];  // a repeated text
+    } else if (kind == 2) {
+      text = std::string(65535 - 7, 'w');  // "%04X\t", the text and CR LF: 65,535 bytes
+    } else {
+      for (size_t k = 1 + below(6); k > 0; k--) text += pieces[below(pieces.size())];
+    }
+    texts.push_back(text);
+    char field[16];
+    std::snprintf(field, sizeof field, "%04zX\t", i);
+    script += field + text + "\r\n";
+  }
+  return script;
+}
+
+}  // namespace
+
+TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/s.txt", kBom + "0000\tHello\r\n");
+  EXPECT_EQ(textpo(dir, {"--help"}).exit_code, 0);
+  EXPECT_EQ(textpo(dir, {"--version"}).out, "textpo (Wrenfall text tools) 1.0\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, "textpo: no command: extract or apply\n"},
+      {{"convert", "s.txt"}, "textpo: unknown command 'convert'\n"},
+      {{"extract"}, "textpo: extract takes one SCRIPT\n"},
+      {{"apply", "s.txt"}, "textpo: apply takes a PO file and a SCRIPT\n"},
+      {{"apply", "--untranslated=drop", "a.po", "s.txt"},
+       "textpo: option '--untranslated' takes 'empty' or 'keep'\n"},
+      {{"extract", "-o", "s.txt", "s.txt"}, "textpo: -o names an input file: s.txt\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = textpo(dir, c.args);
+    EXPECT_EQ(run.exit_code, 2) << c.err;
+    EXPECT_EQ(run.err, c.err + "Try 'textpo --help' for more information.\n");
+  }
+  std::filesystem::create_directory(dir + "/folder");
+  RunResult run = textpo(dir, {"extract", "missing.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textpo: missing.txt: No such file or directory\n");
+  run = textpo(dir, {"apply", "folder", "s.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textpo: folder: Is a directory\n");
+  // A syntax error: status 1, and no output file at all.
+  write_file(dir + "/bad.po", "msgid \"a\"\nmsgstr \"b\n");
+  run = textpo(dir, {"apply", "-o", "out.txt", "bad.po", "s.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "bad.po:2: error: the string does not end on its line\n");
+  EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"bad.po", "folder", "japanese.txt",
+                                                     "japaneselarge.txt", "s.txt"}));
+  // -o writes the whole file, through a temporary file that does not stay.
+  run = textpo(dir, {"extract", "--output=s.pot", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(read_file(dir + "/s.pot").find("msgid \"Hello\""), std::string::npos);
+  EXPECT_EQ(list_dir(dir).size(), 6u);
+}
+
+TEST(TextpoHostile, DamagedCatalogues) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/s.txt", kBom + "0000\tHello\r\n");
+  struct Case {
+    std::string po, err;
+  } cases[] = {
+      {"msgctxt \"0000\"\nmsgid \"Hello\nmsgstr \"\"\n", "t.po:2: error: the string does not end on its line\n"},
+      {"msgctxt \"0000\"\nmsgid \"Hello\"\nmsgtxt \"x\"\n", "t.po:3: error: unknown keyword 'msgtxt'\n"},
+      {std::string("msgid \"a\0\"\nmsgstr \"\"\n", 21), "t.po:1: error: a NUL byte\n"},
+      {"msgid \"\xFF\"\nmsgstr \"\"\n", "t.po:1: error: invalid UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir + "/t.po", c.po);
+    RunResult run = textpo(dir, {"apply", "t.po", "s.txt"});
+    EXPECT_EQ(run.exit_code, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  // A 10 MB translation is read and written whole.
+  std::string big(10 << 20, 'x');
+  write_file(dir + "/t.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"" + big + "\"\n");
+  RunResult run = textpo(dir, {"apply", "-o", "out.txt", "t.po", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\t" + big + "\r\n");
+}
+
+// extract, msgen (translation = source), apply: the same entries, so textpack
+// makes the same binary; msgcat's rewrapping changes nothing either. Every
+// catalogue that textpo writes passes msgfmt --check.
+TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  std::mt19937 random(1222);
+  for (int round = 0; round < 12; round++) {
+    std::string script = generated_script(&random);
+    write_file(dir + "/s.txt", script);
+    ASSERT_EQ(textpo(dir, {"extract", "-o", "s.pot", "s.txt"}).exit_code, 0);
+    RunResult check = gettext_tool(dir, "msgfmt", {"--check", "-o", "/dev/null", "s.pot"});
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    ASSERT_EQ(gettext_tool(dir, "msgen", {"-o", "en.po", "s.pot"}).exit_code, 0);
+    ASSERT_EQ(gettext_tool(dir, "msgcat", {"--width=24", "-o", "narrow.po", "en.po"}).exit_code, 0);
+    std::string original = packed(dir, script);
+    for (const char* po : {"en.po", "narrow.po"}) {
+      RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", po, "s.txt"});
+      EXPECT_EQ(applied.exit_code, 0) << applied.err;
+      EXPECT_EQ(applied.err, "") << po;
+      EXPECT_EQ(read_file(dir + "/applied.txt"), script) << po;
+      EXPECT_EQ(packed(dir, read_file(dir + "/applied.txt")), original) << po;
+    }
+    // A translated script as the msgstr source passes msgfmt too.
+    RunResult translated = textpo(dir, {"extract", "--translation=s.txt", "-o", "t.po", "s.txt"});
+    EXPECT_EQ(translated.exit_code, 0);
+    check = gettext_tool(dir, "msgfmt", {"--check", "-o", "/dev/null", "t.po"});
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+  }
+}
+
+// A new version of the game: msgmerge carries the old translations over, and
+// apply puts each where it belongs; changed entries (fuzzy) keep the new text.
+TEST(TextpoAgainstGettext, TheUpdateFlowWithMsgmerge) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/v1.txt", kBom + "0000\tHello\r\n0001\tSword: \\l" + kSword + "\r\n0002\tGoodbye\r\n"
+                                       "0003\tRemoved later\r\n");
+  write_file(dir + "/v1-de.txt", kBom + "0000\tHallo\r\n0001\tSchwert: \\l" + kSword +
+                                          "\r\n0002\tAuf Wiedersehen\r\n0003\tSpaeter entfernt\r\n");
+  ASSERT_EQ(textpo(dir, {"extract", "--translation=v1-de.txt", "-o", "de.po", "v1.txt"}).exit_code, 0);
+  // Version 2: entries 0 and 2 unchanged, entry 1 changed, entry 3 removed,
+  // entry 4 added.
+  write_file(dir + "/v2.txt", kBom + "0000\tHello\r\n0001\tSword: \\l" + kShield +
+                                       "\r\n0002\tGoodbye\r\n0003\t\r\n0004\tNew text\r\n");
+  ASSERT_EQ(textpo(dir, {"extract", "-o", "v2.pot", "v2.txt"}).exit_code, 0);
+  RunResult merged = gettext_tool(dir, "msgmerge", {"--quiet", "-o", "merged.po", "de.po", "v2.pot"});
+  ASSERT_EQ(merged.exit_code, 0) << merged.err;
+  RunResult applied = textpo(dir, {"apply", "-o", "v2-de.txt", "merged.po", "v2.txt"});
+  EXPECT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(read_file(dir + "/v2-de.txt"),
+            kBom + "0000\tHallo\r\n0001\tSword: \\l" + kShield +
+                "\r\n0002\tAuf Wiedersehen\r\n0003\t\r\n0004\tNew text\r\n");
+  EXPECT_NE(read_file(dir + "/merged.po").find("#, fuzzy"), std::string::npos);
+  EXPECT_EQ(gettext_tool(dir, "msgfmt", {"--check", "-o", "/dev/null", "merged.po"}).exit_code, 0);
+}

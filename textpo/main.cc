@@ -1,0 +1,218 @@
+// textpo: moves a script's entries to a gettext PO catalogue and back, for
+// translation platforms. It never changes its inputs and never asks.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "langfile.h"
+#include "textpo.h"
+#include "version.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitProblem = 1;  // a problem in an input, with its file and line
+constexpr int kExitTrouble = 2;  // usage, or a file that cannot be read or written
+
+const char kHelp[] =
+    "Usage: textpo extract [OPTION]... SCRIPT\n"
+    "  or:  textpo apply [OPTION]... PO SCRIPT\n"
+    "Move a script's entries to a gettext PO catalogue, and translations back.\n"
+    "\n"
+    "extract writes a PO template of SCRIPT: one message per entry that is not\n"
+    "empty, its msgctxt the entry number and its msgid the entry's text.\n"
+    "apply writes SCRIPT with the translated, non-fuzzy messages of PO in place\n"
+    "of its entries' texts: numbered, with a byte order mark and CR LF.\n"
+    "\n"
+    "  -o, --output=FILE          write to FILE instead of standard output\n"
+    "  -n, --in-series            read the script as textpack -N does\n"
+    "      --translation=SCRIPT   (extract) take each msgstr from a translated\n"
+    "                             script with the same entry numbers\n"
+    "  -L, --language=FILE        (extract) the base language file, for the\n"
+    "                             entries' sizes (default: beside the program)\n"
+    "      --untranslated=empty   (apply) leave untranslated entries empty\n"
+    "                             (the default, keep, keeps their text)\n"
+    "  -h, --help                 show this help and exit\n"
+    "      --version              show the version and exit\n"
+    "\n"
+    "SOURCE_DATE_EPOCH, when set, gives the template's creation date.\n"
+    "Exit status: 0 done, 1 a problem in an input, 2 a usage error or a file\n"
+    "that cannot be read or written.\n";
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> files;
+  std::string output, translation, language;
+  bool in_series = false, untranslated_empty = false, help = false, version = false;
+};
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "textpo: %s\nTry 'textpo --help' for more information.\n", message.c_str());
+  return kExitTrouble;
+}
+
+int trouble(const std::string& name) {
+  std::fprintf(stderr, "textpo: %s: %s\n", name.c_str(), std::strerror(errno));
+  return kExitTrouble;
+}
+
+bool takes_value(const std::string& name) {
+  return name == "-o" || name == "--output" || name == "--translation" || name == "-L" ||
+         name == "--language" || name == "--untranslated";
+}
+
+std::string set_option(const std::string& name, const std::string& value, bool has_value,
+                       Arguments* a) {
+  if (!takes_value(name) && has_value) return "option '" + name + "' takes no value";
+  if (name == "-h" || name == "--help") a->help = true;
+  else if (name == "--version") a->version = true;
+  else if (name == "-n" || name == "--in-series") a->in_series = true;
+  else if (name == "-o" || name == "--output") a->output = value;
+  else if (name == "--translation") a->translation = value;
+  else if (name == "-L" || name == "--language") a->language = value;
+  else if (name == "--untranslated") {
+    if (value != "empty" && value != "keep") return "option '--untranslated' takes 'empty' or 'keep'";
+    a->untranslated_empty = value == "empty";
+  } else {
+    return "unknown option '" + name + "'";
+  }
+  return "";
+}
+
+// Reads the words after the program's name: the command, options (long ones
+// with "=VALUE" or the next word, short ones with the next word or their
+// value attached) and file names. Returns an empty string or what is wrong.
+std::string read_arguments(int argc, char** argv, Arguments* a) {
+  bool options_end = false;
+  for (int i = 1; i < argc; i++) {
+    std::string word = argv[i];
+    if (options_end || word.size() < 2 || word[0] != '-') {
+      if (a->command.empty())
+        a->command = word;
+      else
+        a->files.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_end = true;
+      continue;
+    }
+    std::string name = word, value;
+    bool has_value = false;
+    if (word[1] == '-') {
+      size_t equals = word.find('=');
+      if (equals != std::string::npos) {
+        name = word.substr(0, equals);
+        value = word.substr(equals + 1);
+        has_value = true;
+      }
+    } else if (word.size() > 2) {
+      name = word.substr(0, 2);
+      value = word.substr(2);
+      has_value = true;
+      if (!takes_value(name)) return "unknown option '" + word + "'";
+    }
+    if (takes_value(name) && !has_value) {
+      if (i + 1 >= argc) return "option '" + name + "' needs a value";
+      value = argv[++i];
+      has_value = true;
+    }
+    std::string problem = set_option(name, value, has_value, a);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+std::time_t creation_time() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch != nullptr && *epoch != '\0') {
+    char* end;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end == '\0' && seconds >= 0) return static_cast<std::time_t>(seconds);
+  }
+  return std::time(nullptr);
+}
+
+// Writes the result to -o's file (complete or not at all) or to standard output.
+int write_result(const Arguments& a, const std::string& bytes) {
+  if (a.output.empty()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fflush(stdout) != 0) return trouble("standard output");
+    return kExitDone;
+  }
+  if (!write_whole_file(a.output, bytes)) return trouble(a.output);
+  return kExitDone;
+}
+
+int extract(const Arguments& a, const char* program_path) {
+  if (a.files.size() != 1) return usage_error("extract takes one SCRIPT");
+  ExtractOptions options;
+  options.in_series = a.in_series;
+  options.script_name = a.files[0];
+  options.created = creation_time();
+  std::string base_name = a.language;
+  if (base_name.empty()) {
+    std::string directory = program_directory(program_path);
+    base_name = directory == "." ? "japanese.txt" : directory + "/japanese.txt";
+  }
+  LanguageFile base, large;
+  bool index_failed;
+  for (auto [file, name] : {std::pair{&base, base_name}, std::pair{&large, large_language_name(base_name)}})
+    if (!open_language_file(name, file, &index_failed))
+      return trouble(index_failed ? "a temporary index for " + name : name);
+  std::FILE* script = open_for_reading(a.files[0], "rb");
+  if (script == nullptr) return trouble(a.files[0]);
+  if (!a.translation.empty()) {
+    options.translation = open_for_reading(a.translation, "rb");
+    options.translation_name = a.translation;
+    if (options.translation == nullptr) return trouble(a.translation);
+  }
+  std::vector<FileId> inputs = {id_of(script), id_of(options.translation)};
+  if (!a.output.empty() && (names_file(a.output, inputs[0]) || names_file(a.output, inputs[1])))
+    return usage_error("-o names an input file: " + a.output);
+  std::string po;
+  if (!extract_po(script, options, base, large, &po, stderr))
+    return errno == 0 ? kExitProblem : trouble("a temporary file");
+  return write_result(a, po);
+}
+
+int apply(const Arguments& a) {
+  if (a.files.size() != 2) return usage_error("apply takes a PO file and a SCRIPT");
+  std::FILE* po = open_for_reading(a.files[0], "rb");
+  if (po == nullptr) return trouble(a.files[0]);
+  std::FILE* script = open_for_reading(a.files[1], "rb");
+  if (script == nullptr) return trouble(a.files[1]);
+  if (!a.output.empty() && (names_file(a.output, id_of(po)) || names_file(a.output, id_of(script))))
+    return usage_error("-o names an input file: " + a.output);
+  ApplyOptions options;
+  options.in_series = a.in_series;
+  options.untranslated_empty = a.untranslated_empty;
+  options.po_name = a.files[0];
+  std::string translated;
+  if (apply_po(po, script, options, &translated, stderr) != ApplyResult::kApplied) return kExitProblem;
+  return write_result(a, translated);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments a;
+  std::string problem = read_arguments(argc, argv, &a);
+  if (!problem.empty()) return usage_error(problem);
+  if (a.help) {
+    std::fputs(kHelp, stdout);
+    return kExitDone;
+  }
+  if (a.version) {
+    std::printf("textpo (Wrenfall text tools) %s\n", kToolsVersion);
+    return kExitDone;
+  }
+  if (a.command == "extract") return extract(a, argc > 0 ? argv[0] : nullptr);
+  if (a.command == "apply") return apply(a);
+  return usage_error(a.command.empty() ? "no command: extract or apply" : "unknown command '" + a.command + "'");
+}

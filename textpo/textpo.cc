@@ -1,0 +1,349 @@
+#include "textpo.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "compile.h"
+#include "files.h"
+#include "po.h"
+#include "reader.h"
+#include "script.h"
+#include "sink.h"
+#include "textbin.h"
+#include "version.h"
+
+namespace {
+
+constexpr uint64_t kNoEntry = UINT64_MAX;
+
+// One line of a script as textpack reads it, with what a message needs.
+struct ScriptEntry {
+  uint64_t entry;        // the entry it fills, or kNoEntry
+  uint64_t line;         // the editor's line, from 1
+  std::string message;   // its text in message form
+  std::string original;  // the line as written, without its line end
+  size_t text_start;     // where its text begins in `original`
+  uint64_t size = 0;     // the bytes of its string in the binary
+};
+
+std::string entry_name(uint64_t entry) {
+  char name[24];
+  std::snprintf(name, sizeof name, "%04llX", static_cast<unsigned long long>(entry));
+  return name;
+}
+
+// The text of a line in message form: the line-break escape becomes a line
+// break, everything else stays as it is written, up to where textpack ends
+// the text.
+std::string message_of(const ScriptLine& line, size_t start) {
+  std::string message;
+  const char* bytes = reinterpret_cast<const char*>(line.bytes.data());
+  walk_script_text(line.bytes.data(), start, line.text_end, [&](const ScriptPiece& piece, size_t at) {
+    if (piece.kind == PieceKind::kLineBreak) {
+      message.push_back('\n');
+      return;
+    }
+    size_t end = std::min(at + piece.size, line.text_end);
+    message.append(bytes + at, end - at);
+  });
+  return message;
+}
+
+// A message's text in script form: each line break becomes the escape.
+std::string script_text_of(const std::string& message) {
+  std::string text;
+  for (char c : message) {
+    if (c == '\n')
+      text += kLineBreakEscape;
+    else
+      text.push_back(c);
+  }
+  return text;
+}
+
+// Reads the entries of a script line by line, as textpack reads them.
+struct EntryReader {
+  bool numbered = false;
+  uint64_t editor_line = 1;
+  uint64_t lines = 0;
+  std::vector<ScriptEntry> entries;
+
+  void add(const ScriptLine& line) {
+    LineParts parts = split_script_line(line, numbered);
+    ScriptEntry e;
+    if (!numbered)
+      e.entry = lines;
+    else if (parts.has_number)
+      e.entry = parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
+    else
+      e.entry = 0;  // textpack reads no digits as 0
+    e.line = editor_line;
+    e.message = message_of(line, parts.text_start);
+    size_t end = line.length;
+    if (end > 0 && line.bytes[end - 1] == '\n') end--;
+    if (end > 0 && line.bytes[end - 1] == '\r') end--;
+    e.original.assign(reinterpret_cast<const char*>(line.bytes.data()), end);
+    e.text_start = std::min(parts.text_start, end);
+    entries.push_back(std::move(e));
+    lines++;
+    if (line.length > 0 && line.bytes[line.length - 1] == '\n') editor_line++;
+  }
+};
+
+// Where the first line begins, and whether the script is numbered, as
+// textpack decides them.
+uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered) {
+  unsigned char first[kTabTestBytes];
+  std::rewind(script);
+  size_t got = std::fread(first, 1, kTabTestBytes, script);
+  *numbered = !in_series || has_tab(first, got);
+  return got > 0 && starts_with_mark(first[0]) ? kByteOrderMarkSize : 0;
+}
+
+void read_entries(std::FILE* script, bool in_series, EntryReader* reader) {
+  uint64_t position = start_of_script(script, in_series, &reader->numbered);
+  ByteReader input(script);
+  input.seek(position);
+  ScriptLine line;
+  while (read_script_line(&input, &line)) {
+    reader->add(line);
+    if (line.met_end) break;
+  }
+}
+
+void on_line_done(void* context, const ScriptLine& line, uint64_t, uint64_t size) {
+  EntryReader* reader = static_cast<EntryReader*>(context);
+  reader->add(line);
+  reader->entries.back().size = size;
+}
+
+// Reads the script's entries with the bytes each takes, compiling it into a
+// temporary file as textpack would.
+bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
+                             const LanguageFile& large, EntryReader* reader) {
+  uint64_t position = start_of_script(script, in_series, &reader->numbered);
+  std::FILE* packed = create_temp_file();
+  if (packed == nullptr) return false;
+  bool written;
+  {
+    ByteReader input(script);
+    Sink sink(packed);
+    const CompileEvents events{reader, nullptr, on_line_done};
+    written = write_empty_table(0, &sink) &&
+              translate_lines(&input, position, {&sink, 0, reader->numbered, {&base, &large}, &events}) ==
+                  TranslateResult::kTranslated;
+  }
+  int error = errno;
+  std::fclose(packed);
+  errno = error;
+  return written;
+}
+
+// The entries whose line is the last to fill them: the ones textpack keeps.
+std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const std::string& name,
+                                             std::FILE* err) {
+  std::map<uint64_t, size_t> last;
+  for (size_t i = 0; i < reader.entries.size(); i++)
+    if (reader.entries[i].entry != kNoEntry) last[reader.entries[i].entry] = i;
+  std::vector<const ScriptEntry*> kept;
+  for (size_t i = 0; i < reader.entries.size(); i++) {
+    const ScriptEntry& e = reader.entries[i];
+    if (e.entry == kNoEntry) continue;
+    size_t winner = last[e.entry];
+    if (winner != i) {
+      std::fprintf(err, "%s:%llu: warning: entry %s is also on line %llu, which replaces this one\n",
+                   name.c_str(), static_cast<unsigned long long>(e.line), entry_name(e.entry).c_str(),
+                   static_cast<unsigned long long>(reader.entries[winner].line));
+      continue;
+    }
+    kept.push_back(&e);
+  }
+  return kept;
+}
+
+std::string header(const ExtractOptions& options) {
+  char date[32] = "";
+  std::tm* utc = std::gmtime(&options.created);
+  if (utc != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M+0000", utc);
+  std::string h = "# Messages of " + options.script_name + ".\n";
+  if (options.translation == nullptr) h += "#, fuzzy\n";
+  std::string fields = "Project-Id-Version: " + options.script_name + "\n" +
+                       "Report-Msgid-Bugs-To: \n" + "POT-Creation-Date: " + date + "\n" +
+                       "PO-Revision-Date: " +
+                       (options.translation == nullptr ? std::string("YEAR-MO-DA HO:MI+ZONE") : date) + "\n" +
+                       "Last-Translator: FULL NAME <EMAIL@ADDRESS>\n" +
+                       "Language-Team: LANGUAGE <LL@li.org>\n" + "Language: \n" + "MIME-Version: 1.0\n" +
+                       "Content-Type: text/plain; charset=UTF-8\n" +
+                       "Content-Transfer-Encoding: 8bit\n" + "X-Generator: textpo " + kToolsVersion + "\n";
+  append_po_string(&h, "msgid", "");
+  append_po_string(&h, "msgstr", fields);
+  return h;
+}
+
+bool same_line_breaks_at_ends(const std::string& a, const std::string& b) {
+  auto starts = [](const std::string& s) { return !s.empty() && s.front() == '\n'; };
+  auto ends = [](const std::string& s) { return !s.empty() && s.back() == '\n'; };
+  return starts(a) == starts(b) && ends(a) == ends(b);
+}
+
+}  // namespace
+
+bool extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
+                const LanguageFile& large, std::string* po, std::FILE* err) {
+  EntryReader reader;
+  if (!read_entries_with_sizes(script, options.in_series, base, large, &reader)) return false;
+  EntryReader translation;
+  std::map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
+  if (options.translation != nullptr) {
+    read_entries(options.translation, options.in_series, &translation);
+    for (const ScriptEntry& e : translation.entries)
+      if (e.entry != kNoEntry) translated[e.entry] = &e;
+  }
+  std::vector<const ScriptEntry*> kept = kept_entries(reader, options.script_name, err);
+  bool clean = true;
+  for (const ScriptEntry* e : kept) {
+    if (is_utf8(e->message.data(), e->message.size())) continue;
+    std::fprintf(err, "%s:%llu: error: entry %s: the text is not UTF-8, which a PO file cannot hold\n",
+                 options.script_name.c_str(), static_cast<unsigned long long>(e->line),
+                 entry_name(e->entry).c_str());
+    clean = false;
+  }
+  if (!clean) {
+    errno = 0;
+    return false;
+  }
+  *po = header(options);
+  for (const ScriptEntry* e : kept) {
+    if (e->message.empty()) continue;
+    std::string translation;
+    const ScriptEntry* translated_entry = nullptr;
+    auto found = translated.find(e->entry);
+    if (found != translated.end()) {
+      translated_entry = found->second;
+      if (is_utf8(translated_entry->message.data(), translated_entry->message.size()))
+        translation = translated_entry->message;
+      else
+        std::fprintf(err, "%s:%llu: warning: entry %s: the translation is not UTF-8: left out\n",
+                     options.translation_name.c_str(),
+                     static_cast<unsigned long long>(translated_entry->line),
+                     entry_name(e->entry).c_str());
+    }
+    char comment[96];
+    std::snprintf(comment, sizeof comment, "\n#. %llu bytes\n", static_cast<unsigned long long>(e->size));
+    *po += comment;
+    *po += "#: " + options.script_name + ":" + std::to_string(e->line) + "\n";
+    if (!translation.empty() && !same_line_breaks_at_ends(e->message, translation)) {
+      // gettext wants a translation to begin and end with a line break
+      // where its source does; one that does not is left for review.
+      *po += "#, fuzzy\n";
+      std::fprintf(err, "%s:%llu: warning: entry %s: the translation begins or ends with a line "
+                        "break where the text does not (or the other way round): marked fuzzy\n",
+                   options.translation_name.c_str(),
+                   static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+    }
+    append_po_string(po, "msgctxt", entry_name(e->entry));
+    append_po_string(po, "msgid", e->message);
+    append_po_string(po, "msgstr", translation);
+  }
+  return true;
+}
+
+namespace {
+
+// The message of each context, and whether an entry used it.
+struct Catalogue {
+  std::vector<PoMessage> messages;
+  std::multimap<std::string, size_t> by_context;
+  std::vector<bool> used;
+};
+
+void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
+  c->used.assign(c->messages.size(), false);
+  for (size_t i = 0; i < c->messages.size(); i++) {
+    const PoMessage& m = c->messages[i];
+    const char* name = options.po_name.c_str();
+    unsigned long long line = m.line;
+    if (m.id.empty() && !m.has_context) {
+      c->used[i] = true;  // the header
+    } else if (m.plural) {
+      std::fprintf(err, "%s:%llu: warning: a plural message names no entry: skipped\n", name, line);
+      c->used[i] = true;
+    } else if (!m.has_context) {
+      std::fprintf(err, "%s:%llu: warning: a message without msgctxt names no entry: skipped\n", name, line);
+      c->used[i] = true;
+    } else {
+      c->by_context.insert({m.context, i});
+    }
+  }
+}
+
+// The translation of `e`, or nullptr. Warns where the message's source is
+// not the entry's text, or where the translation would end the entry early.
+const PoMessage* translation_of(Catalogue* c, const ScriptEntry& e, const ApplyOptions& options,
+                                std::FILE* err) {
+  auto [first, last] = c->by_context.equal_range(entry_name(e.entry));
+  if (first == last) return nullptr;
+  const PoMessage* chosen = nullptr;
+  for (auto it = first; it != last; ++it) {
+    c->used[it->second] = true;
+    if (c->messages[it->second].id == e.message) chosen = &c->messages[it->second];
+  }
+  const char* name = options.po_name.c_str();
+  if (chosen == nullptr) {
+    std::fprintf(err, "%s:%llu: warning: entry %s: the message's msgid is not the script's text "
+                      "(the PO was made from another version: run msgmerge); the entry keeps its text\n",
+                 name, static_cast<unsigned long long>(c->messages[first->second].line),
+                 entry_name(e.entry).c_str());
+    return nullptr;
+  }
+  if (chosen->fuzzy || chosen->translations.empty() || chosen->translations[0].empty()) return nullptr;
+  for (unsigned char b : chosen->translations[0]) {
+    if (b >= 0x20 || b == '\n') continue;
+    std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
+                      "there\n",
+                 name, static_cast<unsigned long long>(chosen->line), entry_name(e.entry).c_str(),
+                 b == '\t' ? "a tab" : "a control byte");
+    break;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& options,
+                     std::string* script_out, std::FILE* err) {
+  Catalogue catalogue;
+  PoError error;
+  if (!read_po(po, &catalogue.messages, &error)) {
+    std::fprintf(err, "%s:%llu: error: %s\n", options.po_name.c_str(),
+                 static_cast<unsigned long long>(error.line), error.message.c_str());
+    return ApplyResult::kSyntaxError;
+  }
+  index_catalogue(&catalogue, options, err);
+  EntryReader reader;
+  read_entries(script, options.in_series, &reader);
+  script_out->assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
+  for (const ScriptEntry& e : reader.entries) {
+    if (e.entry == kNoEntry) {  // a number that no table holds: the line as it is
+      *script_out += e.original;
+      *script_out += kLineEnd;
+      continue;
+    }
+    char field[kLineNumberFieldMax];
+    script_out->append(field, format_line_number(static_cast<uint32_t>(e.entry), field));
+    const PoMessage* m = translation_of(&catalogue, e, options, err);
+    if (m != nullptr)
+      *script_out += script_text_of(m->translations[0]);
+    else if (!options.untranslated_empty)
+      script_out->append(e.original, e.text_start, std::string::npos);
+    *script_out += kLineEnd;
+  }
+  for (size_t i = 0; i < catalogue.messages.size(); i++) {
+    if (catalogue.used[i]) continue;
+    std::fprintf(err, "%s:%llu: warning: the script holds no entry %s for this message\n",
+                 options.po_name.c_str(), static_cast<unsigned long long>(catalogue.messages[i].line),
+                 catalogue.messages[i].context.c_str());
+  }
+  return ApplyResult::kApplied;
+}

@@ -1,0 +1,45 @@
+// textpo's work: a script to a gettext PO catalogue and back.
+//
+// One message per entry whose text is not empty: msgctxt is the entry
+// number in the script's "%04X" form, msgid the entry's text with the
+// line-break escape as a real line break and every other escape as it is
+// written, so that the mapping is exact both ways. An extracted comment
+// gives the bytes that the entry takes in the text binary, and a reference
+// the script's line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "langfile.h"
+
+struct ExtractOptions {
+  bool in_series = false;             // read the script as textpack's N reads
+  std::string script_name;            // for the references
+  std::FILE* translation = nullptr;   // a translated script for the msgstr
+  std::string translation_name;
+  std::time_t created = 0;            // the header's creation date
+};
+
+// Writes the PO catalogue of `script` to *po; problems go to `err` as
+// "SCRIPT:LINE: error: ..." or "warning:". Returns false when an error leaves
+// no catalogue (a text that is not UTF-8), or a temporary file cannot be made
+// (errno set, nothing written to `err`).
+bool extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
+                const LanguageFile& large, std::string* po, std::FILE* err);
+
+struct ApplyOptions {
+  bool in_series = false;
+  bool untranslated_empty = false;  // entries without a translation become empty
+  std::string po_name;              // for the warnings and errors
+};
+
+enum class ApplyResult { kApplied, kSyntaxError };
+
+// Writes to *script_out the script with the translations of `po` in place of
+// its entries' texts: numbered, with a byte order mark and CR LF line ends.
+// Warnings and errors go to `err` as "PO:LINE: ...".
+ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& options,
+                     std::string* script_out, std::FILE* err);

@@ -1,0 +1,141 @@
+#include "textpo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "languages.h"
+#include "support.h"
+
+namespace {
+
+const std::string kA = "\xE3\x81\x82";      // base glyph 0
+const std::string kSword = "\xE5\x89\xA3";  // large glyph 0
+
+struct Extracted {
+  bool ok;
+  std::string po, err;
+};
+
+Extracted extract_catalogue(const std::string& script, const std::string& translation = "") {
+  TestLanguages languages(language_file({kA}), language_file({kSword}));
+  std::FILE* file = file_holding(script);
+  std::FILE* translated = translation.empty() ? nullptr : file_holding(translation);
+  std::FILE* err = std::tmpfile();
+  ExtractOptions options;
+  options.script_name = "s.txt";
+  options.translation = translated;
+  options.translation_name = "t.txt";
+  options.created = 1766390400;  // 2025-12-22 08:00 UTC
+  Extracted e;
+  e.ok = extract_po(file, options, languages.base, languages.large, &e.po, err);
+  e.err = stream_bytes(err);
+  for (std::FILE* f : {file, err}) std::fclose(f);
+  if (translated != nullptr) std::fclose(translated);
+  return e;
+}
+
+struct Applied {
+  ApplyResult result;
+  std::string script, err;
+};
+
+Applied apply_catalogue(const std::string& po, const std::string& script, bool untranslated_empty = false) {
+  std::FILE* po_file = file_holding(po);
+  std::FILE* script_file = file_holding(script);
+  std::FILE* err = std::tmpfile();
+  ApplyOptions options;
+  options.po_name = "t.po";
+  options.untranslated_empty = untranslated_empty;
+  Applied a;
+  a.result = apply_po(po_file, script_file, options, &a.script, err);
+  a.err = stream_bytes(err);
+  for (std::FILE* f : {po_file, script_file, err}) std::fclose(f);
+  return a;
+}
+
+// The messages part of a catalogue, after its header.
+std::string messages_of(const std::string& po) {
+  size_t end = po.find("\n\n");
+  return end == std::string::npos ? "" : po.substr(end + 1);
+}
+
+}  // namespace
+
+TEST(TextpoExtract, OneMessagePerEntryThatIsNotEmpty) {
+  Extracted e = extract_catalogue(kBom + "0000\tHello\\nWorld\r\n0001\t\r\n0002\t" + kA + "\\l" + kSword +
+                        " \\\\ \\h8A81 \"q\"\\N\r\n");
+  ASSERT_TRUE(e.ok);
+  EXPECT_EQ(e.err, "");
+  EXPECT_EQ(e.po.substr(0, 39), "# Messages of s.txt.\n#, fuzzy\nmsgid \"\"\n");
+  EXPECT_NE(e.po.find("\"POT-Creation-Date: 2025-12-22 08:00+0000\\n\"\n"), std::string::npos);
+  EXPECT_NE(e.po.find("\"Content-Type: text/plain; charset=UTF-8\\n\"\n"), std::string::npos);
+  EXPECT_EQ(messages_of(e.po),
+            "\n#. 12 bytes\n#: s.txt:1\nmsgctxt \"0000\"\nmsgid \"\"\n\"Hello\\n\"\n\"World\"\n"
+            "msgstr \"\"\n"
+            "\n#. 15 bytes\n#: s.txt:3\nmsgctxt \"0002\"\n"
+            "msgid \"" + kA + "\\\\l" + kSword + " \\\\\\\\ \\\\h8A81 \\\"q\\\"\\n\"\nmsgstr \"\"\n");
+}
+
+TEST(TextpoExtract, TranslationsAndTheLinesThatTextpackKeeps) {
+  Extracted e = extract_catalogue(kBom + "0000\tA\r\n0001\tB\r\n0001\tC\\n\r\n",
+                        kBom + "0001\tZ\r\n0000\tX\r\n");
+  ASSERT_TRUE(e.ok);
+  EXPECT_EQ(e.po.find("#, fuzzy\nmsgid \"\""), std::string::npos);  // a translation, not a template
+  EXPECT_NE(e.po.find("msgctxt \"0000\"\nmsgid \"A\"\nmsgstr \"X\"\n"), std::string::npos);
+  // Entry 1's second line is the one textpack keeps; its translation lacks
+  // the final line break, so it waits for review.
+  EXPECT_NE(e.po.find("#: s.txt:3\n#, fuzzy\nmsgctxt \"0001\"\nmsgid \"C\\n\"\nmsgstr \"Z\"\n"),
+            std::string::npos)
+      << e.po;
+  EXPECT_EQ(e.err,
+            "s.txt:2: warning: entry 0001 is also on line 3, which replaces this one\n"
+            "t.txt:1: warning: entry 0001: the translation begins or ends with a line break where "
+            "the text does not (or the other way round): marked fuzzy\n");
+  e = extract_catalogue(kBom + "0000\tA\xFF" "B\r\n");
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.err, "s.txt:1: error: entry 0000: the text is not UTF-8, which a PO file cannot hold\n");
+}
+
+TEST(TextpoApply, TranslationsReplaceTheTexts) {
+  const std::string script = kBom + "0000\tHello\r\n0001\tOld\r\n0002\tKeep me\r\n0003\tFuzzy\r\n0004\tx\ty\r\n";
+  const std::string po =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+      "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Hallo\\nWelt\"\n\n"
+      "msgctxt \"0001\"\nmsgid \"Older\"\nmsgstr \"Alt\"\n\n"
+      "#, fuzzy\nmsgctxt \"0003\"\nmsgid \"Fuzzy\"\nmsgstr \"Unscharf\"\n\n"
+      "msgctxt \"0004\"\nmsgid \"x\"\nmsgstr \"a\\tb\"\n\n"
+      "msgctxt \"0009\"\nmsgid \"Gone\"\nmsgstr \"Weg\"\n\n"
+      "msgid \"one\"\nmsgid_plural \"two\"\nmsgstr[0] \"eins\"\nmsgstr[1] \"zwei\"\n";
+  Applied a = apply_catalogue(po, script);
+  EXPECT_EQ(a.result, ApplyResult::kApplied);
+  EXPECT_EQ(a.script, kBom + "0000\tHallo\\nWelt\r\n0001\tOld\r\n0002\tKeep me\r\n0003\tFuzzy\r\n"
+                             "0004\ta\tb\r\n");
+  EXPECT_EQ(a.err,
+            "t.po:25: warning: a plural message names no entry: skipped\n"
+            "t.po:9: warning: entry 0001: the message's msgid is not the script's text (the PO was "
+            "made from another version: run msgmerge); the entry keeps its text\n"
+            "t.po:18: warning: entry 0004: the translation holds a tab, which ends the entry there\n"
+            "t.po:22: warning: the script holds no entry 0009 for this message\n");
+  a = apply_catalogue(po, script, true);
+  EXPECT_EQ(a.script, kBom + "0000\tHallo\\nWelt\r\n0001\t\r\n0002\t\r\n0003\t\r\n0004\ta\tb\r\n");
+}
+
+TEST(TextpoApply, ASyntaxErrorWritesNothing) {
+  Applied a = apply_catalogue("msgid \"a\"\nmsgstr \"b\n", kBom + "0000\ta\r\n");
+  EXPECT_EQ(a.result, ApplyResult::kSyntaxError);
+  EXPECT_EQ(a.err, "t.po:2: error: the string does not end on its line\n");
+  EXPECT_EQ(a.script, "");
+}
+
+TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {
+  std::FILE* po = file_holding("msgctxt \"0001\"\nmsgid \"B\"\nmsgstr \"Be\"\n");
+  std::FILE* script = file_holding(kBom + std::string(20, 'A') + "\nB\n");
+  ApplyOptions options;
+  options.in_series = true;
+  std::string out;
+  EXPECT_EQ(apply_po(po, script, options, &out, stderr), ApplyResult::kApplied);
+  EXPECT_EQ(out, kBom + "0000\t" + std::string(20, 'A') + "\r\n0001\tBe\r\n");
+  std::fclose(po);
+  std::fclose(script);
+}

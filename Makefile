@@ -7,12 +7,17 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo unit-tests sanitize-tests fuzz
+.PHONY: test demo setup unit-tests sanitize-tests fuzz
+
+# Installs what is missing (see setup.sh); the two commands below run it first.
+setup:
+	bash setup.sh
 
 # Every test: the suite, the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzz targets over their seeds and for a
 # short run each.
-test: unit-tests sanitize-tests
+test: setup
+	$(MAKE) unit-tests sanitize-tests
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 unit-tests:
@@ -31,14 +36,14 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-demo:
+demo: setup
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck make_sample
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo make_sample
 	bash examples/demo.sh $(DEMO_BUILD)
 
 # Not a set-up command: the benchmark (see README, Performance).
 .PHONY: bench
 bench:
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck make_corpus
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo make_corpus
 	bash bench/run.sh $(DEMO_BUILD)

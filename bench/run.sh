@@ -35,7 +35,7 @@ for n in "${sizes[@]}"; do
   rm -rf "$dir"
   mkdir -p "$dir"
   "$build/make_corpus" "$n" "$dir"
-  cp "$build/textpack" "$build/textdump" "$build/shrinkwell" "$build/textcheck" "$dir/"
+  cp "$build/textpack" "$build/textdump" "$build/shrinkwell" "$build/textcheck" "$build/textpo" "$dir/"
   cd "$dir"
   # textpack writes script.bin; textdump reads a copy, so as not to replace
   # the script; shrinkwell condenses the compiled binary.
@@ -45,6 +45,13 @@ for n in "${sizes[@]}"; do
   result[$n,textdump]="$(stat -c %s dump.bin) $(measure ./textdump -q dump.bin)"
   result[$n,shrinkwell]="$(stat -c %s script.bin) $(measure ./shrinkwell script.bin)"
   result[$n,textcheck]="$(stat -c %s script.txt) $(measure ./textcheck -q script.txt)"
+  # textpo: the template of the script, and a catalogue in which every text
+  # is its own translation (gettext's msgen) applied to it.
+  export SOURCE_DATE_EPOCH=0
+  ./textpo extract -o script.pot script.txt
+  msgen -o script.po script.pot
+  result[$n,textpo-extract]="$(stat -c %s script.txt) $(measure ./textpo extract -o script.pot script.txt)"
+  result[$n,textpo-apply]="$(stat -c %s script.po) $(measure ./textpo apply -o applied.txt script.po script.txt)"
 
   # The outputs must be right: the dump gives the script back (a doubled
   # backslash comes back single), and the condensed file dumps the same.
@@ -52,6 +59,7 @@ for n in "${sizes[@]}"; do
   cp script_slim.bin slim.bin
   ./textdump -q slim.bin </dev/null
   cmp -s dump.txt slim.txt || { echo "the condensed file dumps differently at N=$n"; exit 1; }
+  cmp -s applied.txt script.txt || { echo "textpo's round trip differs at N=$n"; exit 1; }
   # textcheck's sizes are those of the files that textpack and shrinkwell wrote.
   expected="script.txt: $n entries, $(stat -c %s script.bin) bytes packed, $(stat -c %s script_slim.bin) bytes condensed"
   ./textcheck -q script.txt | grep -qF "$expected" || { echo "textcheck's sizes differ at N=$n"; exit 1; }
@@ -59,22 +67,22 @@ for n in "${sizes[@]}"; do
   cd - >/dev/null
 done
 
-printf '\n%-10s %7s %10s %8s %9s %10s %13s %9s\n' tool N "input B" "wall s" "peak KiB" "MB/s" instructions "instr/B"
-for tool in textpack textdump shrinkwell textcheck; do
+printf '\n%-14s %7s %10s %8s %9s %10s %13s %9s\n' tool N "input B" "wall s" "peak KiB" "MB/s" instructions "instr/B"
+for tool in textpack textdump shrinkwell textcheck textpo-extract textpo-apply; do
   for n in "${sizes[@]}"; do
     read -r bytes wall rss instructions <<<"${result[$n,$tool]}"
     rate=$(awk -v b="$bytes" -v t="$wall" 'BEGIN { if (t > 0) printf "%.1f", b / t / 1e6; else print "fast" }')
     per_byte=$(awk -v i="$instructions" -v b="$bytes" 'BEGIN { if (i ~ /^[0-9]+$/) printf "%.1f", i / b; else print "n/a" }')
-    printf '%-10s %7s %10s %8s %9s %10s %13s %9s\n' "$tool" "$n" "$bytes" "$wall" "$rss" "$rate" "$instructions" "$per_byte"
+    printf '%-14s %7s %10s %8s %9s %10s %13s %9s\n' "$tool" "$n" "$bytes" "$wall" "$rss" "$rate" "$instructions" "$per_byte"
   done
 done
 
 printf '\nGrowth from N=%s to N=%s (4 times the input):\n' "${sizes[0]}" "${sizes[1]}"
-for tool in textpack textdump shrinkwell textcheck; do
+for tool in textpack textdump shrinkwell textcheck textpo-extract textpo-apply; do
   read -r _ small_wall _ small_instr <<<"${result[${sizes[0]},$tool]}"
   read -r _ large_wall _ large_instr <<<"${result[${sizes[1]},$tool]}"
   awk -v tool="$tool" -v sw="$small_wall" -v lw="$large_wall" -v si="$small_instr" -v li="$large_instr" 'BEGIN {
     time = (sw > 0) ? sprintf("%.2f", lw / sw) : "n/a";
     instr = (si ~ /^[0-9]+$/) ? sprintf("%.2f", li / si) : "n/a";
-    printf "%-10s time x%s, instructions x%s\n", tool, time, instr }'
+    printf "%-14s time x%s, instructions x%s\n", tool, time, instr }'
 done

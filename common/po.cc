@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +19,7 @@ struct PoReader {
   bool next_fuzzy = false;  // the flags seen since the last message
   Field field = Field::kNone;
   std::string* value = nullptr;
+  bool escaped_high = false;  // an escape made a byte from 0x80 up in `current`
 
   bool fail(const std::string& message) {
     error->line = line_number;
@@ -31,7 +33,17 @@ struct PoReader {
 bool is_utf8(const char* chars, size_t size) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(chars);
   for (size_t i = 0; i < size;) {
+    uint64_t word;
+    if (size - i >= 8 && (std::memcpy(&word, text + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      i += 8;  // eight ASCII bytes at once
+      continue;
+    }
     unsigned char b = text[i];
+    if (b >= 0xE1 && b <= 0xEC && size - i >= 3 && (text[i + 1] & 0xC0) == 0x80 &&
+        (text[i + 2] & 0xC0) == 0x80) {
+      i += 3;  // the common three-byte character, with nothing to rule out
+      continue;
+    }
     size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
                                 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     if (length == 0 || i + length > size) return false;
@@ -56,19 +68,18 @@ int hex_digit(char c) {
 }
 
 // Reads the quoted piece at text[*at] onto *out, moving *at past it.
-bool read_quoted(PoReader* r, const std::string& text, size_t* at, std::string* out) {
+bool read_quoted(PoReader* r, std::string_view text, size_t* at, std::string* out) {
   size_t i = *at;
   if (i >= text.size() || text[i] != '"') return r->fail("a string must begin with '\"'");
+  out->reserve(out->size() + text.size() - i);  // the rest of the line is the most it can take
   for (i++;; i++) {
+    size_t run = i;  // the characters up to the next quote or backslash go over at once
+    while (i < text.size() && text[i] != '"' && text[i] != '\\') i++;
+    out->append(text.data() + run, i - run);
     if (i >= text.size()) return r->fail("the string does not end on its line");
-    char c = text[i];
-    if (c == '"') break;
-    if (c != '\\') {
-      out->push_back(c);
-      continue;
-    }
+    if (text[i] == '"') break;
     if (++i >= text.size()) return r->fail("the string does not end on its line");
-    c = text[i];
+    char c = text[i];
     switch (c) {
       case 'n': out->push_back('\n'); break;
       case 't': out->push_back('\t'); break;
@@ -85,6 +96,7 @@ bool read_quoted(PoReader* r, const std::string& text, size_t* at, std::string* 
           digits++;
         }
         if (digits == 0) return r->fail("\\x without a hexadecimal digit");
+        r->escaped_high = r->escaped_high || value >= 0x80;
         out->push_back(static_cast<char>(value));
         break;
       }
@@ -95,6 +107,7 @@ bool read_quoted(PoReader* r, const std::string& text, size_t* at, std::string* 
                                text[i + 1] <= '7';
                digits++)
             value = value * 8 + (text[++i] - '0');
+          r->escaped_high = r->escaped_high || (value & 0xFF) >= 0x80;
           out->push_back(static_cast<char>(value & 0xFF));
           break;
         }
@@ -107,7 +120,7 @@ bool read_quoted(PoReader* r, const std::string& text, size_t* at, std::string* 
 
 // Reads the string after a keyword, or a continuation line: one quoted piece
 // and nothing but white space after it.
-bool read_string(PoReader* r, const std::string& text, size_t at, std::string* out) {
+bool read_string(PoReader* r, const std::string_view text, size_t at, std::string* out) {
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
   if (!read_quoted(r, text, &at, out)) return false;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) at++;
@@ -121,8 +134,9 @@ bool finish_message(PoReader* r) {
   if (!r->has_translation) return r->fail("msgid \"" + r->current.id.substr(0, 40) + "\" has no msgstr");
   // Escapes can make any byte: the strings, joined, must be UTF-8 too.
   const PoMessage& m = r->current;
-  bool utf8 = is_utf8(m.context.data(), m.context.size()) && is_utf8(m.id.data(), m.id.size());
-  for (const std::string& t : m.translations) utf8 = utf8 && is_utf8(t.data(), t.size());
+  bool utf8 = !r->escaped_high ||
+              (is_utf8(m.context.data(), m.context.size()) && is_utf8(m.id.data(), m.id.size()));
+  for (const std::string& t : m.translations) utf8 = utf8 && (!r->escaped_high || is_utf8(t.data(), t.size()));
   if (!utf8) {
     r->error->line = m.line;
     r->error->message = "invalid UTF-8 in the message's strings";
@@ -130,29 +144,29 @@ bool finish_message(PoReader* r) {
   }
   r->messages->push_back(std::move(r->current));
   r->current = PoMessage{};
-  r->started = r->has_id = r->has_translation = false;
+  r->started = r->has_id = r->has_translation = r->escaped_high = false;
   r->field = Field::kNone;
   r->value = nullptr;
   return true;
 }
 
 // Reads the flags of a "#," comment.
-void read_flags(PoReader* r, const std::string& text) {
+void read_flags(PoReader* r, const std::string_view text) {
   for (size_t at = 2; at < text.size();) {
     size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    std::string flag = text.substr(at, end - at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view flag = text.substr(at, end - at);
     size_t first = flag.find_first_not_of(" \t\r");
     size_t last = flag.find_last_not_of(" \t\r");
-    if (first != std::string::npos && flag.substr(first, last - first + 1) == "fuzzy")
+    if (first != std::string_view::npos && flag.substr(first, last - first + 1) == "fuzzy")
       r->next_fuzzy = true;
     at = end + 1;
   }
 }
 
-bool read_keyword_line(PoReader* r, const std::string& text) {
+bool read_keyword_line(PoReader* r, const std::string_view text) {
   size_t end = text.find_first_of(" \t\"");
-  std::string keyword = text.substr(0, end == std::string::npos ? text.size() : end);
+  std::string_view keyword = text.substr(0, end == std::string_view::npos ? text.size() : end);
   size_t at = keyword.size();
   Field field;
   if (keyword == "msgctxt") field = Field::kContext;
@@ -161,7 +175,7 @@ bool read_keyword_line(PoReader* r, const std::string& text) {
   else if (keyword == "msgstr" || (keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']'))
     field = Field::kTranslation;
   else
-    return r->fail("unknown keyword '" + keyword.substr(0, 40) + "'");
+    return r->fail("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
   // msgctxt or msgid after a translation begins the next message.
   if ((field == Field::kContext || field == Field::kId) && r->has_translation && !finish_message(r))
     return false;
@@ -203,13 +217,13 @@ bool read_keyword_line(PoReader* r, const std::string& text) {
   return read_string(r, text, at, r->value != nullptr ? r->value : &discard);
 }
 
-bool read_line(PoReader* r, std::string text) {
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+bool read_line(PoReader* r, std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (!is_utf8(text.data(), text.size()))
     return r->fail("invalid UTF-8");
   size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return true;  // a blank line
-  text.erase(0, first);
+  if (first == std::string_view::npos) return true;  // a blank line
+  text.remove_prefix(first);
   if (text[0] == '#') {
     if (text.compare(0, 2, "#~") == 0) return true;  // an obsolete message
     if (r->has_translation && !finish_message(r)) return false;
@@ -230,29 +244,24 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
   PoReader r;
   r.messages = messages;
   r.error = error;
-  std::string text;
-  char chunk[4096];
-  bool at_line_start = true;
-  for (;;) {
-    size_t got = std::fread(chunk, 1, sizeof chunk, in);
-    for (size_t i = 0; i < got; i++) {
-      if (at_line_start) {
-        r.line_number++;
-        at_line_start = false;
-      }
-      if (chunk[i] == '\0') return r.fail("a NUL byte");
-      if (chunk[i] != '\n') {
-        text.push_back(chunk[i]);
-        continue;
-      }
-      if (!read_line(&r, text)) return false;
-      text.clear();
-      at_line_start = true;
-    }
-    if (got < sizeof chunk) break;
-  }
+  std::string file;
+  char chunk[1 << 16];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) file.append(chunk, got);
   if (std::ferror(in)) return r.fail(std::string("cannot be read: ") + std::strerror(errno));
-  if (!text.empty() && !read_line(&r, text)) return false;
+  if (const void* nul = std::memchr(file.data(), '\0', file.size())) {
+    size_t at = static_cast<size_t>(static_cast<const char*>(nul) - file.data());
+    r.line_number = 1;
+    for (size_t i = 0; i < at; i++) r.line_number += file[i] == '\n';
+    return r.fail("a NUL byte");
+  }
+  std::string_view rest(file);
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    r.line_number++;
+    if (!read_line(&r, rest.substr(0, end))) return false;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
   return finish_message(&r);
 }
 
@@ -260,6 +269,12 @@ void append_po_string(std::string* out, const char* keyword, const std::string& 
   auto piece = [&](size_t from, size_t to) {
     out->push_back('"');
     for (size_t i = from; i < to; i++) {
+      size_t run = i;  // characters that need no escape go over at once
+      while (i < to && static_cast<unsigned char>(value[i]) >= 0x20 && value[i] != '"' &&
+             value[i] != '\\' && value[i] != 0x7F)
+        i++;
+      out->append(value, run, i - run);
+      if (i == to) break;
       unsigned char c = static_cast<unsigned char>(value[i]);
       switch (c) {
         case '\n': *out += "\\n"; break;
@@ -267,14 +282,11 @@ void append_po_string(std::string* out, const char* keyword, const std::string& 
         case '\r': *out += "\\r"; break;
         case '"': *out += "\\\""; break;
         case '\\': *out += "\\\\"; break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "\\%03o", c);
-            *out += octal;
-          } else {
-            out->push_back(static_cast<char>(c));
-          }
+        default: {
+          char octal[8];
+          std::snprintf(octal, sizeof octal, "\\%03o", c);
+          *out += octal;
+        }
       }
     }
     *out += "\"\n";

@@ -8,7 +8,7 @@ examples=$(cd "$(dirname "$0")" && pwd)
 demo="$build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$build/textdump" "$build/textpack" "$build/shrinkwell" "$build/textcheck" "$demo/"
+cp "$build/textdump" "$build/textpack" "$build/shrinkwell" "$build/textcheck" "$build/textpo" "$demo/"
 cp "$examples/japanese.txt" "$examples/japaneselarge.txt" "$examples/sample.bin" "$demo/"
 cp "$examples/quest.txt" "$demo/quest.txt"
 cd "$demo"
@@ -35,6 +35,20 @@ if ./textcheck --budget "$budget" --max-columns 32 faulty.txt; then
 else
   echo "(exit status $?: errors found)"
 fi
+
+say "textpo extract quest.txt: a PO template for a translation platform"
+SOURCE_DATE_EPOCH=1766390400 ./textpo extract -o quest.pot quest.txt
+grep -c '^msgctxt' quest.pot | sed 's/^/messages in quest.pot: /'
+sed -n '/^msgctxt "0002"/,/^$/p' quest.pot
+
+say "textpo apply quest.po quest.txt: the translations back into a script"
+# What a platform hands back: here every source text is its own translation
+# (gettext's msgen), and one message is translated by hand.
+msgen -o quest.po quest.pot
+sed -i '/^msgctxt "0000"/,/^$/s/^msgstr .*/msgstr "Willkommen in Wrenfall, Reisender!"/' quest.po
+./textpo apply -o quest-de.txt quest.po quest.txt
+diff <(sed 's/\r$//' quest.txt) <(sed 's/\r$//' quest-de.txt) || true
+./textcheck -q quest-de.txt
 
 say "textpack quest.txt: compile our sample script"
 ./textpack quest.txt </dev/null

@@ -1,7 +1,8 @@
 #include "textpo.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "compile.h"
@@ -23,14 +24,14 @@ struct ScriptEntry {
   uint64_t line;         // the editor's line, from 1
   std::string message;   // its text in message form
   std::string original;  // the line as written, without its line end
-  size_t text_start;     // where its text begins in `original`
+  size_t text_start = 0; // where its text begins in `original`
   uint64_t size = 0;     // the bytes of its string in the binary
 };
 
+// The entry number as the line number field writes it, without the tab.
 std::string entry_name(uint64_t entry) {
-  char name[24];
-  std::snprintf(name, sizeof name, "%04llX", static_cast<unsigned long long>(entry));
-  return name;
+  char field[kLineNumberFieldMax];
+  return std::string(field, format_line_number(static_cast<uint32_t>(entry), field) - 1);
 }
 
 // The text of a line in message form: the line-break escape becomes a line
@@ -39,14 +40,15 @@ std::string entry_name(uint64_t entry) {
 std::string message_of(const ScriptLine& line, size_t start) {
   std::string message;
   const char* bytes = reinterpret_cast<const char*>(line.bytes.data());
-  walk_script_text(line.bytes.data(), start, line.text_end, [&](const ScriptPiece& piece, size_t at) {
-    if (piece.kind == PieceKind::kLineBreak) {
-      message.push_back('\n');
-      return;
-    }
-    size_t end = std::min(at + piece.size, line.text_end);
-    message.append(bytes + at, end - at);
+  size_t run = start;  // the bytes since the last line break go over at once
+  size_t stop = walk_script_text(line.bytes.data(), start, line.text_end,
+                                 [&](const ScriptPiece& piece, size_t at) {
+    if (piece.kind != PieceKind::kLineBreak) return;
+    message.append(bytes + run, at - run);
+    message.push_back('\n');
+    run = at + kEscapeSize;
   });
+  if (stop > run) message.append(bytes + run, stop - run);
   return message;
 }
 
@@ -64,6 +66,7 @@ std::string script_text_of(const std::string& message) {
 
 // Reads the entries of a script line by line, as textpack reads them.
 struct EntryReader {
+  bool keep_original = false;  // apply writes untranslated lines as they are
   bool numbered = false;
   uint64_t editor_line = 1;
   uint64_t lines = 0;
@@ -80,11 +83,13 @@ struct EntryReader {
       e.entry = 0;  // textpack reads no digits as 0
     e.line = editor_line;
     e.message = message_of(line, parts.text_start);
-    size_t end = line.length;
-    if (end > 0 && line.bytes[end - 1] == '\n') end--;
-    if (end > 0 && line.bytes[end - 1] == '\r') end--;
-    e.original.assign(reinterpret_cast<const char*>(line.bytes.data()), end);
-    e.text_start = std::min(parts.text_start, end);
+    if (keep_original) {
+      size_t end = line.length;
+      if (end > 0 && line.bytes[end - 1] == '\n') end--;
+      if (end > 0 && line.bytes[end - 1] == '\r') end--;
+      e.original.assign(reinterpret_cast<const char*>(line.bytes.data()), end);
+      e.text_start = std::min(parts.text_start, end);
+    }
     entries.push_back(std::move(e));
     lines++;
     if (line.length > 0 && line.bytes[line.length - 1] == '\n') editor_line++;
@@ -143,18 +148,24 @@ bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFi
 // The entries whose line is the last to fill them: the ones textpack keeps.
 std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const std::string& name,
                                              std::FILE* err) {
-  std::map<uint64_t, size_t> last;
-  for (size_t i = 0; i < reader.entries.size(); i++)
-    if (reader.entries[i].entry != kNoEntry) last[reader.entries[i].entry] = i;
+  const std::vector<ScriptEntry>& entries = reader.entries;
   std::vector<const ScriptEntry*> kept;
-  for (size_t i = 0; i < reader.entries.size(); i++) {
-    const ScriptEntry& e = reader.entries[i];
+  kept.reserve(entries.size());
+  bool rising = true;  // as textdump writes them: no entry twice
+  for (size_t i = 1; i < entries.size() && rising; i++)
+    rising = entries[i - 1].entry < entries[i].entry && entries[i].entry != kNoEntry;
+  std::unordered_map<uint64_t, size_t> last;
+  if (!rising)
+    for (size_t i = 0; i < entries.size(); i++)
+      if (entries[i].entry != kNoEntry) last[entries[i].entry] = i;
+  for (size_t i = 0; i < entries.size(); i++) {
+    const ScriptEntry& e = entries[i];
     if (e.entry == kNoEntry) continue;
-    size_t winner = last[e.entry];
+    size_t winner = rising ? i : last[e.entry];
     if (winner != i) {
       std::fprintf(err, "%s:%llu: warning: entry %s is also on line %llu, which replaces this one\n",
                    name.c_str(), static_cast<unsigned long long>(e.line), entry_name(e.entry).c_str(),
-                   static_cast<unsigned long long>(reader.entries[winner].line));
+                   static_cast<unsigned long long>(entries[winner].line));
       continue;
     }
     kept.push_back(&e);
@@ -194,7 +205,7 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
   EntryReader reader;
   if (!read_entries_with_sizes(script, options.in_series, base, large, &reader)) return false;
   EntryReader translation;
-  std::map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
+  std::unordered_map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
   if (options.translation != nullptr) {
     read_entries(options.translation, options.in_series, &translation);
     for (const ScriptEntry& e : translation.entries)
@@ -214,6 +225,7 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
     return false;
   }
   *po = header(options);
+  po->reserve(reader.entries.size() * 64 + options.script_name.size() * reader.entries.size());
   for (const ScriptEntry* e : kept) {
     if (e->message.empty()) continue;
     std::string translation;
@@ -229,10 +241,13 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
                      static_cast<unsigned long long>(translated_entry->line),
                      entry_name(e->entry).c_str());
     }
-    char comment[96];
-    std::snprintf(comment, sizeof comment, "\n#. %llu bytes\n", static_cast<unsigned long long>(e->size));
-    *po += comment;
-    *po += "#: " + options.script_name + ":" + std::to_string(e->line) + "\n";
+    *po += "\n#. ";
+    *po += std::to_string(e->size);
+    *po += " bytes\n#: ";
+    *po += options.script_name;
+    po->push_back(':');
+    *po += std::to_string(e->line);
+    po->push_back('\n');
     if (!translation.empty() && !same_line_breaks_at_ends(e->message, translation)) {
       // gettext wants a translation to begin and end with a line break
       // where its source does; one that does not is left for review.
@@ -254,12 +269,13 @@ namespace {
 // The message of each context, and whether an entry used it.
 struct Catalogue {
   std::vector<PoMessage> messages;
-  std::multimap<std::string, size_t> by_context;
+  std::unordered_multimap<uint64_t, size_t> by_entry;  // messages whose msgctxt names an entry
   std::vector<bool> used;
 };
 
 void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
   c->used.assign(c->messages.size(), false);
+  c->by_entry.reserve(c->messages.size());
   for (size_t i = 0; i < c->messages.size(); i++) {
     const PoMessage& m = c->messages[i];
     const char* name = options.po_name.c_str();
@@ -273,7 +289,11 @@ void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
       std::fprintf(err, "%s:%llu: warning: a message without msgctxt names no entry: skipped\n", name, line);
       c->used[i] = true;
     } else {
-      c->by_context.insert({m.context, i});
+      // A context that is an entry number in the script's own form.
+      char* end = nullptr;
+      unsigned long long entry = std::strtoull(m.context.c_str(), &end, 16);
+      if (!m.context.empty() && *end == '\0' && entry <= UINT32_MAX && entry_name(entry) == m.context)
+        c->by_entry.insert({entry, i});
     }
   }
 }
@@ -282,7 +302,7 @@ void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
 // not the entry's text, or where the translation would end the entry early.
 const PoMessage* translation_of(Catalogue* c, const ScriptEntry& e, const ApplyOptions& options,
                                 std::FILE* err) {
-  auto [first, last] = c->by_context.equal_range(entry_name(e.entry));
+  auto [first, last] = c->by_entry.equal_range(e.entry);
   if (first == last) return nullptr;
   const PoMessage* chosen = nullptr;
   for (auto it = first; it != last; ++it) {
@@ -322,6 +342,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   }
   index_catalogue(&catalogue, options, err);
   EntryReader reader;
+  reader.keep_original = true;
   read_entries(script, options.in_series, &reader);
   script_out->assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
   for (const ScriptEntry& e : reader.entries) {

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need when it is missing: `make demo`
+# and `make test` run this first. As root it installs Debian's packages;
+# otherwise it names the one command to run.
+set -euo pipefail
+missing=()
+need() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need cmake cmake
+need g++ g++
+need make make
+need clang++ clang
+need msgfmt gettext   # the reference for textpo's PO files
+[ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends "${missing[@]}" ||
+    { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; }
+else
+  echo "setup: missing ${missing[*]}; install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi

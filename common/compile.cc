@@ -97,7 +97,7 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
     translate_text(line, parts.text_start, t);
     if (t.out->failed()) return TranslateResult::kWriteFailed;
     if (t.events->line_done != nullptr)
-      t.events->line_done(t.events->context, line, slot < table_end ? slot : table_end,
+      t.events->line_done(t.events->context, line, parts, slot < table_end ? slot : table_end,
                           t.out->length() - entry_offset);
     if (line.met_end) break;
   }

@@ -32,9 +32,11 @@ struct CompileEvents {
   void* context = nullptr;
   // A problem in `line`, at byte `position` of it.
   void (*problem)(void* context, int code, const ScriptLine& line, size_t position) = nullptr;
-  // A line has been translated: `slot` is its slot's byte position (past the
-  // table when it was not written), `size` the bytes of its string.
-  void (*line_done)(void* context, const ScriptLine& line, uint64_t slot, uint64_t size) = nullptr;
+  // A line has been translated: `parts` its number and text start, `slot` its
+  // slot's byte position (past the table when it was not written), `size`
+  // the bytes of its string.
+  void (*line_done)(void* context, const ScriptLine& line, const LineParts& parts, uint64_t slot,
+                    uint64_t size) = nullptr;
 };
 
 enum class CountResult {

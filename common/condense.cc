@@ -67,20 +67,6 @@ uint64_t word_hash(const unsigned char* text, uint32_t length) {
   return hash ^ (hash >> 29);
 }
 
-// What equal texts are gathered by: the hash and length of a text, and its
-// rank, so that the members of a group come in table order.
-struct TextKey {
-  uint64_t hash;
-  uint32_t length;
-  uint32_t rank;
-  bool operator<(const TextKey& other) const {
-    if (hash != other.hash) return hash < other.hash;
-    if (length != other.length) return length < other.length;
-    return rank < other.rank;
-  }
-  bool same_group(const TextKey& other) const { return hash == other.hash && length == other.length; }
-};
-
 // Compares two texts from their ends: the order of the reversed texts, in
 // which a text sorts right before every text that ends with it. Returns the
 // comparison and, in *common, the number of equal bytes from the end.
@@ -271,7 +257,6 @@ struct TailMatcher {
   ByteReader scattered;     // for reads here and there
   std::unique_ptr<unsigned char[]> buffer_a, buffer_b;  // one text each
   std::unique_ptr<uint32_t[]> entries;     // rank -> entry
-  std::unique_ptr<TextKey[]> keys;         // by rank; sorted to gather equal texts
   std::unique_ptr<Tail[]> tails;           // rank -> the text's last bytes
   uint32_t classes = 0;
   std::unique_ptr<uint32_t[]> class_of;    // rank -> class; later rank -> position
@@ -293,77 +278,83 @@ struct TailMatcher {
   uint32_t length_of_class(uint32_t c) const { return text_length(records[entries[first_rank[c]]]); }
 };
 
-// Reads every usable text once, in table order, for its hash and its tail.
-bool read_texts(TailMatcher* m, uint32_t longest) {
+// The classes met so far, found by the hash and length of their text: an
+// open-addressing table of each key's first class, and a chain through the
+// classes of one key (other texts of the same hash and length).
+struct ClassIndex {
+  std::unique_ptr<uint32_t[]> slots;       // class + 1, or 0 for a free slot
+  std::unique_ptr<uint64_t[]> class_hash;  // by class
+  std::unique_ptr<uint32_t[]> next;        // by class: the next class of its key, or kNone
+  uint32_t mask = 0;
+
+  bool init(uint32_t usable) {
+    uint32_t size = 2;
+    while (size < 2 * static_cast<uint64_t>(usable) && size < (1u << 31)) size *= 2;
+    mask = size - 1;
+    slots = allocate<uint32_t>(size);
+    class_hash = allocate<uint64_t>(usable);
+    next = allocate<uint32_t>(usable);
+    if (!slots || !class_hash || !next) return false;
+    std::fill(slots.get(), slots.get() + size, 0);
+    return true;
+  }
+};
+
+// Finds the class of rank u, whose text is in m->buffer_a: a class of the
+// same hash and length whose text is equal, or a new one.
+uint32_t class_of_text(TailMatcher* m, ClassIndex* index, uint32_t u, uint64_t hash) {
+  const uint32_t length = text_length(m->records[m->entries[u]]);
+  uint32_t slot = static_cast<uint32_t>(hash ^ (hash >> 32)) & index->mask;
+  uint32_t last = kNone;  // the last class of the key's chain
+  for (; index->slots[slot] != 0; slot = (slot + 1) & index->mask) {
+    uint32_t c = index->slots[slot] - 1;
+    if (index->class_hash[c] != hash || m->length_of_class(c) != length) continue;
+    for (; c != kNone; last = c, c = index->next[c]) {
+      const uint32_t head = m->first_rank[c];
+      if (length <= kTailBytes) {  // whole in the tails
+        if (m->tails[u].high == m->tails[head].high && m->tails[u].low == m->tails[head].low) return c;
+        continue;
+      }
+      read_text(&m->scattered, m->records[m->entries[head]], m->buffer_b.get());
+      if (std::memcmp(m->buffer_a.get(), m->buffer_b.get(), length) == 0) return c;
+    }
+    break;
+  }
+  const uint32_t c = m->classes++;
+  m->first_rank[c] = u;
+  index->class_hash[c] = hash;
+  index->next[c] = kNone;
+  if (last != kNone)
+    index->next[last] = c;
+  else
+    index->slots[slot] = c + 1;
+  return c;
+}
+
+// Reads every usable text once, in table order, for its tail, and gathers
+// equal texts into classes: same hash and length, then confirmed byte by byte.
+bool read_and_gather_texts(TailMatcher* m, uint32_t longest) {
+  const uint32_t usable = m->usable;
   m->buffer_a = allocate<unsigned char>(longest);
   m->buffer_b = allocate<unsigned char>(longest);
-  m->entries = allocate<uint32_t>(m->usable);
-  m->keys = allocate<TextKey>(m->usable);
-  m->tails = allocate<Tail>(m->usable);
-  if (!m->buffer_a || !m->buffer_b || !m->entries || !m->keys || !m->tails) return false;
+  m->entries = allocate<uint32_t>(usable);
+  m->tails = allocate<Tail>(usable);
+  m->class_of = allocate<uint32_t>(usable);
+  m->first_rank = allocate<uint32_t>(usable);
+  ClassIndex index;
+  if (!m->buffer_a || !m->buffer_b || !m->entries || !m->tails || !m->class_of || !m->first_rank ||
+      !index.init(usable))
+    return false;
   unsigned char* text = m->buffer_a.get();
   for (uint32_t i = 0, u = 0; i < m->count; i++) {
     const EntryRecord& record = m->records[i];
     if (record.link != 0) continue;
     m->entries[u] = i;
     read_text(&m->reader, record, text);
-    m->keys[u] = {text_hash(text, text_length(record)), text_length(record), u};
-    m->tails[u++] = tail_of(text, text_length(record));
+    m->tails[u] = tail_of(text, text_length(record));
+    m->class_of[u] = class_of_text(m, &index, u, text_hash(text, text_length(record)));
+    u++;
   }
-  return true;
-}
-
-// Splits one group of texts with the same hash and length, keys[begin..end),
-// into classes of equal texts. Texts of up to 16 bytes are whole in their
-// tails; longer ones are read, the group's first text once.
-void split_group(TailMatcher* m, const TextKey* keys, uint32_t begin, uint32_t end) {
-  const uint32_t group_classes = m->classes;
-  const uint32_t length = keys[begin].length;
-  const bool whole_in_tail = length <= kTailBytes;
-  unsigned char* text = m->buffer_a.get();
-  unsigned char* other_text = m->buffer_b.get();
-  bool head_in_b = false;  // other_text holds the group's first text
-  for (uint32_t k = begin; k < end; k++) {
-    const uint32_t u = keys[k].rank;
-    uint32_t found = kNone;
-    if (k > begin && !whole_in_tail) read_text(&m->scattered, m->records[m->entries[u]], text);
-    for (uint32_t c = group_classes; k > begin && c < m->classes && found == kNone; c++) {
-      const uint32_t other = m->first_rank[c];
-      if (whole_in_tail) {
-        if (m->tails[u].high == m->tails[other].high && m->tails[u].low == m->tails[other].low)
-          found = c;
-        continue;
-      }
-      if (c > group_classes || !head_in_b) {  // a hash collision: another class's text
-        read_text(&m->scattered, m->records[m->entries[other]], other_text);
-        head_in_b = c == group_classes;
-      }
-      if (std::memcmp(text, other_text, length) == 0) found = c;
-    }
-    if (found == kNone) {
-      found = m->classes++;
-      m->first_rank[found] = u;
-    }
-    m->class_of[u] = found;
-  }
-}
-
-// Gathers equal texts into classes: same hash and length, then confirmed
-// byte by byte.
-bool gather_equal_texts(TailMatcher* m) {
-  const uint32_t usable = m->usable;
-  m->class_of = allocate<uint32_t>(usable);
-  m->first_rank = allocate<uint32_t>(usable);
-  if (!m->class_of || !m->first_rank) return false;
-  TextKey* keys = m->keys.get();
-  std::sort(keys, keys + usable);
-  for (uint32_t begin = 0; begin < usable;) {
-    uint32_t end = begin + 1;
-    while (end < usable && keys[end].same_group(keys[begin])) end++;
-    split_group(m, keys, begin, end);
-    begin = end;
-  }
-  m->keys.reset();
   return true;
 }
 
@@ -498,7 +489,7 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
                            std::FILE* input, std::FILE* log) {
   TailMatcher m(records, count, input);
   if (m.usable == 0) return 0;
-  bool ready = read_texts(&m, longest) && gather_equal_texts(&m) && order_by_reversed_text(&m);
+  bool ready = read_and_gather_texts(&m, longest) && order_by_reversed_text(&m);
   if (ready) {
     find_run_ends(&m);
     ready = place_members(&m);

@@ -1,5 +1,6 @@
 #include "po.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -39,6 +40,10 @@ bool is_utf8(const char* chars, size_t size) {
       continue;
     }
     unsigned char b = text[i];
+    if (b < 0x80) {
+      i++;
+      continue;
+    }
     if (b >= 0xE1 && b <= 0xEC && size - i >= 3 && (text[i + 1] & 0xC0) == 0x80 &&
         (text[i + 2] & 0xC0) == 0x80) {
       i += 3;  // the common three-byte character, with nothing to rule out
@@ -265,44 +270,57 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
   return finish_message(&r);
 }
 
-void append_po_string(std::string* out, const char* keyword, const std::string& value) {
-  auto piece = [&](size_t from, size_t to) {
-    out->push_back('"');
-    for (size_t i = from; i < to; i++) {
-      size_t run = i;  // characters that need no escape go over at once
-      while (i < to && static_cast<unsigned char>(value[i]) >= 0x20 && value[i] != '"' &&
-             value[i] != '\\' && value[i] != 0x7F)
-        i++;
-      out->append(value, run, i - run);
-      if (i == to) break;
-      unsigned char c = static_cast<unsigned char>(value[i]);
-      switch (c) {
-        case '\n': *out += "\\n"; break;
-        case '\t': *out += "\\t"; break;
-        case '\r': *out += "\\r"; break;
-        case '"': *out += "\\\""; break;
-        case '\\': *out += "\\\\"; break;
-        default: {
-          char octal[8];
-          std::snprintf(octal, sizeof octal, "\\%03o", c);
-          *out += octal;
-        }
+namespace {
+
+// The bytes that a PO string cannot hold as they are.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; c++) table[c] = true;
+  table['"'] = table['\\'] = table[0x7F] = true;
+  return table;
+}();
+
+void append_piece(std::string* out, const char* from, const char* to) {
+  out->push_back('"');
+  for (const char* p = from; p < to;) {
+    const char* run = p;  // characters that need no escape go over at once
+    while (p < to && !kNeedsEscape[static_cast<unsigned char>(*p)]) p++;
+    out->append(run, static_cast<size_t>(p - run));
+    if (p == to) break;
+    unsigned char c = static_cast<unsigned char>(*p++);
+    switch (c) {
+      case '\n': *out += "\\n"; break;
+      case '\t': *out += "\\t"; break;
+      case '\r': *out += "\\r"; break;
+      case '"': *out += "\\\""; break;
+      case '\\': *out += "\\\\"; break;
+      default: {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "\\%03o", c);
+        *out += octal;
       }
     }
-    *out += "\"\n";
-  };
+  }
+  *out += "\"\n";
+}
+
+}  // namespace
+
+void append_po_string(std::string* out, const char* keyword, const std::string& value) {
   *out += keyword;
   out->push_back(' ');
-  size_t line_break = value.find('\n');
-  if (line_break == std::string::npos || line_break + 1 == value.size()) {
-    piece(0, value.size());
+  const char* text = value.data();
+  const char* end = text + value.size();
+  const char* line_break = static_cast<const char*>(std::memchr(text, '\n', value.size()));
+  if (line_break == nullptr || line_break + 1 == end) {
+    append_piece(out, text, end);
     return;
   }
   *out += "\"\"\n";
-  for (size_t from = 0; from < value.size();) {
-    size_t end = value.find('\n', from);
-    end = end == std::string::npos ? value.size() : end + 1;
-    piece(from, end);
-    from = end;
+  for (const char* from = text; from < end;) {
+    const char* found = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+    const char* to = found == nullptr ? end : found + 1;
+    append_piece(out, from, to);
+    from = to;
   }
 }

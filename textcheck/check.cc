@@ -318,12 +318,44 @@ void on_problem(void* context, int code, const ScriptLine&, size_t position) {
   static_cast<Checker*>(context)->problems.push_back({code, position});
 }
 
-void on_line(void* context, const ScriptLine& line, uint64_t, uint64_t size) {
+// The letters of the escapes that need no closer look: all but \h.
+bool is_plain_escape(unsigned char letter) {
+  switch (letter | 0x20) {
+    case kLineBreakLetter: case kLargeSetLetter: case kBaseSetLetter: case kBaseSetLetterToo: return true;
+    default: return letter == kBackslashLetter;
+  }
+}
+
+// True when the text has nothing to report: printable ASCII, the escapes
+// that need no look, and whole three-byte characters, up to the line end.
+// Most lines of a script are such lines, and are passed over at once.
+bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
+  if (c.options->max_columns > 0 || !c.problems.empty() || line.text_end != line.length) return false;
+  const unsigned char* b = line.bytes.data();
+  size_t end = line.length;
+  if (end > 0 && b[end - 1] == '\n') end--;
+  if (end > 0 && b[end - 1] == '\r') end--;
+  for (size_t i = start; i < end;) {
+    unsigned char x = b[i];
+    if (x >= 0x20 && x < 0x80 && x != kEscapeByte) {
+      i++;
+    } else if (x == kEscapeByte && i + 1 < end && is_plain_escape(b[i + 1])) {
+      i += kEscapeSize;
+    } else if (x >= 0xE1 && x <= 0xEC && end - i >= kCharacterSize && is_continuation(b[i + 1]) &&
+               is_continuation(b[i + 2])) {
+      i += kCharacterSize;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void on_line(void* context, const ScriptLine& line, const LineParts& parts, uint64_t, uint64_t size) {
   Checker* c = static_cast<Checker*>(context);
   c->line = &line;
   c->cursor_byte = c->cursor_characters = 0;
   c->explained_until = 0;
-  LineParts parts = split_script_line(line, c->numbered);
   if (!c->numbered)
     c->entry = c->lines.size();
   else if (parts.has_number && parts.number >= 0 && parts.number < kLineNumberLimit)
@@ -336,7 +368,7 @@ void on_line(void* context, const ScriptLine& line, uint64_t, uint64_t size) {
               "the line is longer than 65,535 bytes: textpack ends its entry before this character "
               "and reads the rest as a line of its own");
   if (c->numbered) check_number_field(c, parts);
-  check_text_end(c, check_text(c, parts.text_start));
+  if (!is_plain_text(*c, line, parts.text_start)) check_text_end(c, check_text(c, parts.text_start));
   c->problems.clear();
   if (line.length > 0 && line.bytes[line.length - 1] == '\n') {
     c->editor_line++;

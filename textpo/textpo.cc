@@ -34,34 +34,34 @@ std::string entry_name(uint64_t entry) {
   return std::string(field, format_line_number(static_cast<uint32_t>(entry), field) - 1);
 }
 
-// The text of a line in message form: the line-break escape becomes a line
-// break, everything else stays as it is written, up to where textpack ends
-// the text.
-std::string message_of(const ScriptLine& line, size_t start) {
-  std::string message;
+// Sets *message to the text of a line in message form: the line-break
+// escape becomes a line break, everything else stays as it is written, up to
+// where textpack ends the text.
+void message_of(const ScriptLine& line, size_t start, std::string* message) {
+  message->clear();
   const char* bytes = reinterpret_cast<const char*>(line.bytes.data());
   size_t run = start;  // the bytes since the last line break go over at once
   size_t stop = walk_script_text(line.bytes.data(), start, line.text_end,
                                  [&](const ScriptPiece& piece, size_t at) {
     if (piece.kind != PieceKind::kLineBreak) return;
-    message.append(bytes + run, at - run);
-    message.push_back('\n');
+    message->append(bytes + run, at - run);
+    message->push_back('\n');
     run = at + kEscapeSize;
   });
-  if (stop > run) message.append(bytes + run, stop - run);
-  return message;
+  if (stop > run) message->append(bytes + run, stop - run);
 }
 
-// A message's text in script form: each line break becomes the escape.
-std::string script_text_of(const std::string& message) {
-  std::string text;
-  for (char c : message) {
-    if (c == '\n')
-      text += kLineBreakEscape;
-    else
-      text.push_back(c);
+// Appends a message's text in script form: each line break becomes the escape.
+void append_script_text(std::string* out, const std::string& message) {
+  const char* text = message.data();
+  const char* end = text + message.size();
+  for (const char* from = text; from < end;) {
+    const char* found = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+    out->append(from, static_cast<size_t>((found == nullptr ? end : found) - from));
+    if (found == nullptr) break;
+    *out += kLineBreakEscape;
+    from = found + 1;
   }
-  return text;
 }
 
 // Reads the entries of a script line by line, as textpack reads them.
@@ -72,27 +72,31 @@ struct EntryReader {
   uint64_t lines = 0;
   std::vector<ScriptEntry> entries;
 
-  void add(const ScriptLine& line) {
+  // Reads `line` into *e, whose strings keep their room from line to line.
+  void read(const ScriptLine& line, ScriptEntry* e) {
     LineParts parts = split_script_line(line, numbered);
-    ScriptEntry e;
     if (!numbered)
-      e.entry = lines;
+      e->entry = lines;
     else if (parts.has_number)
-      e.entry = parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
+      e->entry = parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
     else
-      e.entry = 0;  // textpack reads no digits as 0
-    e.line = editor_line;
-    e.message = message_of(line, parts.text_start);
+      e->entry = 0;  // textpack reads no digits as 0
+    e->line = editor_line;
+    message_of(line, parts.text_start, &e->message);
     if (keep_original) {
       size_t end = line.length;
       if (end > 0 && line.bytes[end - 1] == '\n') end--;
       if (end > 0 && line.bytes[end - 1] == '\r') end--;
-      e.original.assign(reinterpret_cast<const char*>(line.bytes.data()), end);
-      e.text_start = std::min(parts.text_start, end);
+      e->original.assign(reinterpret_cast<const char*>(line.bytes.data()), end);
+      e->text_start = std::min(parts.text_start, end);
     }
-    entries.push_back(std::move(e));
     lines++;
     if (line.length > 0 && line.bytes[line.length - 1] == '\n') editor_line++;
+  }
+
+  void add(const ScriptLine& line) {
+    entries.emplace_back();
+    read(line, &entries.back());
   }
 };
 
@@ -117,7 +121,7 @@ void read_entries(std::FILE* script, bool in_series, EntryReader* reader) {
   }
 }
 
-void on_line_done(void* context, const ScriptLine& line, uint64_t, uint64_t size) {
+void on_line_done(void* context, const ScriptLine& line, const LineParts&, uint64_t, uint64_t size) {
   EntryReader* reader = static_cast<EntryReader*>(context);
   reader->add(line);
   reader->entries.back().size = size;
@@ -343,22 +347,26 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   index_catalogue(&catalogue, options, err);
   EntryReader reader;
   reader.keep_original = true;
-  read_entries(script, options.in_series, &reader);
+  ByteReader input(script);
+  input.seek(start_of_script(script, options.in_series, &reader.numbered));
   script_out->assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
-  for (const ScriptEntry& e : reader.entries) {
+  ScriptLine line;
+  ScriptEntry e;
+  while (read_script_line(&input, &line)) {
+    reader.read(line, &e);
     if (e.entry == kNoEntry) {  // a number that no table holds: the line as it is
       *script_out += e.original;
-      *script_out += kLineEnd;
-      continue;
+    } else {
+      char field[kLineNumberFieldMax];
+      script_out->append(field, format_line_number(static_cast<uint32_t>(e.entry), field));
+      const PoMessage* m = translation_of(&catalogue, e, options, err);
+      if (m != nullptr)
+        append_script_text(script_out, m->translations[0]);
+      else if (!options.untranslated_empty)
+        script_out->append(e.original, e.text_start, std::string::npos);
     }
-    char field[kLineNumberFieldMax];
-    script_out->append(field, format_line_number(static_cast<uint32_t>(e.entry), field));
-    const PoMessage* m = translation_of(&catalogue, e, options, err);
-    if (m != nullptr)
-      *script_out += script_text_of(m->translations[0]);
-    else if (!options.untranslated_empty)
-      script_out->append(e.original, e.text_start, std::string::npos);
     *script_out += kLineEnd;
+    if (line.met_end) break;
   }
   for (size_t i = 0; i < catalogue.messages.size(); i++) {
     if (catalogue.used[i]) continue;

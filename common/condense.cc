@@ -376,12 +376,26 @@ bool order_by_reversed_text(TailMatcher* m) {
     return reversed.compare(entries[first_rank[a]], entries[first_rank[b]], tails[first_rank[a]],
                             tails[first_rank[b]], same);
   };
-  uint32_t* order = m->order.get();
-  for (uint32_t c = 0; c < classes; c++) order[c] = c;
-  std::sort(order, order + classes, [&](uint32_t a, uint32_t b) {
+  // Sorted on keys that hold the tails themselves: their order as integers
+  // is the order of the reversed texts' first 16 bytes (a shorter text's
+  // padding 0 sorts first, as the shorter text does), and only keys with
+  // equal tails need the texts.
+  struct Key {
+    uint64_t high, low;
+    uint32_t cls;
+  };
+  auto keys = allocate<Key>(classes);
+  if (!keys) return false;
+  for (uint32_t c = 0; c < classes; c++) keys[c] = {tails[first_rank[c]].high, tails[first_rank[c]].low, c};
+  std::sort(keys.get(), keys.get() + classes, [&](const Key& a, const Key& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
     uint32_t same;
-    return compare_classes(a, b, &same) < 0;
+    return compare_classes(a.cls, b.cls, &same) < 0;
   });
+  uint32_t* order = m->order.get();
+  for (uint32_t p = 0; p < classes; p++) order[p] = keys[p].cls;
+  keys.reset();
   for (uint32_t p = 0; p < classes; p++) m->position_of[order[p]] = p;
   m->common[0] = 0;
   for (uint32_t p = 1; p < classes; p++) compare_classes(order[p - 1], order[p], &m->common[p]);

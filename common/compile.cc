@@ -6,13 +6,31 @@ void report(const CompileEvents* events, int code, const ScriptLine& line, size_
   if (events->problem != nullptr) events->problem(events->context, code, line, position);
 }
 
+// What a translation writes to: a Sink, or a count of the bytes it would write.
+struct ByteCount {
+  uint64_t bytes = 0;
+  void put(unsigned char) { bytes++; }
+  void append(const void*, size_t size) { bytes += size; }
+};
+
+bool write_glyph(Sink* out, const unsigned char* key, const LanguageFile& file, bool large_set) {
+  return encode_glyph(key, file, large_set, out);
+}
+
+bool write_glyph(ByteCount* out, const unsigned char* key, const LanguageFile& file, bool) {
+  uint32_t number;
+  if (!find_glyph(key, file, &number)) return false;
+  out->bytes += 2;  // a glyph code
+  return true;
+}
+
 // Appends the string of one line's text, from `position` to its terminator.
-void translate_text(const ScriptLine& line, size_t position, const Translation& t) {
-  Sink* const out = t.out;
-  const LanguageFile* const* languages = t.languages;
+template <typename Out>
+void translate_text(const ScriptLine& line, size_t position, const LanguageFile* const* languages,
+                    const CompileEvents* events, Out* const out) {
   bool large_set = false;  // every line starts in the base set
   walk_script_text(line.bytes.data(), position, line.text_end,
-                   [out, languages, &large_set, &line, &t](const ScriptPiece& piece, size_t at) {
+                   [out, languages, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
     switch (piece.kind) {
       case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
       case PieceKind::kBackslash: out->put(kEscapeByte); break;
@@ -25,10 +43,10 @@ void translate_text(const ScriptLine& line, size_t position, const Translation& 
         out->append(value, 2);
         break;
       }
-      case PieceKind::kBadEscape: report(t.events, kUnknownEscape, line, at); break;
+      case PieceKind::kBadEscape: report(events, kUnknownEscape, line, at); break;
       case PieceKind::kCharacter:
-        if (!encode_glyph(piece.key, *languages[large_set], large_set, out))
-          report(t.events, kUnknownCharacter, line, at);
+        if (!write_glyph(out, piece.key, *languages[large_set], large_set))
+          report(events, kUnknownCharacter, line, at);
         break;
     }
   });
@@ -94,7 +112,7 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
     // A line number beyond the count can only come from a script that changed
     // since it was counted; its slot is not written rather than land elsewhere.
     if (slot < table_end) t.out->write_at(slot, offset_bytes, kSlotSize);
-    translate_text(line, parts.text_start, t);
+    translate_text(line, parts.text_start, t.languages, t.events, t.out);
     if (t.out->failed()) return TranslateResult::kWriteFailed;
     if (t.events->line_done != nullptr)
       t.events->line_done(t.events->context, line, parts, slot < table_end ? slot : table_end,
@@ -103,4 +121,12 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
   }
   if (t.out->length() > kLargestOffset + 1) return TranslateResult::kTooLarge;
   return TranslateResult::kTranslated;
+}
+
+uint64_t translated_size(const ScriptLine& line, size_t text_start,
+                         const LanguageFile* const languages[2]) {
+  static const CompileEvents kNoEvents;
+  ByteCount count;
+  translate_text(line, text_start, languages, &kNoEvents, &count);
+  return count.bytes;
 }

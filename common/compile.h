@@ -72,3 +72,8 @@ struct Translation {
 // Translates every line from `read_position` on, appending the strings and
 // filling the slots.
 TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t);
+
+// The bytes that the translation of a line's text, from `text_start`, makes
+// in the text binary, terminator included, worked out without writing them.
+uint64_t translated_size(const ScriptLine& line, size_t text_start,
+                         const LanguageFile* const languages[2]);

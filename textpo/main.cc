@@ -176,8 +176,7 @@ int extract(const Arguments& a, const char* program_path) {
   if (!a.output.empty() && (names_file(a.output, inputs[0]) || names_file(a.output, inputs[1])))
     return usage_error("-o names an input file: " + a.output);
   std::string po;
-  if (!extract_po(script, options, base, large, &po, stderr))
-    return errno == 0 ? kExitProblem : trouble("a temporary file");
+  if (!extract_po(script, options, base, large, &po, stderr)) return kExitProblem;
   return write_result(a, po);
 }
 

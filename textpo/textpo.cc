@@ -73,7 +73,8 @@ struct EntryReader {
   std::vector<ScriptEntry> entries;
 
   // Reads `line` into *e, whose strings keep their room from line to line.
-  void read(const ScriptLine& line, ScriptEntry* e) {
+  // Returns the line's parts.
+  LineParts read(const ScriptLine& line, ScriptEntry* e) {
     LineParts parts = split_script_line(line, numbered);
     if (!numbered)
       e->entry = lines;
@@ -92,11 +93,12 @@ struct EntryReader {
     }
     lines++;
     if (line.length > 0 && line.bytes[line.length - 1] == '\n') editor_line++;
+    return parts;
   }
 
-  void add(const ScriptLine& line) {
+  LineParts add(const ScriptLine& line) {
     entries.emplace_back();
-    read(line, &entries.back());
+    return read(line, &entries.back());
   }
 };
 
@@ -121,32 +123,18 @@ void read_entries(std::FILE* script, bool in_series, EntryReader* reader) {
   }
 }
 
-void on_line_done(void* context, const ScriptLine& line, const LineParts&, uint64_t, uint64_t size) {
-  EntryReader* reader = static_cast<EntryReader*>(context);
-  reader->add(line);
-  reader->entries.back().size = size;
-}
-
-// Reads the script's entries with the bytes each takes, compiling it into a
-// temporary file as textpack would.
-bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
+// Reads the script's entries with the bytes each takes in the text binary.
+void read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
                              const LanguageFile& large, EntryReader* reader) {
-  uint64_t position = start_of_script(script, in_series, &reader->numbered);
-  std::FILE* packed = create_temp_file();
-  if (packed == nullptr) return false;
-  bool written;
-  {
-    ByteReader input(script);
-    Sink sink(packed);
-    const CompileEvents events{reader, nullptr, on_line_done};
-    written = write_empty_table(0, &sink) &&
-              translate_lines(&input, position, {&sink, 0, reader->numbered, {&base, &large}, &events}) ==
-                  TranslateResult::kTranslated;
+  const LanguageFile* const languages[2] = {&base, &large};
+  ByteReader input(script);
+  input.seek(start_of_script(script, in_series, &reader->numbered));
+  ScriptLine line;
+  while (read_script_line(&input, &line)) {
+    LineParts parts = reader->add(line);
+    reader->entries.back().size = translated_size(line, parts.text_start, languages);
+    if (line.met_end) break;
   }
-  int error = errno;
-  std::fclose(packed);
-  errno = error;
-  return written;
 }
 
 // The entries whose line is the last to fill them: the ones textpack keeps.
@@ -207,7 +195,7 @@ bool same_line_breaks_at_ends(const std::string& a, const std::string& b) {
 bool extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
                 const LanguageFile& large, std::string* po, std::FILE* err) {
   EntryReader reader;
-  if (!read_entries_with_sizes(script, options.in_series, base, large, &reader)) return false;
+  read_entries_with_sizes(script, options.in_series, base, large, &reader);
   EntryReader translation;
   std::unordered_map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
   if (options.translation != nullptr) {
@@ -225,7 +213,6 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
     clean = false;
   }
   if (!clean) {
-    errno = 0;
     return false;
   }
   *po = header(options);

@@ -25,8 +25,7 @@ struct ExtractOptions {
 
 // Writes the PO catalogue of `script` to *po; problems go to `err` as
 // "SCRIPT:LINE: error: ..." or "warning:". Returns false when an error leaves
-// no catalogue (a text that is not UTF-8), or a temporary file cannot be made
-// (errno set, nothing written to `err`).
+// no catalogue: a text that is not UTF-8.
 bool extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
                 const LanguageFile& large, std::string* po, std::FILE* err);
 

@@ -3,33 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
-
-namespace {
-
-// Where a string continuation goes: the last keyword's value.
-enum class Field { kNone, kContext, kId, kIdPlural, kTranslation };
-
-struct PoReader {
-  std::vector<PoMessage>* messages = nullptr;
-  PoError* error = nullptr;
-  uint64_t line_number = 0;
-  PoMessage current;
-  bool started = false;     // `current` has a keyword
-  bool has_id = false, has_translation = false;
-  bool next_fuzzy = false;  // the flags seen since the last message
-  Field field = Field::kNone;
-  std::string* value = nullptr;
-  bool escaped_high = false;  // an escape made a byte from 0x80 up in `current`
-
-  bool fail(const std::string& message) {
-    error->line = line_number;
-    error->message = message;
-    return false;
-  }
-};
-
-}  // namespace
 
 bool is_utf8(const char* chars, size_t size) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(chars);
@@ -72,202 +45,322 @@ int hex_digit(char c) {
   return -1;
 }
 
-// Reads the quoted piece at text[*at] onto *out, moving *at past it.
-bool read_quoted(PoReader* r, std::string_view text, size_t* at, std::string* out) {
-  size_t i = *at;
-  if (i >= text.size() || text[i] != '"') return r->fail("a string must begin with '\"'");
-  out->reserve(out->size() + text.size() - i);  // the rest of the line is the most it can take
-  for (i++;; i++) {
-    size_t run = i;  // the characters up to the next quote or backslash go over at once
-    while (i < text.size() && text[i] != '"' && text[i] != '\\') i++;
-    out->append(text.data() + run, i - run);
-    if (i >= text.size()) return r->fail("the string does not end on its line");
-    if (text[i] == '"') break;
-    if (++i >= text.size()) return r->fail("the string does not end on its line");
-    char c = text[i];
-    switch (c) {
-      case 'n': out->push_back('\n'); break;
-      case 't': out->push_back('\t'); break;
-      case 'r': out->push_back('\r'); break;
-      case 'a': out->push_back('\a'); break;
-      case 'b': out->push_back('\b'); break;
-      case 'f': out->push_back('\f'); break;
-      case 'v': out->push_back('\v'); break;
-      case '\\': case '"': case '\'': case '?': out->push_back(c); break;
-      case 'x': {
-        int value = 0, digits = 0;
-        while (digits < 2 && i + 1 < text.size() && hex_digit(text[i + 1]) >= 0) {
-          value = value * 16 + hex_digit(text[++i]);
-          digits++;
-        }
-        if (digits == 0) return r->fail("\\x without a hexadecimal digit");
-        r->escaped_high = r->escaped_high || value >= 0x80;
-        out->push_back(static_cast<char>(value));
-        break;
-      }
-      default:
-        if (c >= '0' && c <= '7') {
-          int value = c - '0';
-          for (int digits = 1; digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' &&
-                               text[i + 1] <= '7';
-               digits++)
-            value = value * 8 + (text[++i] - '0');
-          r->escaped_high = r->escaped_high || (value & 0xFF) >= 0x80;
-          out->push_back(static_cast<char>(value & 0xFF));
-          break;
-        }
-        return r->fail(std::string("unknown escape '\\") + c + "'");
-    }
-  }
-  *at = i + 1;
-  return true;
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// The length of the UTF-8 character at p[0..size), or 0 when none begins there.
+size_t utf8_length(const unsigned char* p, size_t size) {
+  unsigned char b = p[0];
+  size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (length == 0 || length > size) return 0;
+  return is_utf8(reinterpret_cast<const char*>(p), length) ? length : 0;
 }
 
-// Reads the string after a keyword, or a continuation line: one quoted piece
-// and nothing but white space after it.
-bool read_string(PoReader* r, const std::string_view text, size_t at, std::string* out) {
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
-  if (!read_quoted(r, text, &at, out)) return false;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) at++;
-  if (at < text.size()) return r->fail("something follows the string on its line");
-  return true;
-}
+// Where the next pieces of a string go: the field of the last keyword.
+enum class Field { kNone, kContext, kId, kUnkept };
 
-bool finish_message(PoReader* r) {
-  if (!r->started) return true;
-  if (!r->has_id) return r->fail("a message without msgid");
-  if (!r->has_translation) return r->fail("msgid \"" + r->current.id.substr(0, 40) + "\" has no msgstr");
-  // Escapes can make any byte: the strings, joined, must be UTF-8 too.
-  const PoMessage& m = r->current;
-  bool utf8 = !r->escaped_high ||
-              (is_utf8(m.context.data(), m.context.size()) && is_utf8(m.id.data(), m.id.size()));
-  for (const std::string& t : m.translations) utf8 = utf8 && (!r->escaped_high || is_utf8(t.data(), t.size()));
-  if (!utf8) {
-    r->error->line = m.line;
-    r->error->message = "invalid UTF-8 in the message's strings";
+struct Indexer {
+  std::string_view file;
+  std::vector<PoEntry>* entries = nullptr;
+  PoError* error = nullptr;
+  uint64_t line_number = 0;
+  PoEntry current;
+  bool started = false;       // `current` has a keyword
+  bool has_id = false, has_translation = false;
+  bool next_fuzzy = false;    // the flags seen since the last message
+  bool escaped_high = false;  // an escape in `current` made a byte from 0x80 up
+  Field field = Field::kNone;
+  PoRange* range = nullptr;   // the string the pieces extend, or nullptr
+  std::string scratch;
+
+  bool fail(const std::string& message) {
+    error->line = line_number;
+    error->message = message;
     return false;
   }
-  r->messages->push_back(std::move(r->current));
-  r->current = PoMessage{};
+};
+
+// Checks the quoted piece whose opening quote is file[at], on the line that
+// ends at `end`. Sets *after to the position after its closing quote.
+bool check_piece(Indexer* r, size_t at, size_t end, size_t* after) {
+  const char* text = r->file.data();
+  for (size_t i = at + 1;;) {
+    if (i >= end) return r->fail("the string does not end on its line");
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"') {
+      *after = i + 1;
+      return true;
+    }
+    if (c >= 0xE1 && c <= 0xEC && end - i >= 3 && (text[i + 1] & 0xC0) == 0x80 &&
+        (text[i + 2] & 0xC0) == 0x80) {
+      i += 3;  // the common three-byte character, with nothing to rule out
+      continue;
+    }
+    if (c >= 0x80) {
+      size_t length = utf8_length(reinterpret_cast<const unsigned char*>(text) + i, end - i);
+      if (length == 0) return r->fail("invalid UTF-8");
+      i += length;
+      continue;
+    }
+    if (c != '\\') {
+      i++;
+      continue;
+    }
+    if (++i >= end) return r->fail("the string does not end on its line");
+    char e = text[i++];
+    switch (e) {
+      case 'n': case 't': case 'r': case 'a': case 'b': case 'f': case 'v':
+      case '\\': case '"': case '\'': case '?': continue;
+      default: break;
+    }
+    if (e == 'x') {
+      int value = 0, digits = 0;
+      for (; digits < 2 && i < end && hex_digit(text[i]) >= 0; digits++) value = value * 16 + hex_digit(text[i++]);
+      if (digits == 0) return r->fail("\\x without a hexadecimal digit");
+      r->escaped_high = r->escaped_high || value >= 0x80;
+      continue;
+    }
+    if (is_octal(e)) {
+      int value = e - '0';
+      for (int digits = 1; digits < 3 && i < end && is_octal(text[i]); digits++) value = value * 8 + (text[i++] - '0');
+      r->escaped_high = r->escaped_high || (value & 0xFF) >= 0x80;
+      continue;
+    }
+    return r->fail(std::string("unknown escape '\\") + e + "'");
+  }
+}
+
+// Reads the piece at file[at] and makes sure that only white space follows it.
+bool read_piece(Indexer* r, size_t at, size_t end) {
+  const char* text = r->file.data();
+  while (at < end && (text[at] == ' ' || text[at] == '\t')) at++;
+  if (at >= end || text[at] != '"') return r->fail("a string must begin with '\"'");
+  size_t after;
+  if (!check_piece(r, at, end, &after)) return false;
+  for (size_t i = after; i < end; i++)
+    if (text[i] != ' ' && text[i] != '\t') return r->fail("something follows the string on its line");
+  if (r->range != nullptr) {
+    if (r->range->begin == r->range->end) r->range->begin = static_cast<uint32_t>(at);
+    r->range->end = static_cast<uint32_t>(after);
+  }
+  return true;
+}
+
+bool finish_message(Indexer* r) {
+  if (!r->started) return true;
+  if (!r->has_id) return r->fail("a message without msgid");
+  PoEntry& m = r->current;
+  if (!r->has_translation) {
+    po_string(r->file, m.id, &r->scratch);
+    return r->fail("msgid \"" + r->scratch.substr(0, 40) + "\" has no msgstr");
+  }
+  // Escapes can make any byte: the strings, joined, must be UTF-8 too.
+  if (r->escaped_high) {
+    for (PoRange range : {m.context, m.id, m.translation}) {
+      po_string(r->file, range, &r->scratch);
+      if (is_utf8(r->scratch.data(), r->scratch.size())) continue;
+      r->error->line = m.line;
+      r->error->message = "invalid UTF-8 in the message's strings";
+      return false;
+    }
+  }
+  r->entries->push_back(m);
+  r->current = PoEntry{};
   r->started = r->has_id = r->has_translation = r->escaped_high = false;
   r->field = Field::kNone;
-  r->value = nullptr;
+  r->range = nullptr;
   return true;
 }
 
 // Reads the flags of a "#," comment.
-void read_flags(PoReader* r, const std::string_view text) {
+void read_flags(Indexer* r, std::string_view text) {
   for (size_t at = 2; at < text.size();) {
     size_t end = text.find(',', at);
     if (end == std::string_view::npos) end = text.size();
     std::string_view flag = text.substr(at, end - at);
-    size_t first = flag.find_first_not_of(" \t\r");
-    size_t last = flag.find_last_not_of(" \t\r");
+    size_t first = flag.find_first_not_of(" \t");
+    size_t last = flag.find_last_not_of(" \t");
     if (first != std::string_view::npos && flag.substr(first, last - first + 1) == "fuzzy")
       r->next_fuzzy = true;
     at = end + 1;
   }
 }
 
-bool read_keyword_line(PoReader* r, const std::string_view text) {
-  size_t end = text.find_first_of(" \t\"");
-  std::string_view keyword = text.substr(0, end == std::string_view::npos ? text.size() : end);
-  size_t at = keyword.size();
-  Field field;
-  if (keyword == "msgctxt") field = Field::kContext;
-  else if (keyword == "msgid") field = Field::kId;
-  else if (keyword == "msgid_plural") field = Field::kIdPlural;
-  else if (keyword == "msgstr" || (keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']'))
-    field = Field::kTranslation;
-  else
+// A keyword line: msgctxt, msgid, msgid_plural, msgstr or msgstr[N], and its
+// string's first piece. `start` is where the keyword begins in the file.
+bool read_keyword_line(Indexer* r, size_t start, size_t end) {
+  std::string_view line = r->file.substr(start, end - start);
+  size_t keyword_end = line.find_first_of(" \t\"");
+  std::string_view keyword = line.substr(0, keyword_end == std::string_view::npos ? line.size() : keyword_end);
+  bool context = keyword == "msgctxt", id = keyword == "msgid", plural = keyword == "msgid_plural";
+  bool indexed = keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']';
+  bool translation = keyword == "msgstr" || indexed;
+  if (!context && !id && !plural && !translation)
     return r->fail("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
   // msgctxt or msgid after a translation begins the next message.
-  if ((field == Field::kContext || field == Field::kId) && r->has_translation && !finish_message(r))
-    return false;
-  PoMessage& m = r->current;
+  if ((context || id) && r->has_translation && !finish_message(r)) return false;
+  PoEntry& m = r->current;
   if (!r->started) {
     r->started = true;
     m.fuzzy = r->next_fuzzy;
     r->next_fuzzy = false;
   }
-  switch (field) {
-    case Field::kContext:
-      if (m.has_context || r->has_id) return r->fail("msgctxt out of place");
-      m.has_context = true;
-      r->value = &m.context;
-      break;
-    case Field::kId:
-      if (r->has_id) return r->fail("a second msgid in one message");
-      r->has_id = true;
-      m.line = r->line_number;
-      r->value = &m.id;
-      break;
-    case Field::kIdPlural:
-      if (!r->has_id || m.plural || r->has_translation) return r->fail("msgid_plural out of place");
-      m.plural = true;
-      r->value = nullptr;  // the plural source text is not kept
-      break;
-    default:
-      if (!r->has_id) return r->fail("msgstr before msgid");
-      if ((keyword == "msgstr") == m.plural)
-        return r->fail(m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
-      if (!m.plural && r->has_translation) return r->fail("a second msgstr in one message");
-      r->has_translation = true;
-      m.translations.emplace_back();
-      r->value = &m.translations.back();
-      break;
+  r->range = nullptr;
+  if (context) {
+    if (m.has_context || r->has_id) return r->fail("msgctxt out of place");
+    m.has_context = true;
+    r->range = &m.context;
+  } else if (id) {
+    if (r->has_id) return r->fail("a second msgid in one message");
+    r->has_id = true;
+    m.line = r->line_number;
+    r->range = &m.id;
+  } else if (plural) {
+    if (!r->has_id || m.plural || r->has_translation) return r->fail("msgid_plural out of place");
+    m.plural = true;
+  } else {
+    if (!r->has_id) return r->fail("msgstr before msgid");
+    if (indexed != m.plural)
+      return r->fail(m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
+    if (!m.plural && r->has_translation) return r->fail("a second msgstr in one message");
+    if (!r->has_translation) r->range = &m.translation;  // msgstr, or msgstr[0]
+    r->has_translation = true;
   }
-  r->field = field;
-  std::string discard;
-  return read_string(r, text, at, r->value != nullptr ? r->value : &discard);
+  r->field = Field::kUnkept;
+  return read_piece(r, start + keyword.size(), end);
 }
 
-bool read_line(PoReader* r, std::string_view text) {
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  if (!is_utf8(text.data(), text.size()))
-    return r->fail("invalid UTF-8");
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return true;  // a blank line
-  text.remove_prefix(first);
-  if (text[0] == '#') {
-    if (text.compare(0, 2, "#~") == 0) return true;  // an obsolete message
+bool read_line(Indexer* r, size_t start, size_t end) {
+  const char* text = r->file.data();
+  if (end > start && text[end - 1] == '\r') end--;
+  while (start < end && (text[start] == ' ' || text[start] == '\t')) start++;
+  if (start == end) return true;  // a blank line
+  if (text[start] == '#') {
+    // A comment ends the string before it, so that only pieces and blank
+    // lines stand between a string's first piece and its last.
+    std::string_view comment = r->file.substr(start, end - start);
+    r->field = Field::kNone;
+    if (comment.compare(0, 2, "#~") == 0) return true;  // an obsolete message
     if (r->has_translation && !finish_message(r)) return false;
-    if (text.compare(0, 2, "#,") == 0) read_flags(r, text);
+    if (comment.compare(0, 2, "#,") == 0) read_flags(r, comment);
     return true;
   }
-  if (text[0] == '"') {
+  if (text[start] == '"') {
     if (r->field == Field::kNone) return r->fail("a string without a keyword");
-    std::string discard;
-    return read_string(r, text, 0, r->value != nullptr ? r->value : &discard);
+    return read_piece(r, start, end);
   }
-  return read_keyword_line(r, text);
+  return read_keyword_line(r, start, end);
+}
+
+// Writes the value of the piece whose opening quote is text[at] at *out,
+// moving it on; returns the position after the closing quote. The value is
+// never longer than the piece.
+size_t write_piece_value(const char* text, size_t at, char** out) {
+  char* w = *out;
+  size_t i = at + 1;
+  for (;;) {
+    char c = text[i++];
+    if (c == '"') break;
+    if (c != '\\') {
+      *w++ = c;
+      continue;
+    }
+    c = text[i++];
+    switch (c) {
+      case 'n': *w++ = '\n'; break;
+      case 't': *w++ = '\t'; break;
+      case 'r': *w++ = '\r'; break;
+      case 'a': *w++ = '\a'; break;
+      case 'b': *w++ = '\b'; break;
+      case 'f': *w++ = '\f'; break;
+      case 'v': *w++ = '\v'; break;
+      case 'x': {
+        int value = 0;
+        for (int digits = 0; digits < 2 && hex_digit(text[i]) >= 0; digits++) value = value * 16 + hex_digit(text[i++]);
+        *w++ = static_cast<char>(value);
+        break;
+      }
+      default:
+        if (is_octal(c)) {
+          int value = c - '0';
+          for (int digits = 1; digits < 3 && is_octal(text[i]); digits++) value = value * 8 + (text[i++] - '0');
+          *w++ = static_cast<char>(value & 0xFF);
+        } else {
+          *w++ = c;  // \\, \", \' and \?
+        }
+    }
+  }
+  *out = w;
+  return i;
 }
 
 }  // namespace
 
-bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
-  PoReader r;
-  r.messages = messages;
+bool index_po(std::string_view file, std::vector<PoEntry>* entries, PoError* error) {
+  Indexer r;
+  r.file = file;
+  r.entries = entries;
   r.error = error;
-  std::string file;
-  char chunk[1 << 16];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) file.append(chunk, got);
-  if (std::ferror(in)) return r.fail(std::string("cannot be read: ") + std::strerror(errno));
   if (const void* nul = std::memchr(file.data(), '\0', file.size())) {
     size_t at = static_cast<size_t>(static_cast<const char*>(nul) - file.data());
     r.line_number = 1;
     for (size_t i = 0; i < at; i++) r.line_number += file[i] == '\n';
     return r.fail("a NUL byte");
   }
-  std::string_view rest(file);
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
+  if (file.size() >= UINT32_MAX) return r.fail("the file is larger than 4 GiB");
+  for (size_t start = 0; start < file.size();) {
+    const void* line_feed = std::memchr(file.data() + start, '\n', file.size() - start);
+    size_t end = line_feed ? static_cast<size_t>(static_cast<const char*>(line_feed) - file.data()) : file.size();
     r.line_number++;
-    if (!read_line(&r, rest.substr(0, end))) return false;
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+    if (!read_line(&r, start, end)) return false;
+    start = end + 1;
   }
   return finish_message(&r);
+}
+
+void po_string(std::string_view file, PoRange range, std::string* out) {
+  out->resize(range.end - range.begin);  // the most that the value can take
+  char* start = out->data();
+  char* w = start;
+  const char* text = file.data();
+  for (size_t i = range.begin; i < range.end;) {
+    if (text[i] != '"') {  // white space and line ends between the pieces
+      i++;
+      continue;
+    }
+    i = write_piece_value(text, i, &w);
+  }
+  out->resize(static_cast<size_t>(w - start));
+}
+
+bool read_whole(std::FILE* in, std::string* file) {
+  file->clear();
+  char chunk[1 << 16];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) file->append(chunk, got);
+  return !std::ferror(in);
+}
+
+bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
+  std::string file;
+  if (!read_whole(in, &file)) {
+    error->line = 0;
+    error->message = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  std::vector<PoEntry> entries;
+  if (!index_po(file, &entries, error)) return false;
+  for (const PoEntry& e : entries) {
+    PoMessage m;
+    m.has_context = e.has_context;
+    m.plural = e.plural;
+    m.fuzzy = e.fuzzy;
+    m.line = e.line;
+    po_string(file, e.context, &m.context);
+    po_string(file, e.id, &m.id);
+    po_string(file, e.translation, &m.translation);
+    messages->push_back(std::move(m));
+  }
+  return true;
 }
 
 namespace {

@@ -17,16 +17,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
-struct PoMessage {
+// Where a string stands in the file: from its first piece's opening quote
+// to the end of its last piece.
+struct PoRange {
+  uint32_t begin = 0, end = 0;
+};
+
+// A message as it stands in the file; its strings are read with po_string.
+struct PoEntry {
   bool has_context = false;
-  std::string context;
-  std::string id;
-  bool plural = false;                    // it has msgid_plural and msgstr[N]
-  std::vector<std::string> translations;  // msgstr, or msgstr[0], msgstr[1], ...
+  PoRange context, id;
+  PoRange translation;  // msgstr, or msgstr[0] of a plural message
+  bool plural = false;  // it has msgid_plural and msgstr[N]
   bool fuzzy = false;
-  uint64_t line = 0;                      // of its msgid
+  uint64_t line = 0;    // of its msgid
 };
 
 struct PoError {
@@ -34,13 +41,33 @@ struct PoError {
   std::string message;
 };
 
+// Finds every message of the PO file `file` (obsolete ones are skipped),
+// checking its syntax, its escapes and that its strings are UTF-8. Returns
+// false at the first error, described in *error.
+bool index_po(std::string_view file, std::vector<PoEntry>* entries, PoError* error);
+
+// Sets *out to the value of the string at `range` of a file that index_po
+// has checked: its pieces joined, the escapes read.
+void po_string(std::string_view file, PoRange range, std::string* out);
+
+// A message with its strings read.
+struct PoMessage {
+  bool has_context = false;
+  std::string context, id, translation;
+  bool plural = false;
+  bool fuzzy = false;
+  uint64_t line = 0;
+};
+
+// Reads the whole of `in` and every message in it; false on an error.
+bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
+
+// Reads the whole of `in` into *file. Returns false on a read error.
+bool read_whole(std::FILE* in, std::string* file);
+
 // True when text[0..size) is UTF-8 (no overlong forms, no surrogates), the
 // only text that a PO file of this set holds.
 bool is_utf8(const char* text, size_t size);
-
-// Reads every message of the PO file `in` (obsolete ones are skipped).
-// Returns false at the first syntax error, described in *error.
-bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
 
 // Appends `keyword` and `value` as a PO string: one quoted piece, or, when
 // the value holds line breaks, an empty first piece and one piece per line.

@@ -54,19 +54,19 @@ TEST(PoRead, MessagesCommentsAndStrings) {
   ASSERT_TRUE(r.ok) << r.error.line << ": " << r.error.message;
   ASSERT_EQ(r.messages.size(), 4u);
   EXPECT_EQ(r.messages[0].id, "");
-  EXPECT_EQ(r.messages[0].translations[0], "Content-Type: text/plain; charset=UTF-8\n");
+  EXPECT_EQ(r.messages[0].translation, "Content-Type: text/plain; charset=UTF-8\n");
   const PoMessage& hello = r.messages[1];
   EXPECT_TRUE(hello.has_context);
   EXPECT_EQ(hello.context, "0001");
   EXPECT_EQ(hello.id, "Hello\nWorld");
-  EXPECT_EQ(hello.translations, std::vector<std::string>{"Hallo\nWelt"});
+  EXPECT_EQ(hello.translation, "Hallo\nWelt");
   EXPECT_TRUE(hello.fuzzy);
   EXPECT_EQ(hello.line, 10u);
   EXPECT_EQ(r.messages[2].id, "esc \t\r\a\b\f\v\\\"'? A\7 AJ!");
   EXPECT_FALSE(r.messages[2].fuzzy);
   EXPECT_TRUE(r.messages[3].plural);
   EXPECT_FALSE(r.messages[3].has_context);
-  EXPECT_EQ(r.messages[3].translations, (std::vector<std::string>{"eins", "viele"}));
+  EXPECT_EQ(r.messages[3].translation, "eins");  // msgstr[0]
 }
 
 TEST(PoRead, SyntaxErrorsNameTheirLine) {
@@ -78,6 +78,8 @@ TEST(PoRead, SyntaxErrorsNameTheirLine) {
       {"msgid \"a\"\nmsgstr \"b\n", 2, "the string does not end on its line"},
       {"msgid \"a\"\nmsgfoo \"b\"\n", 2, "unknown keyword 'msgfoo'"},
       {"msgid \"a\"\nmsgstr \"b\"\n# comment\n\"orphan\"\n", 4, "a string without a keyword"},
+      {"msgid \"a\"\n# comment\n\"b\"\nmsgstr \"\"\n", 3, "a string without a keyword"},
+      {"msgid \"a\"\n#~ msgid \"b\n\"c\"\nmsgstr \"\"\n", 3, "a string without a keyword"},
       {"\"orphan\"\n", 1, "a string without a keyword"},
       {"msgid \"a\"\n\nmsgid \"b\"\nmsgstr \"\"\n", 3, "a second msgid in one message"},
       {"msgid \"a\"\n", 1, "msgid \"a\" has no msgstr"},
@@ -113,7 +115,7 @@ TEST(PoWrite, StringsReadBackAsTheyWere) {
     ASSERT_TRUE(r.ok) << r.error.message << "\n" << po;
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0].id, value);
-    EXPECT_EQ(r.messages[0].translations[0], value);
+    EXPECT_EQ(r.messages[0].translation, value);
   }
   std::string po;
   append_po_string(&po, "msgid", "Hello\nWorld");
@@ -124,7 +126,7 @@ TEST(PoRead, ALongStringAndTheEndOfTheFile) {
   std::string big(10 << 20, 'x');
   Read r = read("msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"" + big + "\"");  // no last line break
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.messages[0].translations[0].size(), big.size());
+  EXPECT_EQ(r.messages[0].translation.size(), big.size());
   EXPECT_TRUE(is_utf8("\xF0\x9F\x98\x80", 4));
   EXPECT_FALSE(is_utf8("\xED\xA0\x80", 3));  // a surrogate
   EXPECT_FALSE(is_utf8("\xE0\x80\x80", 3));  // overlong

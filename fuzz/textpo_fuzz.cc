@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m.fuzzy) po += "#, fuzzy\n";
     if (m.has_context) append_po_string(&po, "msgctxt", m.context);
     append_po_string(&po, "msgid", m.id);
-    append_po_string(&po, "msgstr", m.translations.at(0));
+    append_po_string(&po, "msgstr", m.translation);
   }
   std::FILE* again = file_holding(po);
   std::vector<PoMessage> back;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m.plural) continue;
     const PoMessage& b = back.at(k++);
     if (b.has_context != m.has_context || b.context != m.context || b.id != m.id ||
-        b.translations != m.translations || b.fuzzy != m.fuzzy)
+        b.translation != m.translation || b.fuzzy != m.fuzzy)
       std::abort();
   }
   if (k != back.size()) std::abort();

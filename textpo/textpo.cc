@@ -257,23 +257,32 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
 
 namespace {
 
-// The message of each context, and whether an entry used it.
+// The messages of a catalogue as they stand in its file, found by the entry
+// that their msgctxt names, and whether an entry asked for them.
 struct Catalogue {
-  std::vector<PoMessage> messages;
-  std::unordered_multimap<uint64_t, size_t> by_entry;  // messages whose msgctxt names an entry
+  std::string file;
+  std::vector<PoEntry> messages;
+  std::unordered_multimap<uint64_t, size_t> by_entry;
   std::vector<bool> used;
+  std::string id, translation;  // the strings of the message last looked at
 };
 
 void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
   c->used.assign(c->messages.size(), false);
   c->by_entry.reserve(c->messages.size());
+  std::string context;
   for (size_t i = 0; i < c->messages.size(); i++) {
-    const PoMessage& m = c->messages[i];
+    const PoEntry& m = c->messages[i];
     const char* name = options.po_name.c_str();
     unsigned long long line = m.line;
-    if (m.id.empty() && !m.has_context) {
-      c->used[i] = true;  // the header
-    } else if (m.plural) {
+    if (!m.has_context) {
+      po_string(c->file, m.id, &context);
+      if (context.empty()) {
+        c->used[i] = true;  // the header
+        continue;
+      }
+    }
+    if (m.plural) {
       std::fprintf(err, "%s:%llu: warning: a plural message names no entry: skipped\n", name, line);
       c->used[i] = true;
     } else if (!m.has_context) {
@@ -281,24 +290,26 @@ void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
       c->used[i] = true;
     } else {
       // A context that is an entry number in the script's own form.
-      char* end = nullptr;
-      unsigned long long entry = std::strtoull(m.context.c_str(), &end, 16);
-      if (!m.context.empty() && *end == '\0' && entry <= UINT32_MAX && entry_name(entry) == m.context)
-        c->by_entry.insert({entry, i});
+      po_string(c->file, m.context, &context);
+      const unsigned char* digits = reinterpret_cast<const unsigned char*>(context.data());
+      int64_t entry = context.size() <= 8 ? read_hex_number(digits, context.size()) : -1;
+      if (entry >= 0 && entry <= UINT32_MAX && entry_name(static_cast<uint64_t>(entry)) == context)
+        c->by_entry.insert({static_cast<uint64_t>(entry), i});
     }
   }
 }
 
-// The translation of `e`, or nullptr. Warns where the message's source is
-// not the entry's text, or where the translation would end the entry early.
-const PoMessage* translation_of(Catalogue* c, const ScriptEntry& e, const ApplyOptions& options,
-                                std::FILE* err) {
+// The translation of `e` in c->translation, or false. Warns where the
+// message's source is not the entry's text, or where the translation would
+// end the entry early.
+bool translation_of(Catalogue* c, const ScriptEntry& e, const ApplyOptions& options, std::FILE* err) {
   auto [first, last] = c->by_entry.equal_range(e.entry);
-  if (first == last) return nullptr;
-  const PoMessage* chosen = nullptr;
+  if (first == last) return false;
+  const PoEntry* chosen = nullptr;
   for (auto it = first; it != last; ++it) {
     c->used[it->second] = true;
-    if (c->messages[it->second].id == e.message) chosen = &c->messages[it->second];
+    po_string(c->file, c->messages[it->second].id, &c->id);
+    if (c->id == e.message) chosen = &c->messages[it->second];
   }
   const char* name = options.po_name.c_str();
   if (chosen == nullptr) {
@@ -306,10 +317,12 @@ const PoMessage* translation_of(Catalogue* c, const ScriptEntry& e, const ApplyO
                       "(the PO was made from another version: run msgmerge); the entry keeps its text\n",
                  name, static_cast<unsigned long long>(c->messages[first->second].line),
                  entry_name(e.entry).c_str());
-    return nullptr;
+    return false;
   }
-  if (chosen->fuzzy || chosen->translations.empty() || chosen->translations[0].empty()) return nullptr;
-  for (unsigned char b : chosen->translations[0]) {
+  if (chosen->fuzzy) return false;
+  po_string(c->file, chosen->translation, &c->translation);
+  if (c->translation.empty()) return false;
+  for (unsigned char b : c->translation) {
     if (b >= 0x20 || b == '\n') continue;
     std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
                       "there\n",
@@ -317,7 +330,7 @@ const PoMessage* translation_of(Catalogue* c, const ScriptEntry& e, const ApplyO
                  b == '\t' ? "a tab" : "a control byte");
     break;
   }
-  return chosen;
+  return true;
 }
 
 }  // namespace
@@ -326,7 +339,12 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
                      std::string* script_out, std::FILE* err) {
   Catalogue catalogue;
   PoError error;
-  if (!read_po(po, &catalogue.messages, &error)) {
+  if (!read_whole(po, &catalogue.file)) {
+    error.message = std::string("cannot be read: ") + std::strerror(errno);
+    std::fprintf(err, "%s: error: %s\n", options.po_name.c_str(), error.message.c_str());
+    return ApplyResult::kSyntaxError;
+  }
+  if (!index_po(catalogue.file, &catalogue.messages, &error)) {
     std::fprintf(err, "%s:%llu: error: %s\n", options.po_name.c_str(),
                  static_cast<unsigned long long>(error.line), error.message.c_str());
     return ApplyResult::kSyntaxError;
@@ -346,9 +364,8 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     } else {
       char field[kLineNumberFieldMax];
       script_out->append(field, format_line_number(static_cast<uint32_t>(e.entry), field));
-      const PoMessage* m = translation_of(&catalogue, e, options, err);
-      if (m != nullptr)
-        append_script_text(script_out, m->translations[0]);
+      if (translation_of(&catalogue, e, options, err))
+        append_script_text(script_out, catalogue.translation);
       else if (!options.untranslated_empty)
         script_out->append(e.original, e.text_start, std::string::npos);
     }
@@ -357,9 +374,11 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   }
   for (size_t i = 0; i < catalogue.messages.size(); i++) {
     if (catalogue.used[i]) continue;
+    std::string context;
+    po_string(catalogue.file, catalogue.messages[i].context, &context);
     std::fprintf(err, "%s:%llu: warning: the script holds no entry %s for this message\n",
                  options.po_name.c_str(), static_cast<unsigned long long>(catalogue.messages[i].line),
-                 catalogue.messages[i].context.c_str());
+                 context.c_str());
   }
   return ApplyResult::kApplied;
 }

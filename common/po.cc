@@ -56,12 +56,9 @@ size_t utf8_length(const unsigned char* p, size_t size) {
   return is_utf8(reinterpret_cast<const char*>(p), length) ? length : 0;
 }
 
-// Where the next pieces of a string go: the field of the last keyword.
-enum class Field { kNone, kContext, kId, kUnkept };
-
 struct Indexer {
-  std::string_view file;
-  std::vector<PoEntry>* entries = nullptr;
+  std::string_view file;  // with the 0x00 that follows it
+  PoIndex* index = nullptr;
   PoError* error = nullptr;
   uint64_t line_number = 0;
   PoEntry current;
@@ -69,106 +66,211 @@ struct Indexer {
   bool has_id = false, has_translation = false;
   bool next_fuzzy = false;    // the flags seen since the last message
   bool escaped_high = false;  // an escape in `current` made a byte from 0x80 up
-  Field field = Field::kNone;
-  PoRange* range = nullptr;   // the string the pieces extend, or nullptr
-  std::string scratch;
+  bool in_string = false;     // a line of a piece extends a keyword's string
+  // The string that the pieces extend, or nullptr for one that is not kept
+  // (msgid_plural, msgstr[1], ...), whose pieces are read past `kept_end`
+  // and then dropped.
+  PoText* text = nullptr;
+  char* values = nullptr;  // index->values, as long as the file
+  size_t kept_end = 0;
 
   bool fail(const std::string& message) {
     error->line = line_number;
     error->message = message;
     return false;
   }
+  // The same, for the routines that return a position: 0 stands for an error.
+  size_t stop(const std::string& message) {
+    fail(message);
+    return 0;
+  }
 };
 
-// Checks the quoted piece whose opening quote is file[at], on the line that
-// ends at `end`. Sets *after to the position after its closing quote.
-bool check_piece(Indexer* r, size_t at, size_t end, size_t* after) {
-  const char* text = r->file.data();
+// What a byte inside a quoted piece asks of the reader: nothing, a look at
+// the three-byte character it begins, or a closer look.
+enum : uint8_t { kPlainByte, kCommonLead, kSpecialByte };
+constexpr std::array<uint8_t, 256> kPieceByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0x80; c < 0x100; c++) table[c] = c >= 0xE1 && c <= 0xEC ? kCommonLead : kSpecialByte;
+  table['"'] = table['\\'] = table['\n'] = table[0] = kSpecialByte;
+  return table;
+}();
+
+// True when the two bytes at `p` are continuation bytes of UTF-8.
+inline bool continues_character(const unsigned char* p) {
+  uint16_t two;
+  std::memcpy(&two, p, 2);
+  return (two & 0xC0C0) == 0x8080;
+}
+
+// The byte that each escape of one letter, such as \n, stands for; 0 for
+// the other letters.
+constexpr std::array<char, 256> kEscapedByte = [] {
+  std::array<char, 256> table{};
+  table['n'] = '\n';
+  table['t'] = '\t';
+  table['r'] = '\r';
+  table['a'] = '\a';
+  table['b'] = '\b';
+  table['f'] = '\f';
+  table['v'] = '\v';
+  table['\\'] = '\\';
+  table['"'] = '"';
+  table['\''] = '\'';
+  table['?'] = '?';
+  return table;
+}();
+
+// The bytes that end a keyword: white space, a quote, a line's end, and the
+// 0x00 after the file.
+constexpr std::array<bool, 256> kEndsKeyword = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view(" \t\"\r\n")) table[c] = true;
+  table[0] = true;
+  return table;
+}();
+
+// True when a line ends at file[i]: a line feed, a CR before one, or the
+// file's end.
+inline bool line_ends_at(std::string_view file, size_t i) {
+  if (i >= file.size() || file[i] == '\n') return true;
+  return file[i] == '\r' && (i + 1 == file.size() || file[i + 1] == '\n');
+}
+
+// The start of the line after the one that ends at file[i].
+inline size_t next_line(std::string_view file, size_t i) {
+  const void* line_feed = std::memchr(file.data() + i, '\n', file.size() - i);
+  return line_feed ? static_cast<size_t>(static_cast<const char*>(line_feed) - file.data()) + 1 : file.size();
+}
+
+// Reads the escape whose backslash is file[at] (one of more than a letter,
+// or a wrong one), writing its byte at *w. Returns the position after it,
+// or 0 on an error.
+size_t read_escape(Indexer* r, size_t at, char* w) {
+  std::string_view file = r->file;
+  size_t i = at + 1;
+  if (line_ends_at(file, i)) return r->stop("the string does not end on its line");
+  char e = file[i++];
+  if (e == 'x') {
+    int value = 0, digits = 0;
+    for (; digits < 2 && i < file.size() && hex_digit(file[i]) >= 0; digits++) value = value * 16 + hex_digit(file[i++]);
+    if (digits == 0) return r->stop("\\x without a hexadecimal digit");
+    *w = static_cast<char>(value);
+    r->escaped_high = r->escaped_high || value >= 0x80;
+    return i;
+  }
+  if (is_octal(e)) {
+    int value = e - '0';
+    for (int digits = 1; digits < 3 && i < file.size() && is_octal(file[i]); digits++) value = value * 8 + (file[i++] - '0');
+    *w = static_cast<char>(value & 0xFF);
+    r->escaped_high = r->escaped_high || (value & 0xFF) >= 0x80;
+    return i;
+  }
+  return r->stop(std::string("unknown escape '\\") + e + "'");
+}
+
+// Reads the quoted piece whose opening quote is file[at], checking its
+// escapes, its UTF-8 and its closing quote on the same line, and writes its
+// value at *w, moving *w on (the value is never longer than the piece).
+// Returns the position after the closing quote, or 0 on an error.
+size_t read_piece_value(Indexer* r, size_t at, char** w) {
+  // The 0x00 after the file ends every scan; no other 0x00 stands in it.
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(r->file.data());
+  const size_t size = r->file.size();
+  char* out = *w;
   for (size_t i = at + 1;;) {
-    if (i >= end) return r->fail("the string does not end on its line");
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '"') {
-      *after = i + 1;
-      return true;
+    // Bytes that stand for themselves, and the common three-byte characters
+    // (with nothing to rule out), go over at once.
+    size_t run = i;
+    for (const unsigned char* p = text + i;;) {
+      while (kPieceByte[*p] == kPlainByte) p++;
+      if (kPieceByte[*p] != kCommonLead || !continues_character(p + 1)) {
+        i = static_cast<size_t>(p - text);
+        break;
+      }
+      p += 3;
     }
-    if (c >= 0xE1 && c <= 0xEC && end - i >= 3 && (text[i + 1] & 0xC0) == 0x80 &&
-        (text[i + 2] & 0xC0) == 0x80) {
-      i += 3;  // the common three-byte character, with nothing to rule out
+    // Short runs in two words: the values and the file have room for them
+    // past their ends.
+    if (i - run <= 16) {
+      std::memcpy(out, text + run, 8);
+      std::memcpy(out + 8, text + run + 8, 8);
+    } else {
+      std::memcpy(out, text + run, i - run);
+    }
+    out += i - run;
+    unsigned char c = text[i];
+    if (c == '\\' && kEscapedByte[text[i + 1]] != 0) {
+      *out++ = kEscapedByte[text[i + 1]];
+      i += 2;
       continue;
     }
+    if (i >= size || c == '\n') return r->stop("the string does not end on its line");
+    if (c == '"') {
+      *w = out;
+      return i + 1;
+    }
     if (c >= 0x80) {
-      size_t length = utf8_length(reinterpret_cast<const unsigned char*>(text) + i, end - i);
-      if (length == 0) return r->fail("invalid UTF-8");
+      size_t length = utf8_length(text + i, size - i);
+      if (length == 0) return r->stop("invalid UTF-8");
+      std::memcpy(out, text + i, length);
+      out += length;
       i += length;
       continue;
     }
-    if (c != '\\') {
-      i++;
-      continue;
-    }
-    if (++i >= end) return r->fail("the string does not end on its line");
-    char e = text[i++];
-    switch (e) {
-      case 'n': case 't': case 'r': case 'a': case 'b': case 'f': case 'v':
-      case '\\': case '"': case '\'': case '?': continue;
-      default: break;
-    }
-    if (e == 'x') {
-      int value = 0, digits = 0;
-      for (; digits < 2 && i < end && hex_digit(text[i]) >= 0; digits++) value = value * 16 + hex_digit(text[i++]);
-      if (digits == 0) return r->fail("\\x without a hexadecimal digit");
-      r->escaped_high = r->escaped_high || value >= 0x80;
-      continue;
-    }
-    if (is_octal(e)) {
-      int value = e - '0';
-      for (int digits = 1; digits < 3 && i < end && is_octal(text[i]); digits++) value = value * 8 + (text[i++] - '0');
-      r->escaped_high = r->escaped_high || (value & 0xFF) >= 0x80;
-      continue;
-    }
-    return r->fail(std::string("unknown escape '\\") + e + "'");
+    if ((i = read_escape(r, i, out++)) == 0) return 0;
   }
 }
 
-// Reads the piece at file[at] and makes sure that only white space follows it.
-bool read_piece(Indexer* r, size_t at, size_t end) {
-  const char* text = r->file.data();
-  while (at < end && (text[at] == ' ' || text[at] == '\t')) at++;
-  if (at >= end || text[at] != '"') return r->fail("a string must begin with '\"'");
-  size_t after;
-  if (!check_piece(r, at, end, &after)) return false;
-  for (size_t i = after; i < end; i++)
-    if (text[i] != ' ' && text[i] != '\t') return r->fail("something follows the string on its line");
-  if (r->range != nullptr) {
-    if (r->range->begin == r->range->end) r->range->begin = static_cast<uint32_t>(at);
-    r->range->end = static_cast<uint32_t>(after);
+// Reads the piece that begins at file[at], after any white space, and makes
+// sure that only white space follows it on its line. Returns the start of
+// the next line, or 0 on an error.
+size_t read_piece(Indexer* r, size_t at) {
+  std::string_view file = r->file;
+  while (at < file.size() && (file[at] == ' ' || file[at] == '\t')) at++;
+  if (line_ends_at(file, at) || file[at] != '"') return r->stop("a string must begin with '\"'");
+  char* w = r->values + (r->text != nullptr ? r->text->begin + r->text->size : r->kept_end);
+  size_t after = read_piece_value(r, at, &w);
+  if (after == 0) return 0;
+  size_t i = after;
+  while (i < file.size() && (file[i] == ' ' || file[i] == '\t')) i++;
+  if (!line_ends_at(file, i)) return r->stop("something follows the string on its line");
+  if (r->text != nullptr) {
+    r->text->size = static_cast<uint32_t>(w - r->values - r->text->begin);
+    r->kept_end = static_cast<size_t>(w - r->values);
   }
-  return true;
+  return i < file.size() ? next_line(file, i) : i;
+}
+
+// Makes the next pieces go to *text, which begins where the kept values end;
+// nullptr drops them.
+void begin_string(Indexer* r, PoText* text) {
+  r->text = text;
+  if (text != nullptr) *text = PoText{static_cast<uint32_t>(r->kept_end), 0};
 }
 
 bool finish_message(Indexer* r) {
   if (!r->started) return true;
   if (!r->has_id) return r->fail("a message without msgid");
   PoEntry& m = r->current;
-  if (!r->has_translation) {
-    po_string(r->file, m.id, &r->scratch);
-    return r->fail("msgid \"" + r->scratch.substr(0, 40) + "\" has no msgstr");
-  }
+  std::string_view values(r->values, r->kept_end);
+  if (!r->has_translation)
+    return r->fail("msgid \"" + std::string(values.substr(m.id.begin, m.id.size).substr(0, 40)) +
+                   "\" has no msgstr");
   // Escapes can make any byte: the strings, joined, must be UTF-8 too.
   if (r->escaped_high) {
-    for (PoRange range : {m.context, m.id, m.translation}) {
-      po_string(r->file, range, &r->scratch);
-      if (is_utf8(r->scratch.data(), r->scratch.size())) continue;
+    for (PoText text : {m.context, m.id, m.translation}) {
+      if (is_utf8(r->values + text.begin, text.size)) continue;
       r->error->line = m.line;
       r->error->message = "invalid UTF-8 in the message's strings";
       return false;
     }
   }
-  r->entries->push_back(m);
+  r->index->entries.push_back(m);
   r->current = PoEntry{};
   r->started = r->has_id = r->has_translation = r->escaped_high = false;
-  r->field = Field::kNone;
-  r->range = nullptr;
+  r->in_string = false;
+  r->text = nullptr;
   return true;
 }
 
@@ -186,121 +288,97 @@ void read_flags(Indexer* r, std::string_view text) {
   }
 }
 
+// A comment line, file[start..) with `start` at its '#'. Returns the start
+// of the next line, or 0 on an error.
+size_t read_comment_line(Indexer* r, size_t start) {
+  std::string_view file = r->file;
+  size_t next = next_line(file, start);
+  size_t end = next > start && file[next - 1] == '\n' ? next - 1 : next;
+  if (end > start && file[end - 1] == '\r') end--;
+  std::string_view comment = file.substr(start, end - start);
+  // A comment ends the string before it, so that a string's pieces stand
+  // together.
+  r->in_string = false;
+  if (comment.compare(0, 2, "#~") == 0) return next;  // an obsolete message
+  if (r->has_translation && !finish_message(r)) return 0;
+  if (comment.compare(0, 2, "#,") == 0) read_flags(r, comment);
+  return next;
+}
+
 // A keyword line: msgctxt, msgid, msgid_plural, msgstr or msgstr[N], and its
 // string's first piece. `start` is where the keyword begins in the file.
-bool read_keyword_line(Indexer* r, size_t start, size_t end) {
-  std::string_view line = r->file.substr(start, end - start);
-  size_t keyword_end = line.find_first_of(" \t\"");
-  std::string_view keyword = line.substr(0, keyword_end == std::string_view::npos ? line.size() : keyword_end);
+// Returns the start of the next line, or 0 on an error.
+size_t read_keyword_line(Indexer* r, size_t start) {
+  std::string_view file = r->file;
+  size_t keyword_end = start;
+  for (;;) {
+    while (!kEndsKeyword[static_cast<unsigned char>(file[keyword_end])]) keyword_end++;
+    if (file[keyword_end] != '\r' || line_ends_at(file, keyword_end)) break;
+    keyword_end++;  // a CR that does not end the line
+  }
+  std::string_view keyword = file.substr(start, keyword_end - start);
   bool context = keyword == "msgctxt", id = keyword == "msgid", plural = keyword == "msgid_plural";
   bool indexed = keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']';
   bool translation = keyword == "msgstr" || indexed;
   if (!context && !id && !plural && !translation)
-    return r->fail("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
+    return r->stop("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
   // msgctxt or msgid after a translation begins the next message.
-  if ((context || id) && r->has_translation && !finish_message(r)) return false;
+  if ((context || id) && r->has_translation && !finish_message(r)) return 0;
   PoEntry& m = r->current;
   if (!r->started) {
     r->started = true;
     m.fuzzy = r->next_fuzzy;
     r->next_fuzzy = false;
   }
-  r->range = nullptr;
+  PoText* text = nullptr;
   if (context) {
-    if (m.has_context || r->has_id) return r->fail("msgctxt out of place");
+    if (m.has_context || r->has_id) return r->stop("msgctxt out of place");
     m.has_context = true;
-    r->range = &m.context;
+    text = &m.context;
   } else if (id) {
-    if (r->has_id) return r->fail("a second msgid in one message");
+    if (r->has_id) return r->stop("a second msgid in one message");
     r->has_id = true;
     m.line = r->line_number;
-    r->range = &m.id;
+    text = &m.id;
   } else if (plural) {
-    if (!r->has_id || m.plural || r->has_translation) return r->fail("msgid_plural out of place");
+    if (!r->has_id || m.plural || r->has_translation) return r->stop("msgid_plural out of place");
     m.plural = true;
   } else {
-    if (!r->has_id) return r->fail("msgstr before msgid");
+    if (!r->has_id) return r->stop("msgstr before msgid");
     if (indexed != m.plural)
-      return r->fail(m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
-    if (!m.plural && r->has_translation) return r->fail("a second msgstr in one message");
-    if (!r->has_translation) r->range = &m.translation;  // msgstr, or msgstr[0]
+      return r->stop(m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
+    if (!m.plural && r->has_translation) return r->stop("a second msgstr in one message");
+    if (!r->has_translation) text = &m.translation;  // msgstr, or msgstr[0]
     r->has_translation = true;
   }
-  r->field = Field::kUnkept;
-  return read_piece(r, start + keyword.size(), end);
+  begin_string(r, text);
+  r->in_string = true;
+  return read_piece(r, keyword_end);
 }
 
-bool read_line(Indexer* r, size_t start, size_t end) {
-  const char* text = r->file.data();
-  if (end > start && text[end - 1] == '\r') end--;
-  while (start < end && (text[start] == ' ' || text[start] == '\t')) start++;
-  if (start == end) return true;  // a blank line
-  if (text[start] == '#') {
-    // A comment ends the string before it, so that only pieces and blank
-    // lines stand between a string's first piece and its last.
-    std::string_view comment = r->file.substr(start, end - start);
-    r->field = Field::kNone;
-    if (comment.compare(0, 2, "#~") == 0) return true;  // an obsolete message
-    if (r->has_translation && !finish_message(r)) return false;
-    if (comment.compare(0, 2, "#,") == 0) read_flags(r, comment);
-    return true;
+// Reads the line that begins at file[start]; returns the start of the next
+// line, or 0 on an error.
+size_t read_line(Indexer* r, size_t start) {
+  std::string_view file = r->file;
+  while (start < file.size() && (file[start] == ' ' || file[start] == '\t')) start++;
+  if (line_ends_at(file, start)) return start < file.size() ? next_line(file, start) : start;  // blank
+  if (file[start] == '#') return read_comment_line(r, start);
+  if (file[start] == '"') {
+    if (!r->in_string) return r->stop("a string without a keyword");
+    return read_piece(r, start);
   }
-  if (text[start] == '"') {
-    if (r->field == Field::kNone) return r->fail("a string without a keyword");
-    return read_piece(r, start, end);
-  }
-  return read_keyword_line(r, start, end);
-}
-
-// Writes the value of the piece whose opening quote is text[at] at *out,
-// moving it on; returns the position after the closing quote. The value is
-// never longer than the piece.
-size_t write_piece_value(const char* text, size_t at, char** out) {
-  char* w = *out;
-  size_t i = at + 1;
-  for (;;) {
-    char c = text[i++];
-    if (c == '"') break;
-    if (c != '\\') {
-      *w++ = c;
-      continue;
-    }
-    c = text[i++];
-    switch (c) {
-      case 'n': *w++ = '\n'; break;
-      case 't': *w++ = '\t'; break;
-      case 'r': *w++ = '\r'; break;
-      case 'a': *w++ = '\a'; break;
-      case 'b': *w++ = '\b'; break;
-      case 'f': *w++ = '\f'; break;
-      case 'v': *w++ = '\v'; break;
-      case 'x': {
-        int value = 0;
-        for (int digits = 0; digits < 2 && hex_digit(text[i]) >= 0; digits++) value = value * 16 + hex_digit(text[i++]);
-        *w++ = static_cast<char>(value);
-        break;
-      }
-      default:
-        if (is_octal(c)) {
-          int value = c - '0';
-          for (int digits = 1; digits < 3 && is_octal(text[i]); digits++) value = value * 8 + (text[i++] - '0');
-          *w++ = static_cast<char>(value & 0xFF);
-        } else {
-          *w++ = c;  // \\, \", \' and \?
-        }
-    }
-  }
-  *out = w;
-  return i;
+  return read_keyword_line(r, start);
 }
 
 }  // namespace
 
-bool index_po(std::string_view file, std::vector<PoEntry>* entries, PoError* error) {
+bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
+  std::string_view file = whole.view();
   Indexer r;
   r.file = file;
-  r.entries = entries;
+  r.index = index;
   r.error = error;
+  index->entries.clear();
   if (const void* nul = std::memchr(file.data(), '\0', file.size())) {
     size_t at = static_cast<size_t>(static_cast<const char*>(nul) - file.data());
     r.line_number = 1;
@@ -308,56 +386,58 @@ bool index_po(std::string_view file, std::vector<PoEntry>* entries, PoError* err
     return r.fail("a NUL byte");
   }
   if (file.size() >= UINT32_MAX) return r.fail("the file is larger than 4 GiB");
+  // The values are never longer than the pieces that they come from.
+  index->values = std::make_unique_for_overwrite<char[]>(file.size() + kWholeFilePadding);
+  r.values = index->values.get();
   for (size_t start = 0; start < file.size();) {
-    const void* line_feed = std::memchr(file.data() + start, '\n', file.size() - start);
-    size_t end = line_feed ? static_cast<size_t>(static_cast<const char*>(line_feed) - file.data()) : file.size();
     r.line_number++;
-    if (!read_line(&r, start, end)) return false;
-    start = end + 1;
+    if ((start = read_line(&r, start)) == 0) return false;
   }
   return finish_message(&r);
 }
 
-void po_string(std::string_view file, PoRange range, std::string* out) {
-  out->resize(range.end - range.begin);  // the most that the value can take
-  char* start = out->data();
-  char* w = start;
-  const char* text = file.data();
-  for (size_t i = range.begin; i < range.end;) {
-    if (text[i] != '"') {  // white space and line ends between the pieces
-      i++;
-      continue;
-    }
-    i = write_piece_value(text, i, &w);
+bool read_whole(std::FILE* in, WholeFile* file) {
+  // A file's size, where it has one, makes the room at once; a pipe's
+  // bytes go into room that grows by half each time it fills.
+  size_t room = size_t{1} << 16;
+  long at = std::ftell(in);
+  if (at >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
+    long end = std::ftell(in);
+    if (end > at) room = static_cast<size_t>(end - at) + 1;
+    if (std::fseek(in, at, SEEK_SET) != 0) return false;
   }
-  out->resize(static_cast<size_t>(w - start));
-}
-
-bool read_whole(std::FILE* in, std::string* file) {
-  file->clear();
-  char chunk[1 << 16];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) file->append(chunk, got);
+  file->bytes = std::make_unique_for_overwrite<char[]>(room + kWholeFilePadding);
+  file->size = 0;
+  for (size_t got; (got = std::fread(file->bytes.get() + file->size, 1, room - file->size, in)) > 0;) {
+    file->size += got;
+    if (file->size < room) continue;
+    room += room / 2;
+    auto larger = std::make_unique_for_overwrite<char[]>(room + kWholeFilePadding);
+    std::memcpy(larger.get(), file->bytes.get(), file->size);
+    file->bytes = std::move(larger);
+  }
+  std::memset(file->bytes.get() + file->size, 0, kWholeFilePadding);
   return !std::ferror(in);
 }
 
 bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
-  std::string file;
+  WholeFile file;
   if (!read_whole(in, &file)) {
     error->line = 0;
     error->message = std::string("cannot be read: ") + std::strerror(errno);
     return false;
   }
-  std::vector<PoEntry> entries;
-  if (!index_po(file, &entries, error)) return false;
-  for (const PoEntry& e : entries) {
+  PoIndex index;
+  if (!index_po(file, &index, error)) return false;
+  for (const PoEntry& e : index.entries) {
     PoMessage m;
     m.has_context = e.has_context;
     m.plural = e.plural;
     m.fuzzy = e.fuzzy;
     m.line = e.line;
-    po_string(file, e.context, &m.context);
-    po_string(file, e.id, &m.id);
-    po_string(file, e.translation, &m.translation);
+    m.context = index.text(e.context);
+    m.id = index.text(e.id);
+    m.translation = index.text(e.translation);
     messages->push_back(std::move(m));
   }
   return true;
@@ -399,7 +479,7 @@ void append_piece(std::string* out, const char* from, const char* to) {
 
 }  // namespace
 
-void append_po_string(std::string* out, const char* keyword, const std::string& value) {
+void append_po_string(std::string* out, const char* keyword, std::string_view value) {
   *out += keyword;
   out->push_back(' ');
   const char* text = value.data();

@@ -16,39 +16,58 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Where a string stands in the file: from its first piece's opening quote
-// to the end of its last piece.
-struct PoRange {
-  uint32_t begin = 0, end = 0;
+// A string's value: where it stands in PoIndex::values.
+struct PoText {
+  uint32_t begin = 0, size = 0;
 };
 
-// A message as it stands in the file; its strings are read with po_string.
+// A message of a PO file, its strings read into the index's values.
 struct PoEntry {
   bool has_context = false;
-  PoRange context, id;
-  PoRange translation;  // msgstr, or msgstr[0] of a plural message
+  PoText context, id;
+  PoText translation;   // msgstr, or msgstr[0] of a plural message
   bool plural = false;  // it has msgid_plural and msgstr[N]
   bool fuzzy = false;
   uint64_t line = 0;    // of its msgid
 };
+
+// The messages of a PO file, whose strings are kept, with their pieces
+// joined and their escapes read, one after another in `values` (which has
+// room for two words past the end of the last).
+struct PoIndex {
+  std::vector<PoEntry> entries;
+  std::unique_ptr<char[]> values;
+
+  std::string_view text(PoText t) const { return std::string_view(values.get() + t.begin, t.size); }
+};
+
+// A whole file in memory, followed by kWholeFilePadding 0x00 bytes: the
+// first ends every scan, and the rest let a scan read two words past it.
+constexpr size_t kWholeFilePadding = 16;
+struct WholeFile {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+
+  std::string_view view() const { return std::string_view(bytes.get(), size); }
+};
+
+// Reads the rest of `in` into *file. Returns false on a read error.
+bool read_whole(std::FILE* in, WholeFile* file);
 
 struct PoError {
   uint64_t line = 0;  // from 1
   std::string message;
 };
 
-// Finds every message of the PO file `file` (obsolete ones are skipped),
+// Reads every message of the PO file `file` (obsolete ones are skipped),
 // checking its syntax, its escapes and that its strings are UTF-8. Returns
 // false at the first error, described in *error.
-bool index_po(std::string_view file, std::vector<PoEntry>* entries, PoError* error);
-
-// Sets *out to the value of the string at `range` of a file that index_po
-// has checked: its pieces joined, the escapes read.
-void po_string(std::string_view file, PoRange range, std::string* out);
+bool index_po(const WholeFile& file, PoIndex* index, PoError* error);
 
 // A message with its strings read.
 struct PoMessage {
@@ -62,13 +81,10 @@ struct PoMessage {
 // Reads the whole of `in` and every message in it; false on an error.
 bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
 
-// Reads the whole of `in` into *file. Returns false on a read error.
-bool read_whole(std::FILE* in, std::string* file);
-
 // True when text[0..size) is UTF-8 (no overlong forms, no surrogates), the
 // only text that a PO file of this set holds.
 bool is_utf8(const char* text, size_t size);
 
 // Appends `keyword` and `value` as a PO string: one quoted piece, or, when
 // the value holds line breaks, an empty first piece and one piece per line.
-void append_po_string(std::string* out, const char* keyword, const std::string& value);
+void append_po_string(std::string* out, const char* keyword, std::string_view value);

@@ -1,5 +1,6 @@
 #include "textpo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -52,7 +53,7 @@ void message_of(const ScriptLine& line, size_t start, std::string* message) {
 }
 
 // Appends a message's text in script form: each line break becomes the escape.
-void append_script_text(std::string* out, const std::string& message) {
+void append_script_text(std::string* out, std::string_view message) {
   const char* text = message.data();
   const char* end = text + message.size();
   for (const char* from = text; from < end;) {
@@ -260,27 +261,28 @@ namespace {
 // The messages of a catalogue as they stand in its file, found by the entry
 // that their msgctxt names, and whether an entry asked for them.
 struct Catalogue {
-  std::string file;
-  std::vector<PoEntry> messages;
-  std::unordered_multimap<uint64_t, size_t> by_entry;
+  WholeFile file;
+  PoIndex po;
+  // (entry, message) for each message that names an entry, sorted by entry
+  // and then by place in the file; a catalogue in the script's order needs
+  // no sort, and `next` follows the script through it without a search.
+  std::vector<std::pair<uint64_t, size_t>> by_entry;
+  size_t next = 0;
   std::vector<bool> used;
-  std::string id, translation;  // the strings of the message last looked at
+  std::string_view translation;  // of the message last chosen
 };
 
 void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
-  c->used.assign(c->messages.size(), false);
-  c->by_entry.reserve(c->messages.size());
-  std::string context;
-  for (size_t i = 0; i < c->messages.size(); i++) {
-    const PoEntry& m = c->messages[i];
+  const std::vector<PoEntry>& messages = c->po.entries;
+  c->used.assign(messages.size(), false);
+  c->by_entry.reserve(messages.size());
+  for (size_t i = 0; i < messages.size(); i++) {
+    const PoEntry& m = messages[i];
     const char* name = options.po_name.c_str();
     unsigned long long line = m.line;
-    if (!m.has_context) {
-      po_string(c->file, m.id, &context);
-      if (context.empty()) {
-        c->used[i] = true;  // the header
-        continue;
-      }
+    if (!m.has_context && m.id.size == 0) {
+      c->used[i] = true;  // the header
+      continue;
     }
     if (m.plural) {
       std::fprintf(err, "%s:%llu: warning: a plural message names no entry: skipped\n", name, line);
@@ -290,46 +292,78 @@ void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
       c->used[i] = true;
     } else {
       // A context that is an entry number in the script's own form.
-      po_string(c->file, m.context, &context);
+      std::string_view context = c->po.text(m.context);
       const unsigned char* digits = reinterpret_cast<const unsigned char*>(context.data());
       int64_t entry = context.size() <= 8 ? read_hex_number(digits, context.size()) : -1;
-      if (entry >= 0 && entry <= UINT32_MAX && entry_name(static_cast<uint64_t>(entry)) == context)
-        c->by_entry.insert({static_cast<uint64_t>(entry), i});
+      char field[kLineNumberFieldMax];
+      if (entry >= 0 && entry <= UINT32_MAX &&
+          std::string_view(field, format_line_number(static_cast<uint32_t>(entry), field) - 1) == context)
+        c->by_entry.emplace_back(static_cast<uint64_t>(entry), i);
     }
   }
+  if (!std::is_sorted(c->by_entry.begin(), c->by_entry.end()))
+    std::sort(c->by_entry.begin(), c->by_entry.end());
+}
+
+// The messages of `entry` in c->by_entry: [*first, *last).
+void messages_of(Catalogue* c, uint64_t entry, size_t* first, size_t* last) {
+  const auto& list = c->by_entry;
+  size_t at = c->next;
+  if (at >= list.size() || list[at].first != entry) {
+    auto found = std::lower_bound(list.begin(), list.end(), std::make_pair(entry, size_t{0}));
+    at = static_cast<size_t>(found - list.begin());
+  }
+  size_t end = at;
+  while (end < list.size() && list[end].first == entry) end++;
+  *first = at;
+  *last = c->next = end;
+}
+
+// The first byte of `text` that would end an entry's text there (one below
+// 0x20 but the line break, which the script writes as an escape), or -1.
+int first_ending_byte(std::string_view text) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  // Eight bytes at once while none of them is below 0x20.
+  for (uint64_t word; text.size() - i >= 8; i += 8) {
+    std::memcpy(&word, bytes + i, 8);
+    if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0) break;
+  }
+  for (; i < text.size(); i++)
+    if (bytes[i] < 0x20 && bytes[i] != '\n') return bytes[i];
+  return -1;
 }
 
 // The translation of `e` in c->translation, or false. Warns where the
 // message's source is not the entry's text, or where the translation would
 // end the entry early.
 bool translation_of(Catalogue* c, const ScriptEntry& e, const ApplyOptions& options, std::FILE* err) {
-  auto [first, last] = c->by_entry.equal_range(e.entry);
+  size_t first, last;
+  messages_of(c, e.entry, &first, &last);
   if (first == last) return false;
   const PoEntry* chosen = nullptr;
-  for (auto it = first; it != last; ++it) {
-    c->used[it->second] = true;
-    po_string(c->file, c->messages[it->second].id, &c->id);
-    if (c->id == e.message) chosen = &c->messages[it->second];
+  for (size_t k = first; k < last; k++) {
+    size_t message = c->by_entry[k].second;
+    c->used[message] = true;
+    if (c->po.text(c->po.entries[message].id) == e.message) chosen = &c->po.entries[message];
   }
   const char* name = options.po_name.c_str();
   if (chosen == nullptr) {
     std::fprintf(err, "%s:%llu: warning: entry %s: the message's msgid is not the script's text "
                       "(the PO was made from another version: run msgmerge); the entry keeps its text\n",
-                 name, static_cast<unsigned long long>(c->messages[first->second].line),
+                 name, static_cast<unsigned long long>(c->po.entries[c->by_entry[first].second].line),
                  entry_name(e.entry).c_str());
     return false;
   }
   if (chosen->fuzzy) return false;
-  po_string(c->file, chosen->translation, &c->translation);
+  c->translation = c->po.text(chosen->translation);
   if (c->translation.empty()) return false;
-  for (unsigned char b : c->translation) {
-    if (b >= 0x20 || b == '\n') continue;
+  int b = first_ending_byte(c->translation);
+  if (b >= 0)
     std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
                       "there\n",
                  name, static_cast<unsigned long long>(chosen->line), entry_name(e.entry).c_str(),
                  b == '\t' ? "a tab" : "a control byte");
-    break;
-  }
   return true;
 }
 
@@ -344,7 +378,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     std::fprintf(err, "%s: error: %s\n", options.po_name.c_str(), error.message.c_str());
     return ApplyResult::kSyntaxError;
   }
-  if (!index_po(catalogue.file, &catalogue.messages, &error)) {
+  if (!index_po(catalogue.file, &catalogue.po, &error)) {
     std::fprintf(err, "%s:%llu: error: %s\n", options.po_name.c_str(),
                  static_cast<unsigned long long>(error.line), error.message.c_str());
     return ApplyResult::kSyntaxError;
@@ -372,13 +406,12 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     *script_out += kLineEnd;
     if (line.met_end) break;
   }
-  for (size_t i = 0; i < catalogue.messages.size(); i++) {
+  for (size_t i = 0; i < catalogue.po.entries.size(); i++) {
     if (catalogue.used[i]) continue;
-    std::string context;
-    po_string(catalogue.file, catalogue.messages[i].context, &context);
+    const PoEntry& m = catalogue.po.entries[i];
+    std::string context(catalogue.po.text(m.context));
     std::fprintf(err, "%s:%llu: warning: the script holds no entry %s for this message\n",
-                 options.po_name.c_str(), static_cast<unsigned long long>(catalogue.messages[i].line),
-                 context.c_str());
+                 options.po_name.c_str(), static_cast<unsigned long long>(m.line), context.c_str());
   }
   return ApplyResult::kApplied;
 }

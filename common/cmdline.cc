@@ -1,12 +1,12 @@
 #include "cmdline.h"
 
-#include <sys/stat.h>
+#include "platform.h"
 
 bool is_option_word(const char* word) {
   if (word[0] == '-') return true;
   if (word[0] != '/') return false;
   if (word[1] == '\0') return true;  // a lone "/" is an option, and ignored
-  struct stat st;
-  bool existing_file = stat(word, &st) == 0 && !S_ISDIR(st.st_mode);
+  PathKind kind = kind_of_name(word);
+  bool existing_file = kind != PathKind::kMissing && kind != PathKind::kDirectory;
   return !existing_file;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform.h"
 #include "reader.h"
 #include "sink.h"
 #include "textbin.h"
@@ -589,8 +590,8 @@ struct CondensePlan {
 // condensed file to write.
 CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* log,
                              CondensePlan* plan) {
-  off_t end = fseeko(input, 0, SEEK_END) == 0 ? ftello(input) : 0;
-  uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;  // a stream that cannot seek reads as empty
+  int64_t end = size_of(input);
+  uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;  // a stream without a size reads as empty
   if (size == 0) {
     log_problem(log, 0, 0, "Either binary is empty or unable to read data.\n");
     log_crash(log);

@@ -1,44 +1,16 @@
 #include "files.h"
 
-#include <libgen.h>
 #include <cerrno>
-#include <cstdlib>
-#include <unistd.h>
-
-#include <vector>
-
-FileId id_of(std::FILE* file) {
-  FileId id;
-  struct stat st;
-  if (file != nullptr && fstat(fileno(file), &st) == 0) {
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.known = true;
-  }
-  return id;
-}
-
-FileId id_of_name(const std::string& name) {
-  FileId id;
-  struct stat st;
-  if (stat(name.c_str(), &st) == 0) {
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.known = true;
-  }
-  return id;
-}
 
 bool names_file(const std::string& name, const FileId& id) {
   FileId named = id_of_name(name);
-  return id.known && named.known && named.device == id.device && named.inode == id.inode;
+  return id.known && named.known && named.volume == id.volume && named.index == id.index;
 }
 
 std::FILE* open_for_reading(const std::string& name, const char* mode) {
-  std::FILE* file = std::fopen(name.c_str(), mode);
+  std::FILE* file = open_file(name, mode);
   if (file == nullptr) return nullptr;
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (is_directory(file)) {
     std::fclose(file);
     errno = EISDIR;
     return nullptr;
@@ -53,15 +25,37 @@ std::string replace_ending(const std::string& name, const std::string& ending) {
 }
 
 std::string program_directory(const char* program_path) {
+  // As POSIX dirname, with a Windows drive ("C:") kept in front.
   if (program_path == nullptr) return ".";
-  std::vector<char> copy(program_path, program_path + std::char_traits<char>::length(program_path) + 1);
-  return dirname(copy.data());
+  std::string path = program_path;
+  size_t drive = drive_prefix_length(path);
+  std::string front = path.substr(0, drive);
+  std::string rest = path.substr(drive);
+  size_t end = rest.size();
+  while (end > 0 && is_path_separator(rest[end - 1])) end--;
+  if (end == 0) return front + (rest.empty() ? "." : rest.substr(0, 1));  // "" or only separators
+  size_t last = end;
+  while (last > 0 && !is_path_separator(rest[last - 1])) last--;
+  if (last == 0) return front + ".";  // a bare name
+  while (last > 0 && is_path_separator(rest[last - 1])) last--;
+  if (last == 0) return front + rest.substr(0, 1);  // in the root
+  return front + rest.substr(0, last);
+}
+
+std::string last_path_component(const char* path) {
+  std::string rest = path == nullptr ? "" : path;
+  rest = rest.substr(drive_prefix_length(rest));
+  size_t end = rest.size();
+  while (end > 0 && is_path_separator(rest[end - 1])) end--;
+  if (end == 0) return rest.empty() ? "." : rest.substr(0, 1);
+  size_t start = end;
+  while (start > 0 && !is_path_separator(rest[start - 1])) start--;
+  return rest.substr(start, end - start);
 }
 
 void change_to_program_directory(const char* program_path) {
   if (program_path == nullptr) return;
-  std::vector<char> copy(program_path, program_path + std::char_traits<char>::length(program_path) + 1);
-  if (chdir(dirname(copy.data())) != 0) {
+  if (!change_directory(program_directory(program_path))) {
     // The run goes on in the directory it was started in.
   }
 }
@@ -70,40 +64,18 @@ std::FILE* open_output(const std::string& name, const char* mode, const FileId* 
                        size_t input_count) {
   for (size_t i = 0; i < input_count; i++)
     if (names_file(name, inputs[i])) return nullptr;
-  return std::fopen(name.c_str(), mode);
-}
-
-std::FILE* create_temp_file() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
-  path += "/wrenfall-index-XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return nullptr;
-  unlink(path.c_str());
-  std::FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) close(fd);
-  return file;
+  return open_file(name, mode);
 }
 
 bool write_whole_file(const std::string& name, const std::string& bytes) {
-  size_t slash = name.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
-                     ".wrenfall-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  mode_t mask = umask(0);
-  umask(mask);
-  bool written = fchmod(fd, 0666 & ~mask) == 0;
-  for (size_t done = 0; written && done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) written = false;
-  if (written && std::rename(temp.c_str(), name.c_str()) == 0) return true;
+  std::string temp;
+  std::FILE* file = create_file_beside(name, &temp);
+  if (file == nullptr) return false;
+  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0) written = false;
+  if (written && replace_file(temp, name)) return true;
   int error = errno;
-  unlink(temp.c_str());
+  remove_file(temp);
   errno = error;
   return false;
 }

@@ -3,19 +3,8 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
-// Identity of an open file, so that a name can be tested against it.
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool known = false;
-};
-
-FileId id_of(std::FILE* file);
-
-// Identity of the file that `name` names; unknown when there is none.
-FileId id_of_name(const std::string& name);
+#include "platform.h"
 
 // True when `name` exists and is the file that `id` describes.
 bool names_file(const std::string& name, const FileId& id);
@@ -30,15 +19,20 @@ std::FILE* open_for_reading(const std::string& name, const char* mode);
 // counts, also when it lies in a directory part.
 std::string replace_ending(const std::string& name, const std::string& ending);
 
-// The directory part of `program_path`, as POSIX dirname gives it.
+// The directory part of `program_path`, as POSIX dirname gives it (on
+// Windows a backslash separates too, and a drive letter stays in front).
 std::string program_directory(const char* program_path);
 
-// Changes the working directory to the directory part of `program_path`, as
-// POSIX dirname gives it. A failure is ignored.
+// The last part of `path`, as POSIX basename gives it (on Windows a
+// backslash separates too).
+std::string last_path_component(const char* path);
+
+// Changes the working directory to program_directory(program_path). A
+// failure is ignored.
 void change_to_program_directory(const char* program_path);
 
 // Creates or empties `name` for writing with fopen's `mode`. A name that
-// names one of the files in `inputs` (the same device and inode) is refused,
+// names one of the files in `inputs` (the same identity) is refused,
 // so that no run writes over a file that it reads. Returns nullptr on failure.
 std::FILE* open_output(const std::string& name, const char* mode, const FileId* inputs,
                        size_t input_count);
@@ -48,7 +42,3 @@ std::FILE* open_output(const std::string& name, const char* mode, const FileId* 
 // never leaves half a file. Returns false, with errno set, on failure.
 bool write_whole_file(const std::string& name, const std::string& bytes);
 
-// Creates an empty temporary file, open for reading and writing in binary
-// mode, in $TMPDIR (or /tmp). It has no name, so it vanishes when it is
-// closed or when the program ends. Returns nullptr when it cannot be made.
-std::FILE* create_temp_file();

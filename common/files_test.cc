@@ -56,3 +56,26 @@ TEST(OptionWords, AbsoluteNamesOfExistingFilesAreNotOptions) {
     EXPECT_TRUE(is_option_word(word)) << word;
   for (const char* word : {"strings.bin", "", "q"}) EXPECT_FALSE(is_option_word(word)) << word;
 }
+
+TEST(ProgramPaths, DirectoryAndLastPartAsDirnameAndBasename) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* last;
+  } cases[] = {
+      {"", ".", "."},           {"/", "/", "/"},         {"textdump", ".", "textdump"},
+      {"tools/", ".", "tools"}, {"a/b", "a", "b"},       {"a//b", "a", "b"},
+      {"/a", "/", "a"},         {"/a/b/", "/a", "b"},    {"../x/y", "../x", "y"},
+#ifdef _WIN32
+      {"C:\\tools\\textdump.exe", "C:\\tools", "textdump.exe"},
+      {"C:\\textdump.exe", "C:\\", "textdump.exe"},
+      {"C:textdump.exe", "C:.", "textdump.exe"},
+      {"D:/games/wf\\shrinkwell.exe", "D:/games/wf", "shrinkwell.exe"},
+      {"\\\\server\\share\\t.exe", "\\\\server\\share", "t.exe"},
+#endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(program_directory(c.path), c.directory) << c.path;
+    EXPECT_EQ(last_path_component(c.path), c.last) << c.path;
+  }
+}

@@ -56,7 +56,7 @@ inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const Lan
 bool open_language_asking(std::string* name, const char* question, std::FILE** stream,
                           const Console& console) {
   *stream = open_asking(
-      name, question, [](const std::string& n) { return open_for_reading(n, "r"); }, console);
+      name, question, [](const std::string& n) { return open_for_reading(n, "rb"); }, console);
   return *stream != nullptr;
 }
 
@@ -78,19 +78,19 @@ std::string large_language_name(const std::string& base_name) {
 GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek) {
   GlyphRead read{};
   read.next_position = position;
-  if (seek && fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0) {
+  if (seek && !seek_to(stream, position)) {
     read.met_end = true;
     return read;
   }
   while (read.length < kGlyphReadMax) {
-    int c = getc_unlocked(stream);
+    int c = next_byte(stream);
     if (c == EOF) {
       read.met_end = true;
       break;
     }
     read.next_position++;
     if (c == '\r') {
-      int next = getc_unlocked(stream);
+      int next = next_byte(stream);
       if (next == '\n') {
         c = '\n';
         read.next_position++;
@@ -169,7 +169,7 @@ bool open_language_file(const std::string& name, LanguageFile* file, bool* index
   file->index_stream = create_temp_file();
   *index_failed = file->index_stream == nullptr;
   if (*index_failed) return false;
-  file->stream = open_for_reading(name, "r");
+  file->stream = open_for_reading(name, "rb");
   if (file->stream == nullptr) return false;
   build_temp_index(file);
   return true;

@@ -1,28 +1,15 @@
 #include "reader.h"
 
 #include <cstring>
-#include <unistd.h>
 
-static size_t read_file_at(std::FILE* file, int fd, uint64_t position, void* out, size_t size) {
-  if (fd < 0) {
-    if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) return 0;
-    return std::fread(out, 1, size, file);
-  }
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, static_cast<char*>(out) + got, size - got, static_cast<off_t>(position + got));
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
-}
+#include "platform.h"
 
 ByteReader::ByteReader(std::FILE* file, size_t window)
-    : file_(file), fd_(fileno(file)), capacity_(window), buffer_(new unsigned char[window]) {}
+    : file_(file), capacity_(window), buffer_(new unsigned char[window]) {}
 
 bool ByteReader::fill() {
   start_ = position_;
-  length_ = read_file_at(file_, fd_, position_, buffer_.get(), capacity_);
+  length_ = ::read_at(file_, position_, buffer_.get(), capacity_);
   return length_ > 0;
 }
 
@@ -49,7 +36,7 @@ size_t ByteReader::read_line(unsigned char* out, size_t max, bool* met_end) {
 
 size_t ByteReader::read_at(uint64_t position, void* out, size_t size) {
   if (size == 0) return 0;
-  if (size > capacity_) return read_file_at(file_, fd_, position, out, size);
+  if (size > capacity_) return ::read_at(file_, position, out, size);
   if (position < start_ || position - start_ + size > length_) {
     // Load the window here: the reads that follow are often close by.
     uint64_t keep = position_;

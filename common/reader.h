@@ -1,9 +1,8 @@
 // Buffered reading of a file by position.
 //
-// The reader keeps its own window of the file and reads it with pread(2), so
+// The reader keeps its own window of the file and reads it by position, so
 // that moving to a position inside the window costs nothing and several
-// readers can share one open file without disturbing each other. A stream
-// without a file descriptor is read through fseeko/fread instead.
+// readers can share one open file without disturbing each other.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +35,6 @@ class ByteReader {
   bool fill();  // loads the window at position_; false at the end of the file
 
   std::FILE* file_;
-  int fd_;
   size_t capacity_;
   std::unique_ptr<unsigned char[]> buffer_;
   uint64_t start_ = 0;   // file position of buffer_[0]

@@ -1,10 +1,10 @@
 #include "sink.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
-Sink::Sink(std::FILE* file) : fd_(fileno(file)), buffer_(new unsigned char[kCapacity]) {}
+#include "platform.h"
+
+Sink::Sink(std::FILE* file) : file_(file), buffer_(new unsigned char[kCapacity]) {}
 
 Sink::~Sink() { flush(); }
 
@@ -31,32 +31,11 @@ void Sink::write_at(uint64_t position, const void* data, size_t size) {
     size = last;
   }
   if (size == 0 || failed_) return;
-  while (size > 0) {
-    ssize_t n = pwrite(fd_, bytes, size, static_cast<off_t>(position));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      return;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-    position += static_cast<uint64_t>(n);
-  }
+  if (!::write_at(file_, position, bytes, size)) failed_ = true;
 }
 
 bool Sink::flush() {
-  const unsigned char* p = buffer_.get();
-  size_t left = used_;
-  while (left > 0 && !failed_) {
-    ssize_t n = write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (used_ > 0 && !failed_ && !write_all(file_, buffer_.get(), used_)) failed_ = true;
   written_ += used_;
   used_ = 0;
   return !failed_;

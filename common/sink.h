@@ -1,8 +1,9 @@
 // Buffered output to a file that the caller has opened (and later closes).
 //
-// Bytes are appended through a buffer and written with write(2); a few bytes
-// can also be written in place, earlier in the file (the slots of an offset
-// table), whether they still sit in the buffer or have reached the file. The
+// Bytes are appended through a buffer and written at the stream's position,
+// past the stream's own buffer; a few bytes can also be written in place,
+// earlier in the file (the slots of an offset table), whether they still
+// sit in the buffer or have reached the file. The
 // first failed write marks the sink as failed; later writes are dropped, so
 // the caller can test `failed()` once per step instead of after every byte.
 #pragma once
@@ -49,7 +50,7 @@ class Sink {
  private:
   static constexpr size_t kCapacity = 1 << 16;
   void append_slowly(const void* data, size_t size);
-  int fd_;
+  std::FILE* file_;
   uint64_t written_ = 0;  // bytes already handed to the file
   std::unique_ptr<unsigned char[]> buffer_;
   size_t used_ = 0;       // bytes in the buffer

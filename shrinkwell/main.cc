@@ -1,9 +1,5 @@
 // shrinkwell: condenses a text binary by letting entries share the tails of
 // other entries' strings.
-#include <libgen.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -88,10 +84,8 @@ int input_ended() {
 // Removes the output only while its name still names the regular file that
 // this run opened.
 void remove_output(const std::string& name, const FileId& opened) {
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if (!opened.known || st.st_dev != opened.device || st.st_ino != opened.inode) return;
-  unlink(name.c_str());
+  if (kind_of_name(name) != PathKind::kRegular || !names_file(name, opened)) return;
+  remove_file(name);
 }
 
 // Reopens standard error onto the L option's log file, asking for another
@@ -101,13 +95,12 @@ bool open_log(const Options& options, const Console& console, FileId* log_id) {
   const FileId named_input = id_of_name(options.input_name);
   std::string name = options.log_name;
   for (;;) {
-    std::FILE* log = names_file(name, named_input) ? nullptr : std::fopen(name.c_str(), "w");
+    std::FILE* log = names_file(name, named_input) ? nullptr : open_file(name, "wb");
     if (log != nullptr) {
-      std::fflush(stderr);
-      dup2(fileno(log), fileno(stderr));
+      bool redirected = redirect_stream(stderr, log);
       *log_id = id_of(log);
       std::fclose(log);
-      return true;
+      if (redirected) return true;
     }
     std::printf("\nCouldn't open %s\n\tError log filename? ", name.c_str());
     if (!read_answer(console, &name)) return false;
@@ -119,9 +112,7 @@ bool open_log(const Options& options, const Console& console, FileId* log_id) {
 int main(int argc, char** argv) {
   Options options = read_options(argc, argv);
   if (options.help) {
-    const char* own_path = argc > 0 ? argv[0] : "shrinkwell";
-    std::vector<char> path(own_path, own_path + std::char_traits<char>::length(own_path) + 1);
-    return show_usage(basename(path.data()));
+    return show_usage(last_path_component(argc > 0 ? argv[0] : "shrinkwell").c_str());
   }
   Console console;
 

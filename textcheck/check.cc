@@ -9,6 +9,7 @@
 #include "compile.h"
 #include "condense.h"
 #include "files.h"
+#include "platform.h"
 #include "reader.h"
 #include "script.h"
 #include "sink.h"
@@ -475,7 +476,8 @@ std::string compare_with_original(Checker* c, const CheckCounts& counts, const s
                 static_cast<unsigned long long>(record.size - before))});
   }
   std::FILE* file = c->options->original;
-  uint64_t original_bytes = fseeko(file, 0, SEEK_END) == 0 ? static_cast<uint64_t>(ftello(file)) : 0;
+  int64_t size = size_of(file);
+  uint64_t original_bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
   auto change = [](uint64_t now, uint64_t before) {
     return now >= before ? format("+%llu", static_cast<unsigned long long>(now - before))
                          : format("-%llu", static_cast<unsigned long long>(before - now));

@@ -1,0 +1,103 @@
+// What the tools ask of the operating system, in one place. CMake builds
+// platform_posix.cc or platform_win32.cc; nothing else calls a POSIX-only
+// or a Win32-only function.
+//
+// File names are UTF-8 on both systems; on Windows they go through the
+// wide-character calls. Sizes and positions are 64 bits everywhere. Every
+// stream is binary: the bytes that a program writes are the bytes that land.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The identity of a file: device and inode on POSIX, volume serial number
+// and file index on Windows. Two names or streams that give the same known
+// identity are the same file.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool known = false;
+};
+
+FileId id_of(std::FILE* file);
+FileId id_of_name(const std::string& name);
+
+enum class PathKind { kMissing, kRegular, kDirectory, kOther };
+PathKind kind_of_name(const std::string& name);
+bool is_directory(std::FILE* file);
+
+// The command line's words in UTF-8, argv[0] first. On POSIX these are the
+// words as given; on Windows they are read from the wide command line.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// Sets up the standard streams for a run: binary mode, and on Windows a
+// UTF-8 console for the run's length. Call first in main.
+void prepare_console();
+
+// Reads one line of typed input from the console into *line, without its
+// line end, when standard input is a console that needs reading in its own
+// way (Windows). Returns 1 for a line, 0 when the input had ended before
+// any character, and -1 when standard input is no such console (then the
+// caller reads the stream).
+int read_console_line(std::string* line);
+
+// fopen with a UTF-8 name. Modes are always taken as binary.
+std::FILE* open_file(const std::string& name, const char* mode);
+
+// Reads up to `size` bytes at `position` of `file` and returns how many it
+// got (fewer at the end or on an error). The stream's own position does not
+// move, so that several readers can share one stream.
+size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size);
+
+// Writes `size` bytes at `position`, leaving the stream's own position
+// where it was. Returns false on a failure.
+bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size);
+
+// Writes `size` bytes at the stream's position, past its buffer (which must
+// be empty), and moves the position on. Returns false on a failure.
+bool write_all(std::FILE* file, const void* data, size_t size);
+
+// Moves the stream to `position`; false when it cannot.
+bool seek_to(std::FILE* file, uint64_t position);
+
+// The size of the open file, or -1 when it has none (a pipe, a terminal).
+int64_t size_of(std::FILE* file);
+
+// The next byte of a stream that only this thread reads, or EOF.
+int next_byte(std::FILE* file);
+
+// An empty file open for reading and writing, which the system deletes
+// when it is closed or the program ends; its name cannot collide with
+// another run's. In $TMPDIR (or /tmp) on POSIX, in GetTempPathW's folder on
+// Windows. Returns nullptr when it cannot be made.
+std::FILE* create_temp_file();
+
+// A new, empty file beside `name` (in the same directory, so that it can be
+// renamed over it), open for writing, with the permissions that a newly
+// created file gets. Sets *temp_name to its name. Returns nullptr on a
+// failure, with errno set.
+std::FILE* create_file_beside(const std::string& name, std::string* temp_name);
+
+// Renames `from` over `to`, replacing it. Returns false, errno set, on a
+// failure.
+bool replace_file(const std::string& from, const std::string& to);
+
+// Deletes the file `name`. Returns false on a failure.
+bool remove_file(const std::string& name);
+
+// Changes the working directory. Returns false on a failure.
+bool change_directory(const std::string& name);
+
+// Makes `stream` write to the file that `file` is open on (shrinkwell's log
+// replaces standard error). Returns false on a failure.
+bool redirect_stream(std::FILE* stream, std::FILE* file);
+
+// The characters that separate a path's parts: '/' on POSIX, '/' and '\'
+// on Windows.
+bool is_path_separator(char c);
+
+// The length of a path's root that is not a directory's name: a drive
+// ("C:") on Windows, 0 otherwise.
+size_t drive_prefix_length(const std::string& path);

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "platform.h"
+
 static void flush_prompts(const Console& console) {
   std::fflush(console.out);
   std::fflush(console.err);
@@ -8,6 +10,10 @@ static void flush_prompts(const Console& console) {
 bool read_answer(const Console& console, std::string* line) {
   flush_prompts(console);
   line->clear();
+  if (console.in == stdin) {
+    int typed = read_console_line(line);  // a console that gives its own characters
+    if (typed >= 0) return typed == 1;
+  }
   int c;
   bool read_any = false;
   while ((c = std::getc(console.in)) != EOF) {

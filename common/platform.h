@@ -32,6 +32,25 @@ bool is_directory(std::FILE* file);
 // words as given; on Windows they are read from the wide command line.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
+// The same words in the argc/argv form that the option readers take.
+struct CommandLine {
+  CommandLine(int count, char** words) : words_(utf8_arguments(count, words)) {
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+    argc = static_cast<int>(words_.size());
+    argv = pointers_.data();
+  }
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
+
+  int argc = 0;
+  char** argv = nullptr;
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 // Sets up the standard streams for a run: binary mode, and on Windows a
 // UTF-8 console for the run's length. Call first in main.
 void prepare_console();

@@ -10,6 +10,7 @@
 #include "condense.h"
 #include "console.h"
 #include "files.h"
+#include "platform.h"
 
 namespace {
 
@@ -109,7 +110,11 @@ bool open_log(const Options& options, const Console& console, FileId* log_id) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int raw_argc, char** raw_argv) {
+  prepare_console();
+  const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
+  const int argc = line.argc;
+  char** const argv = line.argv;
   Options options = read_options(argc, argv);
   if (options.help) {
     return show_usage(last_path_component(argc > 0 ? argv[0] : "shrinkwell").c_str());

@@ -10,6 +10,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A path's name in UTF-8, on every system.
+std::string utf8_name(const fs::path& path) {
+  std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
 std::string make_scratch_dir() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -36,7 +46,7 @@ bool file_exists(const std::string& path) { return fs::exists(fs::symlink_status
 
 std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(path)) names.push_back(utf8_name(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }

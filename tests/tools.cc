@@ -1,18 +1,23 @@
 #include "tools.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <filesystem>
 
 std::string top_directory_starting_with(char letter) {
+#ifdef _WIN32
+  // Under Windows a "/" word names a path on the current drive, whose top
+  // folders are not known beforehand.
+  (void)letter;
+  return "";
+#else
   for (const char* name : {"home", "srv", "sys", "opt", "etc", "lost+found", "media", "mnt", "usr",
                            "var", "root", "run"}) {
     if (name[0] != letter) continue;
     std::string dir = std::string("/") + name;
-    struct stat st;
-    if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(dir, error))) return dir;
   }
   return "";
+#endif
 }
 
 void write_test_language_files(const std::string& dir) {

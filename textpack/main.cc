@@ -5,6 +5,7 @@
 #include "files.h"
 #include "langfile.h"
 #include "pack.h"
+#include "platform.h"
 #include "sink.h"
 
 namespace {
@@ -19,7 +20,11 @@ int input_ended(const Console& console) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int raw_argc, char** raw_argv) {
+  prepare_console();
+  const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
+  const int argc = line.argc;
+  char** const argv = line.argv;
   Console console;
   PackOptions options = read_pack_options(argc, argv);
   if (options.help) {

@@ -10,6 +10,7 @@
 
 #include "files.h"
 #include "langfile.h"
+#include "platform.h"
 #include "textpo.h"
 #include "version.h"
 
@@ -199,7 +200,11 @@ int apply(const Arguments& a) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int raw_argc, char** raw_argv) {
+  prepare_console();
+  const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
+  const int argc = line.argc;
+  char** const argv = line.argv;
   Arguments a;
   std::string problem = read_arguments(argc, argv, &a);
   if (!problem.empty()) return usage_error(problem);

@@ -613,7 +613,8 @@ CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* 
     log_crash(log);
     return CondenseResult::kTableOverrun;
   }
-  plan->records.reset(new (std::nothrow) EntryRecord[count]());
+  if (may_allocate(uint64_t{count} * sizeof(EntryRecord)))
+    plan->records.reset(new (std::nothrow) EntryRecord[count]());
   plan->count = count;
   EntryRecord* records = plan->records.get();
   if (!records) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
 #include "scratch.h"
 
 namespace {
@@ -19,8 +20,8 @@ struct Condensed {
 
 Condensed run_condense(const std::string& input_bytes, uint32_t entry_count = 0) {
   std::FILE* input = file_holding(input_bytes);
-  std::FILE* output = std::tmpfile();
-  std::FILE* log = std::tmpfile();
+  std::FILE* output = create_temp_file();
+  std::FILE* log = create_temp_file();
   Condensed c{condense(input, output, entry_count, log), "", ""};
   c.output = stream_bytes(output);
   c.log = stream_bytes(log);
@@ -74,7 +75,7 @@ std::string reference_output(const std::vector<EntryRecord>& records, const std:
 std::vector<EntryRecord> scanned(const std::string& file, uint32_t count) {
   std::vector<EntryRecord> records(count);
   std::FILE* input = file_holding(file);
-  std::FILE* log = std::tmpfile();
+  std::FILE* log = create_temp_file();
   scan_entries(records.data(), count, file.size(), input, log);
   std::fclose(input);
   std::fclose(log);
@@ -195,7 +196,7 @@ void agree_with_the_first_match_scan(int rounds, uint32_t seed) {
     if (usable < 2) continue;
     reference_links(expected, file);
     std::FILE* input = file_holding(file);
-    std::FILE* log = std::tmpfile();
+    std::FILE* log = create_temp_file();
     uint32_t linked = find_shared_tails(actual.data(), n, longest_length(actual.data(), n), input, log);
     uint32_t expected_linked = 0;
     for (size_t i = 0; i < count; i++) {
@@ -205,7 +206,7 @@ void agree_with_the_first_match_scan(int rounds, uint32_t seed) {
     }
     ASSERT_EQ(linked, expected_linked);
     if (linked > 0) {
-      std::FILE* output = std::tmpfile();
+      std::FILE* output = create_temp_file();
       ASSERT_EQ(write_condensed(output, actual.data(), n, longest_length(actual.data(), n), input, log),
                 WriteResult::kWritten);
       ASSERT_EQ(stream_bytes(output), reference_output(expected, file)) << "round " << round;
@@ -237,14 +238,14 @@ TEST(Condense, ManyEntriesAndLongChains) {
   uint32_t n = static_cast<uint32_t>(texts.size());
   std::vector<EntryRecord> records = scanned(file, n);
   std::FILE* input = file_holding(file);
-  std::FILE* log = std::tmpfile();
+  std::FILE* log = create_temp_file();
   find_shared_tails(records.data(), n, longest_length(records.data(), n), input, log);
   EXPECT_EQ(records[1].link, 4);  // the next "same text" in table order
   EXPECT_EQ(records[39999].link, 40001);  // the last one shares the tail of the final entry
   EXPECT_EQ(records[39999].offset, 9u);
   EXPECT_EQ(records[0].link, 977 * 2 + 1);  // "text 0" links to its next copy,
   EXPECT_EQ(records[977 * 2].link, 977 * 4 + 1);  // which links to the next one
-  std::FILE* output = std::tmpfile();
+  std::FILE* output = create_temp_file();
   ASSERT_EQ(write_condensed(output, records.data(), n, longest_length(records.data(), n), input, log),
             WriteResult::kWritten);
   std::string out = stream_bytes(output);

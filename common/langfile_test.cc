@@ -5,6 +5,7 @@
 #include <random>
 
 #include "reference.h"
+#include "platform.h"
 #include "scratch.h"
 #include "sink.h"
 
@@ -14,9 +15,9 @@ namespace {
 struct IndexedFile {
   LanguageFile file;
   explicit IndexedFile(const std::string& bytes) {
-    file.stream = std::tmpfile();
+    file.stream = create_temp_file();
     std::fwrite(bytes.data(), 1, bytes.size(), file.stream);
-    file.index_stream = std::tmpfile();
+    file.index_stream = create_temp_file();
     build_temp_index(&file);
   }
   ~IndexedFile() { close_language_file(&file); }
@@ -30,7 +31,7 @@ struct IndexedFile {
 };
 
 std::optional<std::string> decoded(const LanguageFile& file, uint16_t code) {
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = create_temp_file();
   int found;
   {
     Sink sink(out);
@@ -46,7 +47,7 @@ std::optional<std::string> decoded(const LanguageFile& file, uint16_t code) {
 }
 
 std::optional<uint32_t> encoded(const LanguageFile& file, const std::string& key, bool large) {
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = create_temp_file();
   bool found;
   {
     Sink sink(out);
@@ -180,11 +181,11 @@ TEST(OpenLanguageFiles, AsksForEachFileUntilItOpens) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/font.dat", language_file({"a"}));
   write_file(dir + "/fontlarge.txt", language_file({"b", "c"}));
-  std::FILE* in = std::tmpfile();
+  std::FILE* in = create_temp_file();
   std::string answers = "missing.txt\n" + dir + "/font.dat\n";
   std::fputs(answers.c_str(), in);
   std::rewind(in);
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = create_temp_file();
   Console console{in, out, out};
   LanguageFile base, large;
   std::string option = dir;  // a directory never opens
@@ -202,8 +203,8 @@ TEST(OpenLanguageFiles, AsksForEachFileUntilItOpens) {
 }
 
 TEST(OpenLanguageFiles, EndsWhenTheConsoleInputEnds) {
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
+  std::FILE* in = create_temp_file();
+  std::FILE* out = create_temp_file();
   Console console{in, out, out};
   LanguageFile base, large;
   std::string option = "";

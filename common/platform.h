@@ -113,6 +113,17 @@ bool change_directory(const std::string& name);
 // replaces standard error). Returns false on a failure.
 bool redirect_stream(std::FILE* stream, std::FILE* file);
 
+// True unless a block of `bytes` is to be refused. Only the Windows test
+// build refuses any (see below); elsewhere the allocation itself decides.
+bool may_allocate(uint64_t bytes);
+
+// The Windows test build (WRENFALL_TEST_FAULTS) stands in for the POSIX
+// limits that the fault tests set, through the environment of the program
+// under test: WRENFALL_TEST_FILE_SIZE_LIMIT fails a write past that many
+// bytes of a file, WRENFALL_TEST_TEMP_FILES fails the temporary files after
+// that many, WRENFALL_TEST_MEMORY_LIMIT refuses blocks beyond that many
+// bytes. The programs that users run read none of them.
+
 // The characters that separate a path's parts: '/' on POSIX, '/' and '\'
 // on Windows.
 bool is_path_separator(char c);

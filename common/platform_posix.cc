@@ -153,6 +153,8 @@ bool redirect_stream(std::FILE* stream, std::FILE* file) {
   return dup2(fileno(file), fileno(stream)) >= 0;
 }
 
+bool may_allocate(uint64_t) { return true; }
+
 bool is_path_separator(char c) { return c == '/'; }
 
 size_t drive_prefix_length(const std::string&) { return 0; }

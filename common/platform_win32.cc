@@ -80,6 +80,26 @@ std::wstring unique_name(const std::wstring& folder, const wchar_t* stem, unsign
   return folder + name;
 }
 
+// The limits that the test build takes from its environment; -1 for none.
+int64_t test_limit(const char* name) {
+#ifdef WRENFALL_TEST_FAULTS
+  const char* value = std::getenv(name);
+  if (value != nullptr && value[0] != '\0') return std::strtoll(value, nullptr, 10);
+#else
+  (void)name;
+#endif
+  return -1;
+}
+
+// How much of a write at `position` the test build's file size limit lets
+// through.
+size_t allowed_write(uint64_t position, size_t size) {
+  static const int64_t limit = test_limit("WRENFALL_TEST_FILE_SIZE_LIMIT");
+  if (limit < 0) return size;
+  uint64_t room = position < static_cast<uint64_t>(limit) ? static_cast<uint64_t>(limit) - position : 0;
+  return room < size ? static_cast<size_t>(room) : size;
+}
+
 UINT saved_output_code_page = 0, saved_input_code_page = 0;
 
 void restore_console() {
@@ -166,7 +186,10 @@ int read_console_line(std::string* line) {
 std::FILE* open_file(const std::string& name, const char* mode) {
   std::string binary = mode;
   if (binary.find('b') == std::string::npos) binary += 'b';
-  return _wfopen(widen(name).c_str(), widen(binary).c_str());
+  std::FILE* file = _wfopen(widen(name).c_str(), widen(binary).c_str());
+  // A directory cannot be opened here at all; say so as POSIX does.
+  if (file == nullptr && kind_of_name(name) == PathKind::kDirectory) errno = EISDIR;
+  return file;
 }
 
 // A positioned read or write on a handle opened for ordinary (not
@@ -195,30 +218,36 @@ bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size)
   HANDLE handle = handle_of(file);
   LARGE_INTEGER zero = {}, kept;
   if (!SetFilePointerEx(handle, zero, &kept, FILE_CURRENT)) return false;
+  size_t allowed = allowed_write(position, size);
   bool written = true;
-  for (size_t done = 0; done < size && written;) {
+  for (size_t done = 0; done < allowed && written;) {
     OVERLAPPED at = {};
     uint64_t where = position + done;
     at.Offset = static_cast<DWORD>(where);
     at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    DWORD want = size - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - done);
+    DWORD want = allowed - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(allowed - done);
     DWORD n = 0;
     written = WriteFile(handle, static_cast<const char*>(data) + done, want, &n, &at) && n > 0;
     done += n;
   }
   if (!SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN)) written = false;
-  return written;
+  return written && allowed == size;
 }
 
 bool write_all(std::FILE* file, const void* data, size_t size) {
   HANDLE handle = handle_of(file);
+  LARGE_INTEGER zero = {}, here;
+  size_t allowed = SetFilePointerEx(handle, zero, &here, FILE_CURRENT)
+                       ? allowed_write(static_cast<uint64_t>(here.QuadPart), size) : size;
+  bool whole = allowed == size;
+  size = allowed;
   for (size_t done = 0; done < size;) {
     DWORD want = size - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - done);
     DWORD n = 0;
     if (!WriteFile(handle, static_cast<const char*>(data) + done, want, &n, nullptr) || n == 0) return false;
     done += n;
   }
-  return true;
+  return whole;
 }
 
 bool seek_to(std::FILE* file, uint64_t position) {
@@ -235,6 +264,9 @@ int64_t size_of(std::FILE* file) {
 int next_byte(std::FILE* file) { return std::getc(file); }
 
 std::FILE* create_temp_file() {
+  static int64_t left = test_limit("WRENFALL_TEST_TEMP_FILES");
+  if (left == 0) return nullptr;
+  if (left > 0) left--;
   wchar_t folder[MAX_PATH + 1];
   DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH) return nullptr;
@@ -285,6 +317,11 @@ bool redirect_stream(std::FILE* stream, std::FILE* file) {
   if (_dup2(_fileno(file), _fileno(stream)) != 0) return false;
   _setmode(_fileno(stream), _O_BINARY);
   return true;
+}
+
+bool may_allocate(uint64_t bytes) {
+  static const int64_t limit = test_limit("WRENFALL_TEST_MEMORY_LIMIT");
+  return limit < 0 || bytes <= static_cast<uint64_t>(limit);
 }
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }

@@ -22,7 +22,7 @@ struct TestLanguages {
   TestLanguages& operator=(const TestLanguages&) = delete;
   static void open(LanguageFile* file, const std::string& bytes) {
     file->stream = file_holding(bytes);
-    file->index_stream = std::tmpfile();
+    file->index_stream = create_temp_file();
     build_temp_index(file);
   }
 };

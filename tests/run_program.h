@@ -13,6 +13,10 @@ struct RunOptions {
   std::string cwd;                 // working directory of the child (default: unchanged)
   std::vector<std::string> env;    // extra NAME=value settings
   int timeout_seconds = 30;        // the child is killed after this
+  // Limits. On Windows, where the system has no such limits, the file size
+  // and address space limits go to the programs of the test build through
+  // their environment instead (see common/platform.h); the open files
+  // limit has no stand-in there.
   long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
   long open_files_limit = -1;      // RLIMIT_NOFILE; -1: unchanged
   long address_space_limit = -1;   // RLIMIT_AS in bytes; -1: unchanged

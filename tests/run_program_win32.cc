@@ -89,7 +89,14 @@ RunResult run_program(const RunOptions& options) {
 
   std::wstring command = quoted(widen(options.argv0.empty() ? options.program : options.argv0));
   for (const std::string& arg : options.args) command += L" " + quoted(widen(arg));
-  std::wstring environment = environment_with(options.env);
+  // The limits that the POSIX runner sets go to the programs of the Windows
+  // test build through their environment (see platform.h).
+  std::vector<std::string> settings = options.env;
+  if (options.file_size_limit >= 0)
+    settings.push_back("WRENFALL_TEST_FILE_SIZE_LIMIT=" + std::to_string(options.file_size_limit));
+  if (options.address_space_limit >= 0)
+    settings.push_back("WRENFALL_TEST_MEMORY_LIMIT=" + std::to_string(options.address_space_limit));
+  std::wstring environment = environment_with(settings);
   std::wstring cwd = widen(options.cwd);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;

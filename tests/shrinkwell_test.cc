@@ -23,7 +23,7 @@ TEST(ShrinkwellConsole, HelpEndsAtOnceWith63) {
     EXPECT_EQ(run.exit_code, 63) << help;
     EXPECT_EQ(run.out,
               "\nShrinkwell 0.1\tReduces WF text binaries to minimum size."
-              "\nusage: shrinkwell <filename.ext> [options]"
+              "\nusage: " + std::string(kShrinkwellName) + " <filename.ext> [options]"
               "\noptions can be preceeded with either a '-' or '/', upper or lower case"
               "\n\tO<filename.txt>\toptional output filename"
               "\n\tL<filename.txt>\toptional error log filename"

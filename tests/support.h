@@ -1,12 +1,14 @@
 // The bytes and files that unit tests, program tests and fuzz targets build
-// their cases from. Header only, with nothing but the standard library, so
-// that the fuzz targets can use it too.
+// their cases from. Header only, with nothing but the standard library and
+// the platform layer, so that the fuzz targets can use it too.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform.h"
 
 inline const std::string kBom = "\xEF\xBB\xBF";  // a script's byte order mark
 
@@ -44,9 +46,10 @@ inline std::string language_file(const std::vector<std::string>& lines) {
 }
 
 // A temporary file holding `bytes`, positioned at its start; nullptr when
-// none can be made.
+// none can be made. (The tools' own temporary files: std::tmpfile fails
+// under parallel load on Windows.)
 inline std::FILE* file_holding(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = create_temp_file();
   if (file == nullptr) return nullptr;
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fflush(file);

@@ -294,14 +294,19 @@ TEST(TextdumpFaults, TemporaryIndexFailuresNameTheFile) {
   write_file(dir + "/in.bin", text_binary({"Hi"}));
   RunOptions options = tool_in(dir, TEXTDUMP_PATH);
   options.args = {"in.bin"};
-  options.env = {"TMPDIR=" + dir + "/no-such-folder"};
+  options.env = no_temporary_folder(dir);
   RunResult run = run_program(options);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "Unable to make a temporary index for \"japanese.txt\"\r");
   EXPECT_EQ(run.out, "");
-  // With five descriptors the large file's index is the one that fails.
+  // With five descriptors the large file's index is the one that fails (on
+  // Windows, where no such limit exists, the test build makes one index).
   options.env.clear();
+#ifdef _WIN32
+  options.env = {"WRENFALL_TEST_TEMP_FILES=1"};
+#else
   options.open_files_limit = 5;
+#endif
   run = run_program(options);
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.err, "Unable to make a temporary index for \"japaneselarge.txt\"\r");

@@ -260,14 +260,18 @@ TEST(TextpackFaults, TemporaryIndexFailureEndsWithMinusOne) {
   write_file(dir + "/in.txt", kBom + "0\tA\n");
   RunOptions options = tool_in(dir, TEXTPACK_PATH);
   options.args = {"in.txt"};
-  options.env = {"TMPDIR=" + dir + "/no-such-folder"};
+  options.env = no_temporary_folder(dir);
   RunResult run = run_program(options);
-  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.exit_code, kExitMinusOne);
   EXPECT_EQ(run.err, "\nunable to create table for language file.\nPress -enter- to quit");
   options.env.clear();
+#ifdef _WIN32
+  options.env = {"WRENFALL_TEST_TEMP_FILES=1"};
+#else
   options.open_files_limit = 5;
+#endif
   run = run_program(options);
-  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.exit_code, kExitMinusOne);
   EXPECT_EQ(run.err, "\nunable to create table for language file.\nPress -enter- to quit");
   EXPECT_FALSE(file_exists(dir + "/in.bin"));
 }

@@ -160,6 +160,9 @@ TEST(TextpoHostile, DamagedCatalogues) {
 // makes the same binary; msgcat's rewrapping changes nothing either. Every
 // catalogue that textpo writes passes msgfmt --check.
 TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "gettext's tools run on the build machine: the native suite runs these";
+#endif
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
   std::mt19937 random(1222);
@@ -190,6 +193,9 @@ TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
 // A new version of the game: msgmerge carries the old translations over, and
 // apply puts each where it belongs; changed entries (fuzzy) keep the new text.
 TEST(TextpoAgainstGettext, TheUpdateFlowWithMsgmerge) {
+#ifdef _WIN32
+  GTEST_SKIP() << "gettext's tools run on the build machine: the native suite runs these";
+#endif
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
   write_file(dir + "/v1.txt", kBom + "0000\tHello\r\n0001\tSword: \\l" + kSword + "\r\n0002\tGoodbye\r\n"

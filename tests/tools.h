@@ -9,6 +9,27 @@
 #include "run_program.h"
 #include "scratch.h"
 
+// What differs between the systems in what the tools print and return:
+// exit(-1) ends a process with 255 on POSIX and with -1 on Windows, and
+// shrinkwell names itself by its own path's last part.
+#ifdef _WIN32
+constexpr int kExitMinusOne = -1;
+constexpr const char* kShrinkwellName = "shrinkwell.exe";
+#else
+constexpr int kExitMinusOne = 255;
+constexpr const char* kShrinkwellName = "shrinkwell";
+#endif
+
+// The environment of a run whose temporary files cannot be made (their
+// folder does not exist), and of one that can make only one.
+inline std::vector<std::string> no_temporary_folder(const std::string& dir) {
+#ifdef _WIN32
+  return {"TMP=" + dir + "\\no-such-folder", "TEMP=" + dir + "\\no-such-folder"};
+#else
+  return {"TMPDIR=" + dir + "/no-such-folder"};
+#endif
+}
+
 inline RunOptions tool_in(const std::string& dir, const std::string& program) {
   RunOptions options;
   options.program = program;

@@ -3,22 +3,26 @@ BUILD ?= build
 DEMO_BUILD ?= build-release
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TEST_BUILD ?= build-windows-test
+WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo setup unit-tests sanitize-tests fuzz
+.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test
 
 # Installs what is missing (see setup.sh); the two commands below run it first.
 setup:
 	bash setup.sh
 
 # Every test: the suite, the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets over their seeds and for a
-# short run each.
+# UndefinedBehaviorSanitizer, the fuzz targets over their seeds and for a
+# short run each, and the suite of the Windows programs under Wine.
 test: setup
 	$(MAKE) unit-tests sanitize-tests
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) windows-test
 
 unit-tests:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -35,6 +39,15 @@ fuzz:
 	  -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The Windows programs (MinGW-w64), static, into $(WINDOWS_BUILD)/.
+windows: setup
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(WINDOWS_TOOLCHAIN)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
+
+# The whole suite built for Windows and run under Wine (see tests/windows-suite.sh).
+windows-test: setup
+	bash tests/windows-suite.sh $(WINDOWS_TEST_BUILD) $(JOBS)
 
 demo: setup
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release

@@ -11,6 +11,12 @@ need make make
 need clang++ clang
 need msgfmt gettext   # the reference for textpo's PO files
 [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+# The Windows programs: the cross compiler, GoogleTest's sources for the
+# cross build, and Wine to run them.
+need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+[ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+need wine wine
+[ -e /usr/lib/wine/wine64 ] || missing+=(wine64)
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "setup: installing ${missing[*]}"

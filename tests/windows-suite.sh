@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the Windows test build and runs the whole suite under Wine: one
+# Wine prefix inside the build folder, and one Wine server kept alive for the
+# run (so that no test pays Wine's start) and stopped at its end.
+#
+# usage: tests/windows-suite.sh BUILD_FOLDER JOBS
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+jobs=${2:-2}
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALL_TEST_FAULTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake"
+build=$(cd "$build" && pwd)
+export WRENFALL_WINEPREFIX="$build/wine-prefix"
+export WINEPREFIX="$WRENFALL_WINEPREFIX" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1 &
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineboot --init </dev/null >/dev/null 2>&1 || true
+# The test lists are read at build time by running the tests under Wine.
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs"

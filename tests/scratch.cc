@@ -12,11 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A path's name in UTF-8, on every system.
+// A path's name in UTF-8, on every system, and the path of a UTF-8 name
+// (a plain string would be read in the system's code page on Windows).
 std::string utf8_name(const fs::path& path) {
   std::u8string name = path.u8string();
   return std::string(name.begin(), name.end());
 }
+
+fs::path utf8_path(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
 }  // namespace
 
@@ -31,22 +34,22 @@ std::string make_scratch_dir() {
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file(utf8_path(path), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(utf8_path(path), std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
 }
 
-bool file_exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+bool file_exists(const std::string& path) { return fs::exists(fs::symlink_status(utf8_path(path))); }
 
 std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path)) names.push_back(utf8_name(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(utf8_path(path))) names.push_back(utf8_name(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }

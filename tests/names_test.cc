@@ -1,0 +1,109 @@
+// File names as users give them, and the temporary files that runs make:
+// on both systems, with the forms that only Windows has.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tools.h"
+
+namespace {
+
+const std::string kJapan = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
+
+// The tools' temporary files go into `dir`, which must exist.
+std::vector<std::string> temporary_folder(const std::string& dir) {
+#ifdef _WIN32
+  return {"TMP=" + dir, "TEMP=" + dir};
+#else
+  return {"TMPDIR=" + dir};
+#endif
+}
+
+#ifdef _WIN32
+// The folder as Windows spells it: a drive letter and backslashes.
+std::string windows_form(const std::string& path) {
+  std::u8string name = std::filesystem::absolute(path).make_preferred().u8string();
+  return std::string(name.begin(), name.end());
+}
+#endif
+
+}  // namespace
+
+TEST(FileNames, JapaneseNamesOnTheCommandLineTypedAndDerived) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  std::string binary = text_binary({"Hi"});
+  write_file(dir + "/" + kJapan + ".bin", binary);
+  // On the command line, and the output's name made from it.
+  RunResult run = run_tool(dir, TEXTDUMP_PATH, {"-Q", kJapan + ".bin"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(read_file(dir + "/" + kJapan + ".txt"), kBom + "0000\tHi\r\n");
+  // Typed at the question for the input.
+  write_file(dir + "/" + kJapan + "2.txt", kBom + "0000\tHi\r\n");
+  run = run_tool(dir, TEXTPACK_PATH, {"-Q"}, kJapan + "2.txt\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out.find("\nUTF-8 text file? "), 0u);
+  EXPECT_EQ(read_file(dir + "/" + kJapan + "2.bin"), binary);
+  run = run_tool(dir, SHRINKWELL_PATH, {kJapan + ".bin", "-O" + kJapan + "_slim.bin"});
+  EXPECT_TRUE(file_exists(dir + "/" + kJapan + "_slim.bin"));
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(TemporaryFiles, NoneIsLeftBehind) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  std::string temp = dir + "/temp";
+  std::filesystem::create_directory(temp);
+  write_file(dir + "/in.bin", text_binary({"Hi", "lo"}));
+  write_file(dir + "/in.txt", kBom + "0000\tHi\r\n0001\tlo\r\n");
+  struct Run {
+    const char* program;
+    std::vector<std::string> args;
+  } runs[] = {
+      {TEXTDUMP_PATH, {"-Q", "in.bin"}},
+      {TEXTPACK_PATH, {"-Q", "in.txt"}},
+      {TEXTCHECK_PATH, {"in.txt"}},
+      {TEXTPO_PATH, {"extract", "-o", "in.pot", "in.txt"}},
+  };
+  for (const Run& r : runs) {
+    RunOptions options = tool_in(dir, r.program);
+    options.args = r.args;
+    options.env = temporary_folder(temp);
+    options.input = "y\n";
+    RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, 0) << r.program << "\n" << run.err;
+    EXPECT_EQ(list_dir(temp), std::vector<std::string>()) << r.program;
+  }
+  // Nor beside the files that textcheck and textpo write whole.
+  for (const std::string& name : list_dir(dir)) EXPECT_NE(name.find(".wrenfall-"), 0u) << name;
+}
+
+#ifdef _WIN32
+TEST(FileNames, DriveLettersAndBackslashes) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/in.bin", text_binary({"Hi"}));
+  std::string folder = windows_form(dir);
+  ASSERT_EQ(folder.substr(1, 2), ":\\");
+  // The program's own path in Windows form names the folder it changes to;
+  // the input's full name, in Windows form, names the output's.
+  RunOptions options;
+  options.program = TEXTDUMP_PATH;
+  options.argv0 = folder + "\\textdump.exe";
+  options.args = {"-Q", folder + "\\in.bin"};
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(dir + "/in.txt"), kBom + "0000\tHi\r\n");
+  // A name with the drive letter and forward slashes, and one relative to
+  // the drive's root, reach the same file.
+  std::filesystem::remove(dir + "/in.txt");
+  std::string slashes = folder;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  run = run_tool(dir, TEXTDUMP_PATH, {"-Q", slashes + "/in.bin"});
+  EXPECT_EQ(read_file(dir + "/in.txt"), kBom + "0000\tHi\r\n");
+  std::filesystem::remove(dir + "/in.txt");
+  run = run_tool(dir, TEXTDUMP_PATH, {"-Q", folder.substr(2) + "\\in.bin"});
+  EXPECT_EQ(read_file(dir + "/in.txt"), kBom + "0000\tHi\r\n");
+}
+#endif

@@ -47,7 +47,7 @@ windows: setup
 
 # The whole suite built for Windows and run under Wine (see tests/windows-suite.sh).
 windows-test: setup
-	bash tests/windows-suite.sh $(WINDOWS_TEST_BUILD) $(JOBS)
+	bash tests/windows-suite.sh $(WINDOWS_TEST_BUILD) $(JOBS) $(BUILD)
 
 demo: setup
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release

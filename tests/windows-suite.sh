@@ -3,11 +3,16 @@
 # Wine prefix inside the build folder, and one Wine server kept alive for the
 # run (so that no test pays Wine's start) and stopped at its end.
 #
-# usage: tests/windows-suite.sh BUILD_FOLDER JOBS
+# Then compares what the Windows and the Linux programs do on the same
+# inputs (tests/compare-windows.sh), with the Linux programs of
+# LINUX_BUILD_FOLDER, built here when they are missing.
+#
+# usage: tests/windows-suite.sh BUILD_FOLDER JOBS LINUX_BUILD_FOLDER
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 jobs=${2:-2}
+linux_build=${3:-build}
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALL_TEST_FAULTS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake"
 build=$(cd "$build" && pwd)
@@ -19,5 +24,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot --init </dev/null >/dev/null 2>&1 || true
 # The test lists are read at build time by running the tests under Wine.
 cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs"
+(cd "$build" && ctest --output-on-failure -j "$jobs")
+cmake -S "$source_dir" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$linux_build" -j "$jobs" --target textdump textpack shrinkwell textcheck textpo make_corpus
+bash "$source_dir/tests/compare-windows.sh" "$linux_build" "$build"

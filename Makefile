@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test
+.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test
 
 # Installs what is missing (see setup.sh); the two commands below run it first.
 setup:
@@ -23,6 +23,7 @@ test: setup
 	$(MAKE) unit-tests sanitize-tests
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	$(MAKE) windows-test
+	$(MAKE) dist-test
 
 unit-tests:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -48,6 +49,23 @@ windows: setup
 # The whole suite built for Windows and run under Wine (see tests/windows-suite.sh).
 windows-test: setup
 	bash tests/windows-suite.sh $(WINDOWS_TEST_BUILD) $(JOBS) $(BUILD)
+
+# The programs, manual pages, README and examples under PREFIX.
+PREFIX ?= /usr/local
+install:
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
+	cmake --install $(DEMO_BUILD) --prefix $(PREFIX)
+
+# The release archives, into dist/ (see dist.sh); dist-test unpacks them and
+# runs the sample through each.
+dist: setup windows
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
+	bash dist.sh $(DEMO_BUILD) $(WINDOWS_BUILD)
+
+dist-test: dist
+	bash tests/dist-test.sh $(WINDOWS_BUILD)/dist-test
 
 demo: setup
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release

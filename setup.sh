@@ -17,6 +17,10 @@ need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 need wine wine
 [ -e /usr/lib/wine/wine64 ] || missing+=(wine64)
+# make dist: the archives, and the manual pages as HTML.
+need zip zip
+need unzip unzip
+[ -e /usr/share/groff/current/font/devhtml/DESC ] || missing+=(groff)
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "setup: installing ${missing[*]}"

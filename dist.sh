@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Writes the release archives into dist/: a Linux .tar.gz and a Windows .zip,
+# each with the programs, the README, the manual pages (in the zip also as
+# HTML) and our example language files and sample in a folder of their own.
+# `make dist` runs this after building both sets of programs.
+#
+# usage: dist.sh LINUX_BUILD WINDOWS_BUILD
+set -euo pipefail
+cd "$(dirname "$0")"
+linux=$1
+windows=$2
+version=$(sed -n 's/.*kToolsVersion = "\(.*\)";/\1/p' common/version.h)
+tools=(textdump textpack shrinkwell textcheck textpo)
+examples=(japanese.txt japaneselarge.txt sample.bin sample_dump.txt quest.txt)
+rm -rf dist
+mkdir -p dist/stage
+
+# stage NAME SUFFIX BUILD: the folder of one archive.
+stage() {
+  local folder="dist/stage/$1"
+  mkdir -p "$folder/man" "$folder/examples"
+  local tool
+  for tool in "${tools[@]}"; do cp "$3/$tool$2" "$folder/"; done
+  cp README.md "$folder/"
+  cp man/*.1 "$folder/man/"
+  for file in "${examples[@]}"; do cp "examples/$file" "$folder/examples/"; done
+}
+
+linux_name="wrenfall-text-tools-$version-linux-x86_64"
+stage "$linux_name" "" "$linux"
+tar -C dist/stage --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner \
+  -czf "dist/$linux_name.tar.gz" "$linux_name"
+
+windows_name="wrenfall-text-tools-$version-windows-x86_64"
+stage "$windows_name" ".exe" "$windows"
+for page in man/*.1; do
+  groff -man -Thtml "$page" >"dist/stage/$windows_name/man/$(basename "$page" .1).html"
+done
+(cd dist/stage && find "$windows_name" -exec touch -d @0 {} + && zip -qrX "../$windows_name.zip" "$windows_name")
+rm -rf dist/stage
+ls -l dist

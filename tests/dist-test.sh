@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Unpacks each release archive of dist/ and runs the sample through the
+# programs in it (the Windows ones under Wine): the sample binary dumps to
+# the script beside it, which packs back to the same binary, which
+# condenses, and textcheck passes it.
+#
+# usage: tests/dist-test.sh WORK_FOLDER
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mkdir -p "$1" && cd "$1" && pwd)
+rm -rf "$work/unpacked"
+mkdir -p "$work/unpacked"
+export WRENFALL_WINEPREFIX="$work/wine-prefix" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1 &
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineboot --init </dev/null >/dev/null 2>&1 || true
+
+# try FOLDER SUFFIX RUNNER...: the sample's round trip with one archive's programs.
+try() {
+  local folder=$1 suffix=$2
+  shift 2
+  cd "$folder"
+  # The programs find the language files beside themselves.
+  cp examples/japanese.txt examples/japaneselarge.txt examples/sample.bin examples/quest.txt .
+  "$@" "./textdump$suffix" -q sample.bin </dev/null >/dev/null
+  cmp sample.txt examples/sample_dump.txt
+  mv sample.bin original.bin
+  "$@" "./textpack$suffix" -q sample.txt </dev/null >/dev/null
+  cmp sample.bin original.bin
+  "$@" "./shrinkwell$suffix" sample.bin </dev/null
+  [ -s sample_slim.bin ]
+  "$@" "./textcheck$suffix" -q quest.txt >/dev/null
+  "$@" "./textpo$suffix" extract -o quest.pot quest.txt
+  [ -s quest.pot ]
+  for page in man/*.1; do [ -s "$page" ]; done
+  cd - >/dev/null
+  echo "the archive of $(basename "$folder") runs the sample"
+}
+
+tar -C "$work/unpacked" -xzf "$source_dir"/dist/*-linux-x86_64.tar.gz
+unzip -q -d "$work/unpacked" "$source_dir"/dist/*-windows-x86_64.zip
+try "$(echo "$work"/unpacked/*-linux-x86_64)" ""
+windows_folder=$(echo "$work"/unpacked/*-windows-x86_64)
+for page in "$windows_folder"/man/*.1; do [ -s "${page%.1}.html" ]; done
+try "$windows_folder" ".exe" "$source_dir/tests/wine-run.sh"

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform.h"
 #include "scratch.h"
 
 #include <string>
 
 TEST(Sink, WritesInPlaceInsideAndBeforeTheBuffer) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = create_temp_file();
   {
     Sink sink(file);
     sink.append(std::string(8, '\0'));
@@ -23,7 +24,7 @@ TEST(Sink, WritesInPlaceInsideAndBeforeTheBuffer) {
 }
 
 TEST(Sink, LongAppendsCrossTheBufferSize) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = create_temp_file();
   std::string big(200000, 'q');
   big[123456] = 'Z';
   {

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_sample: cannot read the language files\n");
     return 1;
   }
-  std::FILE* output = std::fopen(argv[3], "wb");
+  std::FILE* output = open_file(argv[3], "wb");
   if (output == nullptr) {
     std::perror(argv[3]);
     return 1;

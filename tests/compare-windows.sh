@@ -91,6 +91,9 @@ for tool in textdump textpack shrinkwell; do
   run_case "$tool-input-ends-after-a-wrong-name" $'nothing-here\n' "$tool"
 done
 printf '0000\tno mark\r\n' >"$inputs/nomark.txt"
+run_case pack-without-mark-input-ends "" textpack nomark.txt
+run_case condense-output-names-input "" shrinkwell sample.bin -Osample.bin
+run_case condense-log-names-input "" shrinkwell sample.bin -Lsample.bin
 run_case pack-without-mark-answered-y $'y\n' textpack nomark.txt
 run_case pack-without-mark-answered-n $'n\n' textpack nomark.txt
 # A failed write: the output is a link to a device that is always full.

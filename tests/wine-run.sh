@@ -4,4 +4,6 @@
 set -euo pipefail
 export WINEPREFIX="${WRENFALL_WINEPREFIX:-${WINEPREFIX:-$HOME/.wine}}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# A crash ends the program at once instead of waiting in Wine's debugger.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d}"
 exec wine "$@"

@@ -24,7 +24,7 @@ Checked check(const std::string& script, const CheckOptions& options = {}) {
   languages.base.path = "japanese.txt";
   languages.large.path = "japaneselarge.txt";
   std::FILE* file = file_holding(script);
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = create_temp_file();
   Checked c;
   EXPECT_TRUE(check_script(file, "s.txt", options, languages.base, languages.large, out, &c.counts));
   c.report = stream_bytes(out);

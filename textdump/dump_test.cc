@@ -21,8 +21,8 @@ struct Transcribed {
 Transcribed transcribe_bytes(const std::string& binary, uint8_t flags) {
   TestLanguages languages(language_file({kA}), language_file({kSword}));
   std::FILE* input = file_holding(binary);
-  std::FILE* output = std::tmpfile();
-  std::FILE* err = std::tmpfile();
+  std::FILE* output = create_temp_file();
+  std::FILE* err = create_temp_file();
   Transcribed t{false, "", "", flags};
   {
     Sink sink(output);

@@ -21,7 +21,7 @@ Extracted extract_catalogue(const std::string& script, const std::string& transl
   TestLanguages languages(language_file({kA}), language_file({kSword}));
   std::FILE* file = file_holding(script);
   std::FILE* translated = translation.empty() ? nullptr : file_holding(translation);
-  std::FILE* err = std::tmpfile();
+  std::FILE* err = create_temp_file();
   ExtractOptions options;
   options.script_name = "s.txt";
   options.translation = translated;
@@ -43,7 +43,7 @@ struct Applied {
 Applied apply_catalogue(const std::string& po, const std::string& script, bool untranslated_empty = false) {
   std::FILE* po_file = file_holding(po);
   std::FILE* script_file = file_holding(script);
-  std::FILE* err = std::tmpfile();
+  std::FILE* err = create_temp_file();
   ApplyOptions options;
   options.po_name = "t.po";
   options.untranslated_empty = untranslated_empty;

@@ -7,23 +7,21 @@
 bool is_utf8(const char* chars, size_t size) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(chars);
   for (size_t i = 0; i < size;) {
-    uint64_t word;
-    if (size - i >= 8 && (std::memcpy(&word, text + i, 8), (word & 0x8080808080808080ull) == 0)) {
-      i += 8;  // eight ASCII bytes at once
-      continue;
-    }
     unsigned char b = text[i];
-    if (b < 0x80) {
-      i++;
+    if (b < 0x80) {  // a run of ASCII, eight bytes at a time while it lasts
+      uint64_t word;
+      while (size - i >= 8 && (std::memcpy(&word, text + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+      while (i < size && text[i] < 0x80) i++;
       continue;
     }
-    if (b >= 0xE1 && b <= 0xEC && size - i >= 3 && (text[i + 1] & 0xC0) == 0x80 &&
-        (text[i + 2] & 0xC0) == 0x80) {
-      i += 3;  // the common three-byte character, with nothing to rule out
+    // A run of the common three-byte characters, with nothing to rule out.
+    uint16_t next;
+    if (static_cast<unsigned char>(b - 0xE1) < 12 && size - i >= 3 &&
+        (std::memcpy(&next, text + i + 1, 2), (next & 0xC0C0) == 0x8080)) {
+      i += 3;
       continue;
     }
-    size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                                : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     if (length == 0 || i + length > size) return false;
     for (size_t k = 1; k < length; k++)
       if ((text[i + k] & 0xC0) != 0x80) return false;
@@ -453,28 +451,44 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
   return table;
 }();
 
+// Writes the escape of a byte that needs one at w; returns its length.
+size_t write_escape(unsigned char c, char* w) {
+  char letter = c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c == '"' ? '"' : c == '\\' ? '\\' : 0;
+  w[0] = '\\';
+  if (letter != 0) {
+    w[1] = letter;
+    return 2;
+  }
+  w[1] = static_cast<char>('0' + (c >> 6));  // octal, three digits
+  w[2] = static_cast<char>('0' + ((c >> 3) & 7));
+  w[3] = static_cast<char>('0' + (c & 7));
+  return 4;
+}
+
 void append_piece(std::string* out, const char* from, const char* to) {
-  out->push_back('"');
+  // Escaped a block at a time into a buffer with room for the worst case,
+  // an octal escape for every byte, so that the string grows once a block.
+  constexpr size_t kBlock = 1024;
+  char buffer[1 + 4 * kBlock + 2];
+  char* w = buffer;
+  *w++ = '"';
   for (const char* p = from; p < to;) {
-    const char* run = p;  // characters that need no escape go over at once
-    while (p < to && !kNeedsEscape[static_cast<unsigned char>(*p)]) p++;
-    out->append(run, static_cast<size_t>(p - run));
-    if (p == to) break;
-    unsigned char c = static_cast<unsigned char>(*p++);
-    switch (c) {
-      case '\n': *out += "\\n"; break;
-      case '\t': *out += "\\t"; break;
-      case '\r': *out += "\\r"; break;
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      default: {
-        char octal[8];
-        std::snprintf(octal, sizeof octal, "\\%03o", c);
-        *out += octal;
-      }
+    const char* block_end = static_cast<size_t>(to - p) > kBlock ? p + kBlock : to;
+    for (; p < block_end; p++) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (kNeedsEscape[c])
+        w += write_escape(c, w);
+      else
+        *w++ = static_cast<char>(c);
+    }
+    if (p < to) {
+      out->append(buffer, static_cast<size_t>(w - buffer));
+      w = buffer;
     }
   }
-  *out += "\"\n";
+  *w++ = '"';
+  *w++ = '\n';
+  out->append(buffer, static_cast<size_t>(w - buffer));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr uint64_t kNoEntry = UINT64_MAX;
 struct ScriptEntry {
   uint64_t entry;        // the entry it fills, or kNoEntry
   uint64_t line;         // the editor's line, from 1
-  std::string message;   // its text in message form
+  size_t message_begin = 0, message_size = 0;  // its text in message form, in EntryReader::texts
   std::string original;  // the line as written, without its line end
   size_t text_start = 0; // where its text begins in `original`
   uint64_t size = 0;     // the bytes of its string in the binary
@@ -35,11 +35,10 @@ std::string entry_name(uint64_t entry) {
   return std::string(field, format_line_number(static_cast<uint32_t>(entry), field) - 1);
 }
 
-// Sets *message to the text of a line in message form: the line-break
+// Appends to *message the text of a line in message form: the line-break
 // escape becomes a line break, everything else stays as it is written, up to
 // where textpack ends the text.
 void message_of(const ScriptLine& line, size_t start, std::string* message) {
-  message->clear();
   const char* bytes = reinterpret_cast<const char*>(line.bytes.data());
   size_t run = start;  // the bytes since the last line break go over at once
   size_t stop = walk_script_text(line.bytes.data(), start, line.text_end,
@@ -72,6 +71,11 @@ struct EntryReader {
   uint64_t editor_line = 1;
   uint64_t lines = 0;
   std::vector<ScriptEntry> entries;
+  std::string texts;  // the entries' messages, one after another
+
+  std::string_view message(const ScriptEntry& e) const {
+    return std::string_view(texts).substr(e.message_begin, e.message_size);
+  }
 
   // Reads `line` into *e, whose strings keep their room from line to line.
   // Returns the line's parts.
@@ -84,7 +88,9 @@ struct EntryReader {
     else
       e->entry = 0;  // textpack reads no digits as 0
     e->line = editor_line;
-    message_of(line, parts.text_start, &e->message);
+    e->message_begin = texts.size();
+    message_of(line, parts.text_start, &texts);
+    e->message_size = texts.size() - e->message_begin;
     if (keep_original) {
       size_t end = line.length;
       if (end > 0 && line.bytes[end - 1] == '\n') end--;
@@ -185,9 +191,9 @@ std::string header(const ExtractOptions& options) {
   return h;
 }
 
-bool same_line_breaks_at_ends(const std::string& a, const std::string& b) {
-  auto starts = [](const std::string& s) { return !s.empty() && s.front() == '\n'; };
-  auto ends = [](const std::string& s) { return !s.empty() && s.back() == '\n'; };
+bool same_line_breaks_at_ends(std::string_view a, std::string_view b) {
+  auto starts = [](std::string_view s) { return !s.empty() && s.front() == '\n'; };
+  auto ends = [](std::string_view s) { return !s.empty() && s.back() == '\n'; };
   return starts(a) == starts(b) && ends(a) == ends(b);
 }
 
@@ -197,17 +203,17 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
                 const LanguageFile& large, std::string* po, std::FILE* err) {
   EntryReader reader;
   read_entries_with_sizes(script, options.in_series, base, large, &reader);
-  EntryReader translation;
+  EntryReader translated_script;
   std::unordered_map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
   if (options.translation != nullptr) {
-    read_entries(options.translation, options.in_series, &translation);
-    for (const ScriptEntry& e : translation.entries)
+    read_entries(options.translation, options.in_series, &translated_script);
+    for (const ScriptEntry& e : translated_script.entries)
       if (e.entry != kNoEntry) translated[e.entry] = &e;
   }
   std::vector<const ScriptEntry*> kept = kept_entries(reader, options.script_name, err);
   bool clean = true;
   for (const ScriptEntry* e : kept) {
-    if (is_utf8(e->message.data(), e->message.size())) continue;
+    if (is_utf8(reader.message(*e).data(), e->message_size)) continue;
     std::fprintf(err, "%s:%llu: error: entry %s: the text is not UTF-8, which a PO file cannot hold\n",
                  options.script_name.c_str(), static_cast<unsigned long long>(e->line),
                  entry_name(e->entry).c_str());
@@ -217,16 +223,21 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
     return false;
   }
   *po = header(options);
-  po->reserve(reader.entries.size() * 64 + options.script_name.size() * reader.entries.size());
+  // Room for the texts escaped, twice over where a translation is given,
+  // and the lines around them.
+  po->reserve((options.translation != nullptr ? 4 : 2) * reader.texts.size() +
+              kept.size() * (96 + options.script_name.size()));
   for (const ScriptEntry* e : kept) {
-    if (e->message.empty()) continue;
-    std::string translation;
+    if (e->message_size == 0) continue;
+    std::string_view message = reader.message(*e);
+    std::string_view translation;
     const ScriptEntry* translated_entry = nullptr;
     auto found = translated.find(e->entry);
     if (found != translated.end()) {
       translated_entry = found->second;
-      if (is_utf8(translated_entry->message.data(), translated_entry->message.size()))
-        translation = translated_entry->message;
+      std::string_view text = translated_script.message(*translated_entry);
+      if (is_utf8(text.data(), text.size()))
+        translation = text;
       else
         std::fprintf(err, "%s:%llu: warning: entry %s: the translation is not UTF-8: left out\n",
                      options.translation_name.c_str(),
@@ -240,7 +251,7 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
     po->push_back(':');
     *po += std::to_string(e->line);
     po->push_back('\n');
-    if (!translation.empty() && !same_line_breaks_at_ends(e->message, translation)) {
+    if (!translation.empty() && !same_line_breaks_at_ends(message, translation)) {
       // gettext wants a translation to begin and end with a line break
       // where its source does; one that does not is left for review.
       *po += "#, fuzzy\n";
@@ -250,7 +261,7 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
                    static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
     }
     append_po_string(po, "msgctxt", entry_name(e->entry));
-    append_po_string(po, "msgid", e->message);
+    append_po_string(po, "msgid", message);
     append_po_string(po, "msgstr", translation);
   }
   return true;
@@ -334,10 +345,11 @@ int first_ending_byte(std::string_view text) {
   return -1;
 }
 
-// The translation of `e` in c->translation, or false. Warns where the
-// message's source is not the entry's text, or where the translation would
-// end the entry early.
-bool translation_of(Catalogue* c, const ScriptEntry& e, const ApplyOptions& options, std::FILE* err) {
+// The translation of `e`, whose text in message form is `text`, in
+// c->translation, or false. Warns where the message's source is not the
+// entry's text, or where the translation would end the entry early.
+bool translation_of(Catalogue* c, const ScriptEntry& e, std::string_view text, const ApplyOptions& options,
+                    std::FILE* err) {
   size_t first, last;
   messages_of(c, e.entry, &first, &last);
   if (first == last) return false;
@@ -345,7 +357,7 @@ bool translation_of(Catalogue* c, const ScriptEntry& e, const ApplyOptions& opti
   for (size_t k = first; k < last; k++) {
     size_t message = c->by_entry[k].second;
     c->used[message] = true;
-    if (c->po.text(c->po.entries[message].id) == e.message) chosen = &c->po.entries[message];
+    if (c->po.text(c->po.entries[message].id) == text) chosen = &c->po.entries[message];
   }
   const char* name = options.po_name.c_str();
   if (chosen == nullptr) {
@@ -392,13 +404,14 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   ScriptLine line;
   ScriptEntry e;
   while (read_script_line(&input, &line)) {
+    reader.texts.clear();  // one line at a time
     reader.read(line, &e);
     if (e.entry == kNoEntry) {  // a number that no table holds: the line as it is
       *script_out += e.original;
     } else {
       char field[kLineNumberFieldMax];
       script_out->append(field, format_line_number(static_cast<uint32_t>(e.entry), field));
-      if (translation_of(&catalogue, e, options, err))
+      if (translation_of(&catalogue, e, reader.message(e), options, err))
         append_script_text(script_out, catalogue.translation);
       else if (!options.untranslated_empty)
         script_out->append(e.original, e.text_start, std::string::npos);

@@ -25,14 +25,7 @@ uint32_t normalized_key(const unsigned char* bytes) {
 uint32_t key_home(uint32_t key) { return (key * 2654435761u) >> (32 - kKeySlotBits); }
 
 // Keeps the first (lowest) position seen for a key.
-void remember_key(GlyphTables* tables, const unsigned char* bytes, uint16_t position) {
-  int32_t index = character_index(bytes);
-  if (index >= 0) {
-    uint16_t& kept = tables->character_positions[static_cast<size_t>(index)];
-    if (kept == kNoGlyph) kept = position;
-    return;
-  }
-  uint32_t key = normalized_key(bytes);
+void remember_key(GlyphTables* tables, uint32_t key, uint16_t position) {
   uint32_t mask = (1u << kKeySlotBits) - 1;
   for (uint32_t slot = key_home(key);; slot = (slot + 1) & mask) {
     if (tables->key_slots[slot] == 0) {
@@ -55,8 +48,8 @@ uint32_t find_key(const GlyphTables& tables, uint32_t key) {
 
 // The lowest position below 8192 whose line starts with `key`, or kNoPosition.
 inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
-  uint32_t position;
-  return find_glyph(key, file, &position) ? position : kNoPosition;
+  uint32_t position = find_key(file.tables, normalized_key(key));
+  return position < file.line_count ? position : kNoPosition;
 }
 
 // Asks `question` until `*name` opens for reading as text.
@@ -116,7 +109,6 @@ uint32_t build_temp_index(LanguageFile* file) {
   GlyphTables& tables = file->tables;
   tables = GlyphTables{};
   tables.text_starts.push_back(0);
-  tables.character_positions.assign(size_t{1} << 16, kNoGlyph);
   tables.key_slots.assign(size_t{1} << kKeySlotBits, 0);
   tables.key_positions.assign(size_t{1} << kKeySlotBits, 0);
 
@@ -134,7 +126,8 @@ uint32_t build_temp_index(LanguageFile* file) {
     }
     if (count < kGlyphNumberLimit) {
       size_t end = std::strlen(read.text);
-      remember_key(&tables, reinterpret_cast<const unsigned char*>(read.text), static_cast<uint16_t>(count));
+      remember_key(&tables, normalized_key(reinterpret_cast<const unsigned char*>(read.text)),
+                   static_cast<uint16_t>(count));
       while (end > 0 && static_cast<unsigned char>(read.text[end - 1]) < 0x20) end--;
       tables.texts.append(read.text, end);
       tables.text_starts.push_back(static_cast<uint32_t>(tables.texts.size()));
@@ -189,10 +182,10 @@ void close_language_file(LanguageFile* file) {
   file->stream = nullptr;
 }
 
-bool find_other_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                      uint32_t* glyph_number) {
-  uint32_t position = find_key(file.tables, normalized_key(key));
-  if (position >= file.line_count) return false;
+bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                uint32_t* glyph_number) {
+  uint32_t position = glyph_position(key, file);
+  if (position == kNoPosition) return false;
   *glyph_number = position;
   return true;
 }

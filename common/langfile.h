@@ -54,22 +54,9 @@ struct GlyphTables {
   std::string texts;                  // the texts, back to back
   std::vector<uint32_t> text_starts;  // position k's text is [text_starts[k], text_starts[k+1])
   std::vector<char> readable;         // 0 where the read met the end of the file at once
-  // The lowest position of each key: the well-formed three-byte UTF-8
-  // characters (lead byte 0xE0..0xEF, two continuation bytes) straight from
-  // their 16 bits of value, kNoGlyph where none; the other keys by open
-  // addressing (key + 1, or 0 for a free slot).
-  std::vector<uint16_t> character_positions;
-  std::vector<uint32_t> key_slots;
+  std::vector<uint32_t> key_slots;    // open addressing: key + 1, or 0 for a free slot
   std::vector<uint16_t> key_positions;
 };
-
-constexpr uint16_t kNoGlyph = 0xFFFF;
-
-// The value bits of a key that is a well-formed three-byte character, or -1.
-inline int32_t character_index(const unsigned char key[kGlyphKeySize]) {
-  if ((key[0] & 0xF0) != 0xE0 || (key[1] & 0xC0) != 0x80 || (key[2] & 0xC0) != 0x80) return -1;
-  return ((key[0] & 0x0F) << 12) | ((key[1] & 0x3F) << 6) | (key[2] & 0x3F);
-}
 
 struct LanguageFile {
   std::string path;                  // the name under which the file was opened
@@ -116,17 +103,8 @@ void close_language_file(LanguageFile* file);
 
 // Looks for the line whose first three bytes equal `key`, as encode_glyph
 // does, and sets *glyph_number to its position. Returns false when none.
-bool find_other_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                      uint32_t* glyph_number);
-inline bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                       uint32_t* glyph_number) {
-  int32_t index = character_index(key);
-  if (index < 0 || file.tables.character_positions.empty()) return find_other_glyph(key, file, glyph_number);
-  uint16_t position = file.tables.character_positions[static_cast<size_t>(index)];
-  if (position == kNoGlyph || position >= file.line_count) return false;
-  *glyph_number = position;
-  return true;
-}
+bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                uint32_t* glyph_number);
 
 // Looks for the line whose first three bytes equal `key`, compared as a
 // bounded string comparison that stops early at a 0x00 byte; the lowest

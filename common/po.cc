@@ -498,7 +498,8 @@ void append_po_string(std::string* out, const char* keyword, std::string_view va
   out->push_back(' ');
   const char* text = value.data();
   const char* end = text + value.size();
-  const char* line_break = static_cast<const char*>(std::memchr(text, '\n', value.size()));
+  const char* line_break =
+      value.empty() ? nullptr : static_cast<const char*>(std::memchr(text, '\n', value.size()));
   if (line_break == nullptr || line_break + 1 == end) {
     append_piece(out, text, end);
     return;

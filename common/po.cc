@@ -233,11 +233,12 @@ size_t read_piece(Indexer* r, size_t at) {
   size_t i = after;
   while (i < file.size() && (file[i] == ' ' || file[i] == '\t')) i++;
   if (!line_ends_at(file, i)) return r->stop("something follows the string on its line");
+  size_t next = i + (i < file.size() && file[i] == '\r' ? 2 : 1);  // past the line end
   if (r->text != nullptr) {
     r->text->size = static_cast<uint32_t>(w - r->values - r->text->begin);
     r->kept_end = static_cast<size_t>(w - r->values);
   }
-  return i < file.size() ? next_line(file, i) : i;
+  return next < file.size() ? next : file.size();
 }
 
 // Makes the next pieces go to *text, which begins where the kept values end;

@@ -33,6 +33,14 @@ struct HexRead {
 
 // Reads a base-16 number as strtoll does.
 HexRead parse_hex(const unsigned char* text, size_t length) {
+  // The common form first: four digits and what ends them, as textdump
+  // writes line numbers and textpo contexts.
+  if (length >= 4 && kHexValues[text[0]] >= 0 && kHexValues[text[1]] >= 0 && kHexValues[text[2]] >= 0 &&
+      kHexValues[text[3]] >= 0 && (length == 4 || kHexValues[text[4]] < 0)) {
+    int64_t value = (kHexValues[text[0]] << 12) | (kHexValues[text[1]] << 8) | (kHexValues[text[2]] << 4) |
+                    kHexValues[text[3]];
+    return {value, 0, 0, 4};
+  }
   size_t i = 0;
   while (i < length && is_c_space(text[i])) i++;
   const size_t space_end = i;

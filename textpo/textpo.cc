@@ -24,7 +24,8 @@ struct ScriptEntry {
   uint64_t entry;        // the entry it fills, or kNoEntry
   uint64_t line;         // the editor's line, from 1
   size_t message_begin = 0, message_size = 0;  // its text in message form, in EntryReader::texts
-  std::string original;  // the line as written, without its line end
+  std::string_view original;  // the line as written, without its line end,
+                              // while the line that it was read from stands
   size_t text_start = 0; // where its text begins in `original`
   uint64_t size = 0;     // the bytes of its string in the binary
 };
@@ -95,7 +96,7 @@ struct EntryReader {
       size_t end = line.length;
       if (end > 0 && line.bytes[end - 1] == '\n') end--;
       if (end > 0 && line.bytes[end - 1] == '\r') end--;
-      e->original.assign(reinterpret_cast<const char*>(line.bytes.data()), end);
+      e->original = std::string_view(reinterpret_cast<const char*>(line.bytes.data()), end);
       e->text_start = std::min(parts.text_start, end);
     }
     lines++;
@@ -414,7 +415,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
       if (translation_of(&catalogue, e, reader.message(e), options, err))
         append_script_text(script_out, catalogue.translation);
       else if (!options.untranslated_empty)
-        script_out->append(e.original, e.text_start, std::string::npos);
+        script_out->append(e.original.substr(e.text_start));
     }
     *script_out += kLineEnd;
     if (line.met_end) break;

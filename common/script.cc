@@ -33,13 +33,16 @@ struct HexRead {
 
 // Reads a base-16 number as strtoll does.
 HexRead parse_hex(const unsigned char* text, size_t length) {
-  // The common form first: four digits and what ends them, as textdump
-  // writes line numbers and textpo contexts.
+  // The common form first: four digits or a few more, as textdump writes
+  // line numbers and textpo contexts, with no room to overflow.
   if (length >= 4 && kHexValues[text[0]] >= 0 && kHexValues[text[1]] >= 0 && kHexValues[text[2]] >= 0 &&
-      kHexValues[text[3]] >= 0 && (length == 4 || kHexValues[text[4]] < 0)) {
-    int64_t value = (kHexValues[text[0]] << 12) | (kHexValues[text[1]] << 8) | (kHexValues[text[2]] << 4) |
-                    kHexValues[text[3]];
-    return {value, 0, 0, 4};
+      kHexValues[text[3]] >= 0) {
+    uint64_t value = static_cast<uint64_t>((kHexValues[text[0]] << 12) | (kHexValues[text[1]] << 8) |
+                                           (kHexValues[text[2]] << 4) | kHexValues[text[3]]);
+    size_t i = 4;
+    for (int digit; i < length && i < 15 && (digit = kHexValues[text[i]]) >= 0; i++)
+      value = (value << 4) | static_cast<uint64_t>(digit);
+    if (i < 15) return {static_cast<int64_t>(value), 0, 0, i};
   }
   size_t i = 0;
   while (i < length && is_c_space(text[i])) i++;

@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cerrno>
 #include <cstring>
@@ -61,6 +62,13 @@ std::string bytes_text(uint64_t n) {
 std::string entry_name(uint64_t entry) { return format("%04llX", static_cast<unsigned long long>(entry)); }
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// True when both bytes at `p` are continuation bytes of UTF-8.
+bool continues_character(const unsigned char* p) {
+  uint16_t two;
+  std::memcpy(&two, p, 2);
+  return (two & 0xC0C0) == 0x8080;
+}
 
 // Shows bytes of a script in a message: printable ASCII as it is, the rest
 // as \r, \n, \t or \xNN.
@@ -327,6 +335,13 @@ bool is_plain_escape(unsigned char letter) {
   }
 }
 
+// The bytes 0x20..0x7F but the backslash.
+constexpr std::array<bool, 256> kStandsForItself = [] {
+  std::array<bool, 256> table{};
+  for (int x = 0x20; x < 0x80; x++) table[x] = x != kEscapeByte;
+  return table;
+}();
+
 // True when the text has nothing to report: printable ASCII, the escapes
 // that need no look, and whole three-byte characters, up to the line end.
 // Most lines of a script are such lines, and are passed over at once.
@@ -338,13 +353,13 @@ bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
   if (end > 0 && b[end - 1] == '\r') end--;
   for (size_t i = start; i < end;) {
     unsigned char x = b[i];
-    if (x >= 0x20 && x < 0x80 && x != kEscapeByte) {
+    if (kStandsForItself[x]) {
       i++;
+    } else if (static_cast<unsigned char>(x - 0xE1) < 12 && end - i >= kCharacterSize &&
+               continues_character(b + i + 1)) {
+      i += kCharacterSize;  // the common three-byte characters
     } else if (x == kEscapeByte && i + 1 < end && is_plain_escape(b[i + 1])) {
       i += kEscapeSize;
-    } else if (x >= 0xE1 && x <= 0xEC && end - i >= kCharacterSize && is_continuation(b[i + 1]) &&
-               is_continuation(b[i + 2])) {
-      i += kCharacterSize;
     } else {
       return false;
     }

@@ -8,22 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kKeySlotBits = 14;  // 16384 slots for at most 8192 keys
-constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
-
-// A three-byte key as the bounded comparison sees it: the bytes after the
-// first 0x00 take no part, so they are made 0.
-uint32_t normalized_key(const unsigned char* bytes) {
-  uint32_t key = 0;
-  for (size_t i = 0; i < kGlyphKeySize; i++) {
-    if (bytes[i] == 0) return key << (8 * (kGlyphKeySize - i));
-    key = (key << 8) | bytes[i];
-  }
-  return key;
-}
-
-uint32_t key_home(uint32_t key) { return (key * 2654435761u) >> (32 - kKeySlotBits); }
-
 // Keeps the first (lowest) position seen for a key.
 void remember_key(GlyphTables* tables, uint32_t key, uint16_t position) {
   uint32_t mask = (1u << kKeySlotBits) - 1;
@@ -35,21 +19,6 @@ void remember_key(GlyphTables* tables, uint32_t key, uint16_t position) {
     }
     if (tables->key_slots[slot] == key + 1) return;
   }
-}
-
-uint32_t find_key(const GlyphTables& tables, uint32_t key) {
-  if (tables.key_slots.empty()) return kNoPosition;
-  uint32_t mask = (1u << kKeySlotBits) - 1;
-  for (uint32_t slot = key_home(key);; slot = (slot + 1) & mask) {
-    if (tables.key_slots[slot] == 0) return kNoPosition;
-    if (tables.key_slots[slot] == key + 1) return tables.key_positions[slot];
-  }
-}
-
-// The lowest position below 8192 whose line starts with `key`, or kNoPosition.
-inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
-  uint32_t position = find_key(file.tables, normalized_key(key));
-  return position < file.line_count ? position : kNoPosition;
 }
 
 // Asks `question` until `*name` opens for reading as text.
@@ -180,14 +149,6 @@ void close_language_file(LanguageFile* file) {
   if (file->stream != nullptr) std::fclose(file->stream);
   file->index_stream = nullptr;
   file->stream = nullptr;
-}
-
-bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                uint32_t* glyph_number) {
-  uint32_t position = glyph_position(key, file);
-  if (position == kNoPosition) return false;
-  *glyph_number = position;
-  return true;
 }
 
 bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,

@@ -101,10 +101,48 @@ bool open_language_file(const std::string& name, LanguageFile* file, bool* index
 // Closes the file and its temporary index (which then vanishes).
 void close_language_file(LanguageFile* file);
 
+// The lookup of GlyphTables' keys, inline: the compilers look up every
+// character of a script.
+constexpr uint32_t kKeySlotBits = 14;  // 16384 slots for at most 8192 keys
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+
+// A three-byte key as the bounded comparison sees it: the bytes after the
+// first 0x00 take no part, so they are made 0.
+inline uint32_t normalized_key(const unsigned char* bytes) {
+  uint32_t key = 0;
+  for (size_t i = 0; i < kGlyphKeySize; i++) {
+    if (bytes[i] == 0) return key << (8 * (kGlyphKeySize - i));
+    key = (key << 8) | bytes[i];
+  }
+  return key;
+}
+
+inline uint32_t key_home(uint32_t key) { return (key * 2654435761u) >> (32 - kKeySlotBits); }
+
+inline uint32_t find_key(const GlyphTables& tables, uint32_t key) {
+  if (tables.key_slots.empty()) return kNoPosition;
+  uint32_t mask = (1u << kKeySlotBits) - 1;
+  for (uint32_t slot = key_home(key);; slot = (slot + 1) & mask) {
+    if (tables.key_slots[slot] == 0) return kNoPosition;
+    if (tables.key_slots[slot] == key + 1) return tables.key_positions[slot];
+  }
+}
+
+// The lowest position below 8192 whose line starts with `key`, or kNoPosition.
+inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
+  uint32_t position = find_key(file.tables, normalized_key(key));
+  return position < file.line_count ? position : kNoPosition;
+}
+
 // Looks for the line whose first three bytes equal `key`, as encode_glyph
 // does, and sets *glyph_number to its position. Returns false when none.
-bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                uint32_t* glyph_number);
+inline bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
+                       uint32_t* glyph_number) {
+  uint32_t position = glyph_position(key, file);
+  if (position == kNoPosition) return false;
+  *glyph_number = position;
+  return true;
+}
 
 // Looks for the line whose first three bytes equal `key`, compared as a
 // bounded string comparison that stops early at a 0x00 byte; the lowest

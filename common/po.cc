@@ -444,11 +444,15 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
 
 namespace {
 
-// The bytes that a PO string cannot hold as they are.
-constexpr std::array<bool, 256> kNeedsEscape = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; c++) table[c] = true;
-  table['"'] = table['\\'] = table[0x7F] = true;
+// What each byte of a value asks of the writer: nothing, an escape (the
+// bytes that a PO string cannot hold as they are), or a look at the UTF-8
+// character that it begins.
+enum : uint8_t { kAsItIs, kEscaped, kCharacterStart };
+constexpr std::array<uint8_t, 256> kValueByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; c++) table[c] = kEscaped;
+  table['"'] = table['\\'] = table[0x7F] = kEscaped;
+  for (int c = 0x80; c < 0x100; c++) table[c] = kCharacterStart;
   return table;
 }();
 
@@ -466,23 +470,47 @@ size_t write_escape(unsigned char c, char* w) {
   return 4;
 }
 
-void append_piece(std::string* out, const char* from, const char* to) {
+// Appends text[0..size) as one quoted piece and a line end. Returns false
+// when the text is not UTF-8 (it is written all the same).
+bool append_piece(std::string* out, const char* text, size_t size) {
   // Escaped a block at a time into a buffer with room for the worst case,
-  // an octal escape for every byte, so that the string grows once a block.
+  // an octal escape for every byte (and a character begun at the block's
+  // end), so that the string grows once a block.
   constexpr size_t kBlock = 1024;
-  char buffer[1 + 4 * kBlock + 2];
+  char buffer[1 + 4 * kBlock + 4 + 2];
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + size;
+  bool utf8 = true;
   char* w = buffer;
   *w++ = '"';
-  for (const char* p = from; p < to;) {
-    const char* block_end = static_cast<size_t>(to - p) > kBlock ? p + kBlock : to;
-    for (; p < block_end; p++) {
-      unsigned char c = static_cast<unsigned char>(*p);
-      if (kNeedsEscape[c])
-        w += write_escape(c, w);
-      else
+  while (p < end) {
+    const unsigned char* block_end = static_cast<size_t>(end - p) > kBlock ? p + kBlock : end;
+    while (p < block_end) {
+      unsigned char c = *p;
+      uint8_t kind = kValueByte[c];
+      if (kind == kAsItIs) {
         *w++ = static_cast<char>(c);
+        p++;
+      } else if (kind == kEscaped) {
+        w += write_escape(c, w);
+        p++;
+      } else if (static_cast<unsigned char>(c - 0xE1) < 12 && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+                 (p[2] & 0xC0) == 0x80) {
+        std::memcpy(w, p, 3);  // the common three-byte character, with nothing to rule out
+        w += 3;
+        p += 3;
+      } else {
+        size_t length = utf8_length(p, static_cast<size_t>(end - p));
+        if (length == 0) {
+          utf8 = false;
+          length = 1;
+        }
+        std::memcpy(w, p, length);
+        w += length;
+        p += length;
+      }
     }
-    if (p < to) {
+    if (p < end) {
       out->append(buffer, static_cast<size_t>(w - buffer));
       w = buffer;
     }
@@ -490,26 +518,26 @@ void append_piece(std::string* out, const char* from, const char* to) {
   *w++ = '"';
   *w++ = '\n';
   out->append(buffer, static_cast<size_t>(w - buffer));
+  return utf8;
 }
 
 }  // namespace
 
-void append_po_string(std::string* out, const char* keyword, std::string_view value) {
+bool append_po_string(std::string* out, std::string_view keyword, std::string_view value) {
   *out += keyword;
   out->push_back(' ');
   const char* text = value.data();
   const char* end = text + value.size();
   const char* line_break =
       value.empty() ? nullptr : static_cast<const char*>(std::memchr(text, '\n', value.size()));
-  if (line_break == nullptr || line_break + 1 == end) {
-    append_piece(out, text, end);
-    return;
-  }
+  if (line_break == nullptr || line_break + 1 == end) return append_piece(out, text, value.size());
   *out += "\"\"\n";
+  bool utf8 = true;
   for (const char* from = text; from < end;) {
     const char* found = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
     const char* to = found == nullptr ? end : found + 1;
-    append_piece(out, from, to);
+    utf8 = append_piece(out, from, static_cast<size_t>(to - from)) && utf8;
     from = to;
   }
+  return utf8;
 }

@@ -87,4 +87,6 @@ bool is_utf8(const char* text, size_t size);
 
 // Appends `keyword` and `value` as a PO string: one quoted piece, or, when
 // the value holds line breaks, an empty first piece and one piece per line.
-void append_po_string(std::string* out, const char* keyword, std::string_view value);
+// Returns false when the value is not UTF-8, which a PO file cannot hold
+// (it is appended all the same).
+bool append_po_string(std::string* out, std::string_view keyword, std::string_view value);

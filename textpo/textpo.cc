@@ -1,6 +1,7 @@
 #include "textpo.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -29,6 +30,33 @@ struct ScriptEntry {
   size_t text_start = 0; // where its text begins in `original`
   uint64_t size = 0;     // the bytes of its string in the binary
 };
+
+// Appends `value` in decimal.
+void append_number(std::string* out, uint64_t value) {
+  char digits[20];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out->append(first, static_cast<size_t>(digits + sizeof digits - first));
+}
+
+// Appends what printf would write.
+void append_format(std::string* out, const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    size_t at = out->size();
+    out->resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(out->data() + at, static_cast<size_t>(n) + 1, format, again);
+    out->resize(at + static_cast<size_t>(n));
+  }
+  va_end(again);
+}
 
 // The entry number as the line number field writes it, without the tab.
 std::string entry_name(uint64_t entry) {
@@ -212,25 +240,26 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
       if (e.entry != kNoEntry) translated[e.entry] = &e;
   }
   std::vector<const ScriptEntry*> kept = kept_entries(reader, options.script_name, err);
-  bool clean = true;
-  for (const ScriptEntry* e : kept) {
-    if (is_utf8(reader.message(*e).data(), e->message_size)) continue;
-    std::fprintf(err, "%s:%llu: error: entry %s: the text is not UTF-8, which a PO file cannot hold\n",
-                 options.script_name.c_str(), static_cast<unsigned long long>(e->line),
-                 entry_name(e->entry).c_str());
-    clean = false;
-  }
-  if (!clean) {
-    return false;
-  }
   *po = header(options);
   // Room for the texts escaped, twice over where a translation is given,
   // and the lines around them.
   po->reserve((options.translation != nullptr ? 4 : 2) * reader.texts.size() +
               kept.size() * (96 + options.script_name.size()));
+  bool clean = true;
+  std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
+  auto report_not_utf8 = [&](const ScriptEntry& e) {
+    std::fprintf(err, "%s:%llu: error: entry %s: the text is not UTF-8, which a PO file cannot hold\n",
+                 options.script_name.c_str(), static_cast<unsigned long long>(e.line),
+                 entry_name(e.entry).c_str());
+    clean = false;
+  };
   for (const ScriptEntry* e : kept) {
-    if (e->message_size == 0) continue;
     std::string_view message = reader.message(*e);
+    if (!clean) {  // no catalogue now: only the other errors to find
+      if (!is_utf8(message.data(), message.size())) report_not_utf8(*e);
+      continue;
+    }
+    if (message.empty()) continue;
     std::string_view translation;
     const ScriptEntry* translated_entry = nullptr;
     auto found = translated.find(e->entry);
@@ -240,31 +269,39 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
       if (is_utf8(text.data(), text.size()))
         translation = text;
       else
-        std::fprintf(err, "%s:%llu: warning: entry %s: the translation is not UTF-8: left out\n",
-                     options.translation_name.c_str(),
-                     static_cast<unsigned long long>(translated_entry->line),
-                     entry_name(e->entry).c_str());
+        append_format(&warnings, "%s:%llu: warning: entry %s: the translation is not UTF-8: left out\n",
+                      options.translation_name.c_str(),
+                      static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
     }
     *po += "\n#. ";
-    *po += std::to_string(e->size);
+    append_number(po, e->size);
     *po += " bytes\n#: ";
     *po += options.script_name;
     po->push_back(':');
-    *po += std::to_string(e->line);
+    append_number(po, e->line);
     po->push_back('\n');
     if (!translation.empty() && !same_line_breaks_at_ends(message, translation)) {
       // gettext wants a translation to begin and end with a line break
       // where its source does; one that does not is left for review.
       *po += "#, fuzzy\n";
-      std::fprintf(err, "%s:%llu: warning: entry %s: the translation begins or ends with a line "
-                        "break where the text does not (or the other way round): marked fuzzy\n",
-                   options.translation_name.c_str(),
-                   static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+      append_format(&warnings,
+                    "%s:%llu: warning: entry %s: the translation begins or ends with a line "
+                    "break where the text does not (or the other way round): marked fuzzy\n",
+                    options.translation_name.c_str(),
+                    static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
     }
     append_po_string(po, "msgctxt", entry_name(e->entry));
-    append_po_string(po, "msgid", message);
+    if (!append_po_string(po, "msgid", message)) {
+      report_not_utf8(*e);
+      continue;
+    }
     append_po_string(po, "msgstr", translation);
   }
+  if (!clean) {
+    po->clear();
+    return false;
+  }
+  std::fputs(warnings.c_str(), err);
   return true;
 }
 

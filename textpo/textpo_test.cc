@@ -95,6 +95,15 @@ TEST(TextpoExtract, TranslationsAndTheLinesThatTextpackKeeps) {
   e = extract_catalogue(kBom + "0000\tA\xFF" "B\r\n");
   EXPECT_FALSE(e.ok);
   EXPECT_EQ(e.err, "s.txt:1: error: entry 0000: the text is not UTF-8, which a PO file cannot hold\n");
+  // Every such entry is named, and nothing else: a catalogue that cannot be
+  // made has no warnings about its translations.
+  e = extract_catalogue(kBom + "0000\tA\\n\r\n0001\t\xE3\x81\r\n0002\tC\r\n0003\t\xC3\x28\r\n",
+                        kBom + "0000\tX\r\n");
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.po, "");
+  EXPECT_EQ(e.err,
+            "s.txt:2: error: entry 0001: the text is not UTF-8, which a PO file cannot hold\n"
+            "s.txt:4: error: entry 0003: the text is not UTF-8, which a PO file cannot hold\n");
 }
 
 TEST(TextpoApply, TranslationsReplaceTheTexts) {

@@ -106,12 +106,12 @@ TEST(TextcheckCommandLine, LanguageFilesAndRelativeNames) {
   // are taken from the current directory.
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
-  std::filesystem::create_directory(dir + "/work");
-  write_file(dir + "/work/s.txt", kBom + "0000\t" + kA + "\r\n");
-  write_file(dir + "/work/font.txt", language_file({kSword}));
-  write_file(dir + "/work/fontlarge.txt", language_file({kA}));
+  std::filesystem::create_directory(dir + "/project");
+  write_file(dir + "/project/s.txt", kBom + "0000\t" + kA + "\r\n");
+  write_file(dir + "/project/font.txt", language_file({kSword}));
+  write_file(dir + "/project/fontlarge.txt", language_file({kA}));
   RunOptions options = tool_in(dir, TEXTCHECK_PATH);
-  options.cwd = dir + "/work";
+  options.cwd = dir + "/project";
   options.args = {"s.txt"};
   RunResult run = run_program(options);
   EXPECT_EQ(run.exit_code, 0);
@@ -124,7 +124,7 @@ TEST(TextcheckCommandLine, LanguageFilesAndRelativeNames) {
                 "' (U+3042) is not in the base language file \"font.txt\"; the large one holds "
                 "it: write \\l before it\n"
                 "s.txt: 1 entries, 5 bytes packed, 5 bytes condensed, 1 errors, 0 warnings\n");
-  EXPECT_EQ(list_dir(dir + "/work"), (std::vector<std::string>{"font.txt", "fontlarge.txt", "s.txt"}));
+  EXPECT_EQ(list_dir(dir + "/project"), (std::vector<std::string>{"font.txt", "fontlarge.txt", "s.txt"}));
 }
 
 TEST(TextcheckCommandLine, ExitStatusAndBudget) {

@@ -131,3 +131,8 @@ bool is_path_separator(char c);
 // The length of a path's root that is not a directory's name: a drive
 // ("C:") on Windows, 0 otherwise.
 size_t drive_prefix_length(const std::string& path);
+
+#ifdef _WIN32
+// A UTF-8 text in the wide characters of the Win32 calls.
+std::wstring utf16_of(const std::string& text);
+#endif

@@ -10,15 +10,15 @@
 
 #include "platform.h"
 
-namespace {
-
-std::wstring widen(const std::string& text) {
+std::wstring utf16_of(const std::string& text) {
   if (text.empty()) return std::wstring();
   int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
 }
+
+namespace {
 
 std::string narrow(const wchar_t* wide, size_t size) {
   if (size == 0) return std::string();
@@ -29,6 +29,19 @@ std::string narrow(const wchar_t* wide, size_t size) {
 }
 
 HANDLE handle_of(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+// The most that one ReadFile or WriteFile call is asked to move.
+constexpr size_t kLargestTransfer = 0x40000000;
+
+// A request to read or write at `position`.
+OVERLAPPED at_position(uint64_t position) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return at;
+}
+
+DWORD transfer_size(size_t left) { return static_cast<DWORD>(left > kLargestTransfer ? kLargestTransfer : left); }
 
 FileId id_from(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -115,7 +128,7 @@ FileId id_of(std::FILE* file) {
 }
 
 FileId id_of_name(const std::string& name) {
-  HANDLE handle = CreateFileW(widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE handle = CreateFileW(utf16_of(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileId{};
   FileId id = id_from(handle);
@@ -125,7 +138,7 @@ FileId id_of_name(const std::string& name) {
 
 PathKind kind_of_name(const std::string& name) {
   if (name.empty()) return PathKind::kMissing;
-  DWORD attributes = GetFileAttributesW(widen(name).c_str());
+  DWORD attributes = GetFileAttributesW(utf16_of(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
@@ -186,7 +199,7 @@ int read_console_line(std::string* line) {
 std::FILE* open_file(const std::string& name, const char* mode) {
   std::string binary = mode;
   if (binary.find('b') == std::string::npos) binary += 'b';
-  std::FILE* file = _wfopen(widen(name).c_str(), widen(binary).c_str());
+  std::FILE* file = _wfopen(utf16_of(name).c_str(), utf16_of(binary).c_str());
   // A directory cannot be opened here at all; say so as POSIX does.
   if (file == nullptr && kind_of_name(name) == PathKind::kDirectory) errno = EISDIR;
   return file;
@@ -201,13 +214,9 @@ size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size) {
   if (!SetFilePointerEx(handle, zero, &kept, FILE_CURRENT)) return 0;
   size_t got = 0;
   while (got < size) {
-    OVERLAPPED at = {};
-    uint64_t where = position + got;
-    at.Offset = static_cast<DWORD>(where);
-    at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    DWORD want = size - got > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - got);
+    OVERLAPPED at = at_position(position + got);
     DWORD n = 0;
-    if (!ReadFile(handle, static_cast<char*>(out) + got, want, &n, &at) || n == 0) break;
+    if (!ReadFile(handle, static_cast<char*>(out) + got, transfer_size(size - got), &n, &at) || n == 0) break;
     got += n;
   }
   SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN);
@@ -221,13 +230,10 @@ bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size)
   size_t allowed = allowed_write(position, size);
   bool written = true;
   for (size_t done = 0; done < allowed && written;) {
-    OVERLAPPED at = {};
-    uint64_t where = position + done;
-    at.Offset = static_cast<DWORD>(where);
-    at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    DWORD want = allowed - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(allowed - done);
+    OVERLAPPED at = at_position(position + done);
     DWORD n = 0;
-    written = WriteFile(handle, static_cast<const char*>(data) + done, want, &n, &at) && n > 0;
+    written = WriteFile(handle, static_cast<const char*>(data) + done, transfer_size(allowed - done), &n, &at) &&
+              n > 0;
     done += n;
   }
   if (!SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN)) written = false;
@@ -242,9 +248,9 @@ bool write_all(std::FILE* file, const void* data, size_t size) {
   bool whole = allowed == size;
   size = allowed;
   for (size_t done = 0; done < size;) {
-    DWORD want = size - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - done);
     DWORD n = 0;
-    if (!WriteFile(handle, static_cast<const char*>(data) + done, want, &n, nullptr) || n == 0) return false;
+    if (!WriteFile(handle, static_cast<const char*>(data) + done, transfer_size(size - done), &n, nullptr) || n == 0)
+      return false;
     done += n;
   }
   return whole;
@@ -286,7 +292,7 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   size_t cut = name.size();
   while (cut > 0 && !is_path_separator(name[cut - 1])) cut--;
   if (cut == 0) cut = drive_prefix_length(name);
-  std::wstring folder = widen(name.substr(0, cut));
+  std::wstring folder = utf16_of(name.substr(0, cut));
   for (unsigned attempt = 0; attempt < 100; attempt++) {
     std::wstring temp = unique_name(folder, L".wrenfall-", attempt);
     HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
@@ -302,15 +308,15 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
-  if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (MoveFileExW(utf16_of(from).c_str(), utf16_of(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   set_errno_from_last_error();
   return false;
 }
 
-bool remove_file(const std::string& name) { return DeleteFileW(widen(name).c_str()) != 0; }
+bool remove_file(const std::string& name) { return DeleteFileW(utf16_of(name).c_str()) != 0; }
 
-bool change_directory(const std::string& name) { return SetCurrentDirectoryW(widen(name).c_str()) != 0; }
+bool change_directory(const std::string& name) { return SetCurrentDirectoryW(utf16_of(name).c_str()) != 0; }
 
 bool redirect_stream(std::FILE* stream, std::FILE* file) {
   std::fflush(stream);

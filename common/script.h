@@ -137,7 +137,7 @@ struct ScriptPiece {
 };
 
 // True for a byte that stands for itself in a text: 0x20..0x7F but the backslash.
-inline bool is_plain_byte(unsigned char b) {
+constexpr bool is_plain_byte(unsigned char b) {
   return static_cast<unsigned char>(b - 0x20) < 0x60 && b != kEscapeByte;
 }
 

@@ -4,17 +4,10 @@
 
 #include <thread>
 
+#include "platform.h"
 #include "run_program.h"
 
 namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
 
 // One word of a command line, quoted so that the child's C runtime reads it
 // back as it was: backslashes are doubled only before a quote.
@@ -49,7 +42,7 @@ std::wstring environment_with(const std::vector<std::string>& extra) {
   for (const wchar_t* p = block; *p != L'\0'; p += wcslen(p) + 1) settings.push_back(p);
   FreeEnvironmentStringsW(block);
   for (const std::string& setting : extra) {
-    std::wstring wide = widen(setting);
+    std::wstring wide = utf16_of(setting);
     std::wstring name = wide.substr(0, wide.find(L'=') + 1);
     for (auto it = settings.begin(); it != settings.end();) {
       if (_wcsnicmp(it->c_str(), name.c_str(), name.size()) == 0)
@@ -87,8 +80,8 @@ RunResult run_program(const RunOptions& options) {
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
-  std::wstring command = quoted(widen(options.argv0.empty() ? options.program : options.argv0));
-  for (const std::string& arg : options.args) command += L" " + quoted(widen(arg));
+  std::wstring command = quoted(utf16_of(options.argv0.empty() ? options.program : options.argv0));
+  for (const std::string& arg : options.args) command += L" " + quoted(utf16_of(arg));
   // The limits that the POSIX runner sets go to the programs of the Windows
   // test build through their environment (see platform.h).
   std::vector<std::string> settings = options.env;
@@ -97,7 +90,7 @@ RunResult run_program(const RunOptions& options) {
   if (options.address_space_limit >= 0)
     settings.push_back("WRENFALL_TEST_MEMORY_LIMIT=" + std::to_string(options.address_space_limit));
   std::wstring environment = environment_with(settings);
-  std::wstring cwd = widen(options.cwd);
+  std::wstring cwd = utf16_of(options.cwd);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -105,7 +98,7 @@ RunResult run_program(const RunOptions& options) {
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessW(widen(options.program).c_str(), command.data(), nullptr, nullptr, TRUE,
+  BOOL started = CreateProcessW(utf16_of(options.program).c_str(), command.data(), nullptr, nullptr, TRUE,
                                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
                                 cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
   CloseHandle(in_read);

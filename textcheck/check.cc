@@ -335,10 +335,10 @@ bool is_plain_escape(unsigned char letter) {
   }
 }
 
-// The bytes 0x20..0x7F but the backslash.
+// is_plain_byte as a table, for the pass over every byte of a script.
 constexpr std::array<bool, 256> kStandsForItself = [] {
   std::array<bool, 256> table{};
-  for (int x = 0x20; x < 0x80; x++) table[x] = x != kEscapeByte;
+  for (int x = 0; x < 0x100; x++) table[x] = is_plain_byte(static_cast<unsigned char>(x));
   return table;
 }();
 

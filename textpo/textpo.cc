@@ -310,7 +310,6 @@ namespace {
 // The messages of a catalogue as they stand in its file, found by the entry
 // that their msgctxt names, and whether an entry asked for them.
 struct Catalogue {
-  WholeFile file;
   PoIndex po;
   // (entry, message) for each message that names an entry, sorted by entry
   // and then by place in the file; a catalogue in the script's order needs
@@ -422,16 +421,18 @@ bool translation_of(Catalogue* c, const ScriptEntry& e, std::string_view text, c
 ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& options,
                      std::string* script_out, std::FILE* err) {
   Catalogue catalogue;
-  PoError error;
-  if (!read_whole(po, &catalogue.file)) {
-    error.message = std::string("cannot be read: ") + std::strerror(errno);
-    std::fprintf(err, "%s: error: %s\n", options.po_name.c_str(), error.message.c_str());
-    return ApplyResult::kSyntaxError;
-  }
-  if (!index_po(catalogue.file, &catalogue.po, &error)) {
-    std::fprintf(err, "%s:%llu: error: %s\n", options.po_name.c_str(),
-                 static_cast<unsigned long long>(error.line), error.message.c_str());
-    return ApplyResult::kSyntaxError;
+  {
+    WholeFile file;  // the index keeps the strings: the file goes once it is read
+    PoError error;
+    if (!read_whole(po, &file)) {
+      std::fprintf(err, "%s: error: cannot be read: %s\n", options.po_name.c_str(), std::strerror(errno));
+      return ApplyResult::kSyntaxError;
+    }
+    if (!index_po(file, &catalogue.po, &error)) {
+      std::fprintf(err, "%s:%llu: error: %s\n", options.po_name.c_str(),
+                   static_cast<unsigned long long>(error.line), error.message.c_str());
+      return ApplyResult::kSyntaxError;
+    }
   }
   index_catalogue(&catalogue, options, err);
   EntryReader reader;

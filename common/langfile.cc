@@ -80,6 +80,7 @@ uint32_t build_temp_index(LanguageFile* file) {
   tables.text_starts.push_back(0);
   tables.key_slots.assign(size_t{1} << kKeySlotBits, 0);
   tables.key_positions.assign(size_t{1} << kKeySlotBits, 0);
+  tables.character_positions.assign(kCharacterKeys, 0);
 
   std::vector<uint32_t> slots;
   std::rewind(file->index_stream);
@@ -95,8 +96,10 @@ uint32_t build_temp_index(LanguageFile* file) {
     }
     if (count < kGlyphNumberLimit) {
       size_t end = std::strlen(read.text);
-      remember_key(&tables, normalized_key(reinterpret_cast<const unsigned char*>(read.text)),
-                   static_cast<uint16_t>(count));
+      const unsigned char* key = reinterpret_cast<const unsigned char*>(read.text);
+      remember_key(&tables, normalized_key(key), static_cast<uint16_t>(count));
+      if (is_character_key(key) && tables.character_positions[character_index(key)] == 0)
+        tables.character_positions[character_index(key)] = static_cast<uint16_t>(count + 1);
       while (end > 0 && static_cast<unsigned char>(read.text[end - 1]) < 0x20) end--;
       tables.texts.append(read.text, end);
       tables.text_starts.push_back(static_cast<uint32_t>(tables.texts.size()));

@@ -56,6 +56,9 @@ struct GlyphTables {
   std::vector<char> readable;         // 0 where the read met the end of the file at once
   std::vector<uint32_t> key_slots;    // open addressing: key + 1, or 0 for a free slot
   std::vector<uint16_t> key_positions;
+  // The same for the keys that are three-byte UTF-8 characters, which most
+  // glyphs are, at once: position + 1 by character_index, or 0.
+  std::vector<uint16_t> character_positions;
 };
 
 struct LanguageFile {
@@ -128,9 +131,24 @@ inline uint32_t find_key(const GlyphTables& tables, uint32_t key) {
   }
 }
 
+// True for a key of the form 1110xxxx 10xxxxxx 10xxxxxx, a three-byte UTF-8
+// character or one of its overlong or surrogate forms, none of whose bytes
+// is 0x00; character_index numbers them from 0 to 65535.
+inline bool is_character_key(const unsigned char* key) {
+  return (key[0] & 0xF0) == 0xE0 && (key[1] & 0xC0) == 0x80 && (key[2] & 0xC0) == 0x80;
+}
+inline uint32_t character_index(const unsigned char* key) {
+  return (uint32_t{key[0] & 0x0Fu} << 12) | (uint32_t{key[1] & 0x3Fu} << 6) | (key[2] & 0x3Fu);
+}
+constexpr size_t kCharacterKeys = 1 << 16;
+
 // The lowest position below 8192 whose line starts with `key`, or kNoPosition.
 inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
-  uint32_t position = find_key(file.tables, normalized_key(key));
+  uint32_t position;
+  if (is_character_key(key) && !file.tables.character_positions.empty())
+    position = uint32_t{file.tables.character_positions[character_index(key)]} - 1;  // 0 - 1 is kNoPosition
+  else
+    position = find_key(file.tables, normalized_key(key));
   return position < file.line_count ? position : kNoPosition;
 }
 

@@ -225,12 +225,20 @@ size_t read_piece_value(Indexer* r, size_t at, char** w) {
 // the next line, or 0 on an error.
 size_t read_piece(Indexer* r, size_t at) {
   std::string_view file = r->file;
-  while (at < file.size() && (file[at] == ' ' || file[at] == '\t')) at++;
-  if (line_ends_at(file, at) || file[at] != '"') return r->stop("a string must begin with '\"'");
+  const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
+  while (bytes[at] == ' ' || bytes[at] == '\t') at++;
+  if (bytes[at] != '"') return r->stop("a string must begin with '\"'");
   char* w = r->values + (r->text != nullptr ? r->text->begin + r->text->size : r->kept_end);
   size_t after = read_piece_value(r, at, &w);
   if (after == 0) return 0;
   size_t i = after;
+  if (i < file.size() && file[i] == '\n') {  // the usual line end, at once
+    if (r->text != nullptr) {
+      r->text->size = static_cast<uint32_t>(w - r->values - r->text->begin);
+      r->kept_end = static_cast<size_t>(w - r->values);
+    }
+    return i + 1;
+  }
   while (i < file.size() && (file[i] == ' ' || file[i] == '\t')) i++;
   if (!line_ends_at(file, i)) return r->stop("something follows the string on its line");
   size_t next = i + (i < file.size() && file[i] == '\r' ? 2 : 1);  // past the line end
@@ -309,16 +317,27 @@ size_t read_comment_line(Indexer* r, size_t start) {
 // Returns the start of the next line, or 0 on an error.
 size_t read_keyword_line(Indexer* r, size_t start) {
   std::string_view file = r->file;
+  const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
   size_t keyword_end = start;
-  for (;;) {
-    while (!kEndsKeyword[static_cast<unsigned char>(file[keyword_end])]) keyword_end++;
-    if (file[keyword_end] != '\r' || line_ends_at(file, keyword_end)) break;
+  // The usual keywords are told at once.
+  if (std::memcmp(bytes + start, "msgid ", 6) == 0) keyword_end = start + 5;
+  else if (std::memcmp(bytes + start, "msgstr ", 7) == 0) keyword_end = start + 6;
+  else if (std::memcmp(bytes + start, "msgctxt ", 8) == 0) keyword_end = start + 7;
+  else for (;;) {
+    while (!kEndsKeyword[static_cast<unsigned char>(bytes[keyword_end])]) keyword_end++;
+    if (bytes[keyword_end] != '\r' || line_ends_at(file, keyword_end)) break;
     keyword_end++;  // a CR that does not end the line
   }
   std::string_view keyword = file.substr(start, keyword_end - start);
-  bool context = keyword == "msgctxt", id = keyword == "msgid", plural = keyword == "msgid_plural";
-  bool indexed = keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']';
-  bool translation = keyword == "msgstr" || indexed;
+  bool context = false, id = false, plural = false, indexed = false, translation = false;
+  switch (keyword.size()) {
+    case 5: id = keyword == "msgid"; break;
+    case 6: translation = keyword == "msgstr"; break;
+    case 7: context = keyword == "msgctxt"; break;
+    case 12: plural = keyword == "msgid_plural"; break;
+  }
+  if (keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']')
+    indexed = translation = true;
   if (!context && !id && !plural && !translation)
     return r->stop("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
   // msgctxt or msgid after a translation begins the next message.
@@ -359,7 +378,9 @@ size_t read_keyword_line(Indexer* r, size_t start) {
 // line, or 0 on an error.
 size_t read_line(Indexer* r, size_t start) {
   std::string_view file = r->file;
-  while (start < file.size() && (file[start] == ' ' || file[start] == '\t')) start++;
+  const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
+  while (bytes[start] == ' ' || bytes[start] == '\t') start++;
+  if (bytes[start] == '\n') return start + 1;  // blank
   if (line_ends_at(file, start)) return start < file.size() ? next_line(file, start) : start;  // blank
   if (file[start] == '#') return read_comment_line(r, start);
   if (file[start] == '"') {
@@ -456,9 +477,20 @@ constexpr std::array<uint8_t, 256> kValueByte = [] {
   return table;
 }();
 
+// The letter of the escape of one letter for a byte, or 0 for an octal one.
+constexpr std::array<char, 256> kEscapeLetter = [] {
+  std::array<char, 256> table{};
+  table['\n'] = 'n';
+  table['\t'] = 't';
+  table['\r'] = 'r';
+  table['"'] = '"';
+  table['\\'] = '\\';
+  return table;
+}();
+
 // Writes the escape of a byte that needs one at w; returns its length.
 size_t write_escape(unsigned char c, char* w) {
-  char letter = c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c == '"' ? '"' : c == '\\' ? '\\' : 0;
+  char letter = kEscapeLetter[c];
   w[0] = '\\';
   if (letter != 0) {
     w[1] = letter;

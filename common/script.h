@@ -35,6 +35,7 @@
 // neither occurs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -141,6 +142,13 @@ constexpr bool is_plain_byte(unsigned char b) {
   return static_cast<unsigned char>(b - 0x20) < 0x60 && b != kEscapeByte;
 }
 
+// is_plain_byte as a table, for the passes over every byte of a script.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> table{};
+  for (int x = 0; x < 0x100; x++) table[x] = is_plain_byte(static_cast<unsigned char>(x));
+  return table;
+}();
+
 // Walks text[position..end) piece by piece, calling visit(piece, position)
 // for each, and returns the position where the text ended: `end`, or its
 // first byte below 0x20. Each kind of piece is handed over where it is
@@ -152,9 +160,9 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
   auto escape = [&](PieceKind kind) { visit(ScriptPiece{kind, kEscapeSize, 0, {0, 0, 0}}, position); };
   while (position < end) {
     const unsigned char b = text[position];
-    if (is_plain_byte(b)) {
+    if (kPlainBytes[b]) {
       visit(ScriptPiece{PieceKind::kByte, 1, b, {0, 0, 0}}, position);
-      while (++position < end && is_plain_byte(text[position]))
+      while (++position < end && kPlainBytes[text[position]])
         visit(ScriptPiece{PieceKind::kByte, 1, text[position], {0, 0, 0}}, position);
       continue;
     }

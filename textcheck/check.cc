@@ -335,13 +335,6 @@ bool is_plain_escape(unsigned char letter) {
   }
 }
 
-// is_plain_byte as a table, for the pass over every byte of a script.
-constexpr std::array<bool, 256> kStandsForItself = [] {
-  std::array<bool, 256> table{};
-  for (int x = 0; x < 0x100; x++) table[x] = is_plain_byte(static_cast<unsigned char>(x));
-  return table;
-}();
-
 // True when the text has nothing to report: printable ASCII, the escapes
 // that need no look, and whole three-byte characters, up to the line end.
 // Most lines of a script are such lines, and are passed over at once.
@@ -353,7 +346,7 @@ bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
   if (end > 0 && b[end - 1] == '\r') end--;
   for (size_t i = start; i < end;) {
     unsigned char x = b[i];
-    if (kStandsForItself[x]) {
+    if (kPlainBytes[x]) {
       i++;
     } else if (static_cast<unsigned char>(x - 0xE1) < 12 && end - i >= kCharacterSize &&
                continues_character(b + i + 1)) {

@@ -320,6 +320,20 @@ struct Catalogue {
   std::string_view translation;  // of the message last chosen
 };
 
+// The entry that a context names in the script's own form, which
+// format_line_number writes (four to eight upper-case hexadecimal digits,
+// no 0 before a fifth), or -1 for any other context.
+int64_t entry_of_context(std::string_view context) {
+  if (context.size() < 4 || context.size() > 8 || (context.size() > 4 && context[0] == '0')) return -1;
+  int64_t entry = 0;
+  for (char c : context) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return -1;
+    entry = entry * 16 + digit;
+  }
+  return entry;
+}
+
 void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
   const std::vector<PoEntry>& messages = c->po.entries;
   c->used.assign(messages.size(), false);
@@ -339,14 +353,8 @@ void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
       std::fprintf(err, "%s:%llu: warning: a message without msgctxt names no entry: skipped\n", name, line);
       c->used[i] = true;
     } else {
-      // A context that is an entry number in the script's own form.
-      std::string_view context = c->po.text(m.context);
-      const unsigned char* digits = reinterpret_cast<const unsigned char*>(context.data());
-      int64_t entry = context.size() <= 8 ? read_hex_number(digits, context.size()) : -1;
-      char field[kLineNumberFieldMax];
-      if (entry >= 0 && entry <= UINT32_MAX &&
-          std::string_view(field, format_line_number(static_cast<uint32_t>(entry), field) - 1) == context)
-        c->by_entry.emplace_back(static_cast<uint64_t>(entry), i);
+      int64_t entry = entry_of_context(c->po.text(m.context));
+      if (entry >= 0) c->by_entry.emplace_back(static_cast<uint64_t>(entry), i);
     }
   }
   if (!std::is_sorted(c->by_entry.begin(), c->by_entry.end()))

@@ -6,12 +6,21 @@ void report(const CompileEvents* events, int code, const ScriptLine& line, size_
   if (events->problem != nullptr) events->problem(events->context, code, line, position);
 }
 
-// What a translation writes to: a Sink, or a count of the bytes it would write.
+// What a translation writes to: a Sink, or a count of the bytes it would
+// write and of its line breaks.
 struct ByteCount {
   uint64_t bytes = 0;
+  uint64_t line_breaks = 0;
   void put(unsigned char) { bytes++; }
   void append(const void*, size_t size) { bytes += size; }
 };
+
+void put_line_break(Sink* out) { out->put(kLineBreak); }
+
+void put_line_break(ByteCount* out) {
+  out->bytes++;
+  out->line_breaks++;
+}
 
 bool write_glyph(Sink* out, const unsigned char* key, const LanguageFile& file, bool large_set) {
   return encode_glyph(key, file, large_set, out);
@@ -25,16 +34,17 @@ bool write_glyph(ByteCount* out, const unsigned char* key, const LanguageFile& f
 }
 
 // Appends the string of one line's text, from `position` to its terminator.
+// Returns where the text ended.
 template <typename Out>
-void translate_text(const ScriptLine& line, size_t position, const LanguageFile* const* languages,
+size_t translate_text(const ScriptLine& line, size_t position, const LanguageFile* const* languages,
                     const CompileEvents* events, Out* const out) {
   bool large_set = false;  // every line starts in the base set
-  walk_script_text(line.bytes.data(), position, line.text_end,
+  size_t end = walk_script_text(line.bytes.data(), position, line.text_end,
                    [out, languages, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
     switch (piece.kind) {
       case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
       case PieceKind::kBackslash: out->put(kEscapeByte); break;
-      case PieceKind::kLineBreak: out->put(kLineBreak); break;
+      case PieceKind::kLineBreak: put_line_break(out); break;
       case PieceKind::kLargeSet: large_set = true; break;
       case PieceKind::kBaseSet: large_set = false; break;
       case PieceKind::kHexBytes: {
@@ -51,6 +61,7 @@ void translate_text(const ScriptLine& line, size_t position, const LanguageFile*
     }
   });
   out->put(kTerminator);
+  return end;
 }
 
 }  // namespace
@@ -123,10 +134,12 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
   return TranslateResult::kTranslated;
 }
 
-uint64_t translated_size(const ScriptLine& line, size_t text_start,
-                         const LanguageFile* const languages[2]) {
+TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2]) {
   static const CompileEvents kNoEvents;
   ByteCount count;
-  translate_text(line, text_start, languages, &kNoEvents, &count);
-  return count.bytes;
+  TextMeasure measure;
+  measure.end = translate_text(line, text_start, languages, &kNoEvents, &count);
+  measure.bytes = count.bytes;
+  measure.line_breaks = count.line_breaks;
+  return measure;
 }

@@ -73,7 +73,11 @@ struct Translation {
 // filling the slots.
 TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t);
 
-// The bytes that the translation of a line's text, from `text_start`, makes
-// in the text binary, terminator included, worked out without writing them.
-uint64_t translated_size(const ScriptLine& line, size_t text_start,
-                         const LanguageFile* const languages[2]);
+// What the translation of a line's text, from `text_start`, would make in
+// the text binary, worked out without writing it.
+struct TextMeasure {
+  uint64_t bytes = 0;        // terminator included
+  size_t end = 0;            // where the text ended (see walk_script_text)
+  uint64_t line_breaks = 0;  // line-break escapes in it
+};
+TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2]);

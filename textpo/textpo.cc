@@ -96,6 +96,8 @@ void append_script_text(std::string* out, std::string_view message) {
 // Reads the entries of a script line by line, as textpack reads them.
 struct EntryReader {
   bool keep_original = false;  // apply writes untranslated lines as they are
+  // Where set, each entry's size in the binary is worked out as well.
+  const LanguageFile* const* languages = nullptr;
   bool numbered = false;
   uint64_t editor_line = 1;
   uint64_t lines = 0;
@@ -118,7 +120,13 @@ struct EntryReader {
       e->entry = 0;  // textpack reads no digits as 0
     e->line = editor_line;
     e->message_begin = texts.size();
-    message_of(line, parts.text_start, &texts);
+    TextMeasure measure;
+    if (languages != nullptr) measure = measure_text(line, parts.text_start, languages);
+    e->size = measure.bytes;
+    if (languages != nullptr && measure.line_breaks == 0)  // the text as it stands
+      texts.append(reinterpret_cast<const char*>(line.bytes.data()) + parts.text_start, measure.end - parts.text_start);
+    else
+      message_of(line, parts.text_start, &texts);
     e->message_size = texts.size() - e->message_begin;
     if (keep_original) {
       size_t end = line.length;
@@ -166,11 +174,12 @@ void read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFi
   ByteReader input(script);
   input.seek(start_of_script(script, in_series, &reader->numbered));
   ScriptLine line;
+  reader->languages = languages;
   while (read_script_line(&input, &line)) {
-    LineParts parts = reader->add(line);
-    reader->entries.back().size = translated_size(line, parts.text_start, languages);
+    reader->add(line);
     if (line.met_end) break;
   }
+  reader->languages = nullptr;
 }
 
 // The entries whose line is the last to fill them: the ones textpack keeps.
@@ -379,14 +388,20 @@ void messages_of(Catalogue* c, uint64_t entry, size_t* first, size_t* last) {
 // 0x20 but the line break, which the script writes as an escape), or -1.
 int first_ending_byte(std::string_view text) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  // Eight bytes at once while none of them is below 0x20.
-  for (uint64_t word; text.size() - i >= 8; i += 8) {
-    std::memcpy(&word, bytes + i, 8);
-    if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0) break;
+  // Eight bytes at once, and one at a time in a word with a byte below 0x20
+  // (most often a line break).
+  for (size_t i = 0; i < text.size();) {
+    if (text.size() - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (size_t stop = std::min(text.size(), i + 8); i < stop; i++)
+      if (bytes[i] < 0x20 && bytes[i] != '\n') return bytes[i];
   }
-  for (; i < text.size(); i++)
-    if (bytes[i] < 0x20 && bytes[i] != '\n') return bytes[i];
   return -1;
 }
 

@@ -124,6 +124,13 @@ constexpr std::array<char, 256> kEscapedByte = [] {
   return table;
 }();
 
+// The white space that may stand around a line's parts.
+constexpr std::array<bool, 256> kBlank = [] {
+  std::array<bool, 256> table{};
+  table[' '] = table['\t'] = true;
+  return table;
+}();
+
 // The bytes that end a keyword: white space, a quote, a line's end, and the
 // 0x00 after the file.
 constexpr std::array<bool, 256> kEndsKeyword = [] {
@@ -246,7 +253,7 @@ size_t read_piece_value(Indexer* r, size_t at, char** w) {
 size_t read_piece(Indexer* r, size_t at) {
   std::string_view file = r->file;
   const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
-  while (bytes[at] == ' ' || bytes[at] == '\t') at++;
+  while (kBlank[static_cast<unsigned char>(bytes[at])]) at++;
   if (bytes[at] != '"') return r->stop("a string must begin with '\"'");
   char* w = r->values + (r->text != nullptr ? r->text->begin + r->text->size : r->kept_end);
   size_t after = read_piece_value(r, at, &w);
@@ -399,7 +406,7 @@ size_t read_keyword_line(Indexer* r, size_t start) {
 size_t read_line(Indexer* r, size_t start) {
   std::string_view file = r->file;
   const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
-  while (bytes[start] == ' ' || bytes[start] == '\t') start++;
+  while (kBlank[static_cast<unsigned char>(bytes[start])]) start++;
   if (bytes[start] == '\n') return start + 1;  // blank
   if (line_ends_at(file, start)) return start < file.size() ? next_line(file, start) : start;  // blank
   if (file[start] == '#') return read_comment_line(r, start);
@@ -546,8 +553,7 @@ bool append_piece(std::string* out, const char* text, size_t size) {
       } else if (kind == kEscaped) {
         w += write_escape(c, w);
         p++;
-      } else if (static_cast<unsigned char>(c - 0xE1) < 12 && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-                 (p[2] & 0xC0) == 0x80) {
+      } else if (kPieceByte[c] == kCommonLead && end - p >= 3 && continues_character(p + 1)) {
         std::memcpy(w, p, 3);  // the common three-byte character, with nothing to rule out
         w += 3;
         p += 3;

@@ -1,6 +1,7 @@
 #include "textpo.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -64,33 +65,62 @@ std::string entry_name(uint64_t entry) {
   return std::string(field, format_line_number(static_cast<uint32_t>(entry), field) - 1);
 }
 
-// Appends to *message the text of a line in message form: the line-break
-// escape becomes a line break, everything else stays as it is written, up to
-// where textpack ends the text.
-void message_of(const ScriptLine& line, size_t start, std::string* message) {
+// The text of a line in message form: the line-break escape becomes a line
+// break, everything else stays as it is written, up to where textpack ends
+// the text. A text without line breaks is its own message, a view of the
+// line; any other is built at the end of *room.
+std::string_view message_of(const ScriptLine& line, size_t start, std::string* room) {
   const char* bytes = reinterpret_cast<const char*>(line.bytes.data());
   size_t run = start;  // the bytes since the last line break go over at once
+  size_t begin = room->size();
+  bool built = false;
   size_t stop = walk_script_text(line.bytes.data(), start, line.text_end,
                                  [&](const ScriptPiece& piece, size_t at) {
     if (piece.kind != PieceKind::kLineBreak) return;
-    message->append(bytes + run, at - run);
-    message->push_back('\n');
+    room->append(bytes + run, at - run);
+    room->push_back('\n');
     run = at + kEscapeSize;
+    built = true;
   });
-  if (stop > run) message->append(bytes + run, stop - run);
+  if (!built) return std::string_view(bytes + start, stop - start);
+  if (stop > run) room->append(bytes + run, stop - run);
+  return std::string_view(*room).substr(begin);
 }
 
-// Appends a message's text in script form: each line break becomes the escape.
-void append_script_text(std::string* out, std::string_view message) {
-  const char* text = message.data();
-  const char* end = text + message.size();
-  for (const char* from = text; from < end;) {
-    const char* found = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-    out->append(from, static_cast<size_t>((found == nullptr ? end : found) - from));
-    if (found == nullptr) break;
-    *out += kLineBreakEscape;
-    from = found + 1;
+// Appends a message's text in script form: each line break becomes the
+// escape. Returns the first byte that would end the entry's text there (one
+// below 0x20 but the line break), or -1. Eight bytes at a time where none is
+// below 0x20, as in most texts.
+int append_script_text(std::string* out, std::string_view message) {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(message.data());
+  const size_t size = message.size();
+  size_t at = out->size();
+  out->resize(at + kEscapeSize * size);  // room for an escape in place of each byte
+  char* w = out->data() + at;
+  int ending = -1;
+  for (size_t i = 0; i < size;) {
+    if (size - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text + i, 8);
+      if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) == 0) {
+        std::memcpy(w, &word, 8);
+        w += 8;
+        i += 8;
+        continue;
+      }
+    }
+    for (size_t stop = std::min(size, i + 8); i < stop; i++) {
+      if (text[i] == '\n') {
+        std::memcpy(w, kLineBreakEscape.data(), kEscapeSize);
+        w += kEscapeSize;
+        continue;
+      }
+      if (text[i] < 0x20 && ending < 0) ending = text[i];
+      *w++ = static_cast<char>(text[i]);
+    }
   }
+  out->resize(static_cast<size_t>(w - out->data()));
+  return ending;
 }
 
 // Reads the entries of a script line by line, as textpack reads them.
@@ -103,8 +133,10 @@ struct EntryReader {
   uint64_t lines = 0;
   std::vector<ScriptEntry> entries;
   std::string texts;  // the entries' messages, one after another
+  std::string_view line_message;  // with keep_original: the last line's message, while the line stands
 
   std::string_view message(const ScriptEntry& e) const {
+    if (keep_original) return line_message;
     return std::string_view(texts).substr(e.message_begin, e.message_size);
   }
 
@@ -123,10 +155,15 @@ struct EntryReader {
     TextMeasure measure;
     if (languages != nullptr) measure = measure_text(line, parts.text_start, languages);
     e->size = measure.bytes;
-    if (languages != nullptr && measure.line_breaks == 0)  // the text as it stands
+    if (languages != nullptr && measure.line_breaks == 0) {  // the text as it stands
       texts.append(reinterpret_cast<const char*>(line.bytes.data()) + parts.text_start, measure.end - parts.text_start);
-    else
-      message_of(line, parts.text_start, &texts);
+    } else {
+      std::string_view message = message_of(line, parts.text_start, &texts);
+      if (keep_original)
+        line_message = message;  // read before the next line
+      else if (texts.size() == e->message_begin)
+        texts += message;  // a view of the line, which goes
+    }
     e->message_size = texts.size() - e->message_begin;
     if (keep_original) {
       size_t end = line.length;
@@ -325,18 +362,25 @@ struct Catalogue {
   // no sort, and `next` follows the script through it without a search.
   std::vector<std::pair<uint64_t, size_t>> by_entry;
   size_t next = 0;
-  std::vector<bool> used;
+  std::vector<char> used;
   std::string_view translation;  // of the message last chosen
+  uint64_t translation_line = 0;  // and the line of its msgid
 };
 
 // The entry that a context names in the script's own form, which
 // format_line_number writes (four to eight upper-case hexadecimal digits,
 // no 0 before a fifth), or -1 for any other context.
+constexpr std::array<int8_t, 256> kUpperHexDigit = [] {
+  std::array<int8_t, 256> table{};
+  for (int c = 0; c < 256; c++) table[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  return table;
+}();
+
 int64_t entry_of_context(std::string_view context) {
   if (context.size() < 4 || context.size() > 8 || (context.size() > 4 && context[0] == '0')) return -1;
   int64_t entry = 0;
   for (char c : context) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int digit = kUpperHexDigit[static_cast<unsigned char>(c)];
     if (digit < 0) return -1;
     entry = entry * 16 + digit;
   }
@@ -345,22 +389,22 @@ int64_t entry_of_context(std::string_view context) {
 
 void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
   const std::vector<PoEntry>& messages = c->po.entries;
-  c->used.assign(messages.size(), false);
+  c->used.assign(messages.size(), 0);
   c->by_entry.reserve(messages.size());
   for (size_t i = 0; i < messages.size(); i++) {
     const PoEntry& m = messages[i];
     const char* name = options.po_name.c_str();
     unsigned long long line = m.line;
     if (!m.has_context && m.id.size == 0) {
-      c->used[i] = true;  // the header
+      c->used[i] = 1;  // the header
       continue;
     }
     if (m.plural) {
       std::fprintf(err, "%s:%llu: warning: a plural message names no entry: skipped\n", name, line);
-      c->used[i] = true;
+      c->used[i] = 1;
     } else if (!m.has_context) {
       std::fprintf(err, "%s:%llu: warning: a message without msgctxt names no entry: skipped\n", name, line);
-      c->used[i] = true;
+      c->used[i] = 1;
     } else {
       int64_t entry = entry_of_context(c->po.text(m.context));
       if (entry >= 0) c->by_entry.emplace_back(static_cast<uint64_t>(entry), i);
@@ -384,30 +428,9 @@ void messages_of(Catalogue* c, uint64_t entry, size_t* first, size_t* last) {
   *last = c->next = end;
 }
 
-// The first byte of `text` that would end an entry's text there (one below
-// 0x20 but the line break, which the script writes as an escape), or -1.
-int first_ending_byte(std::string_view text) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  // Eight bytes at once, and one at a time in a word with a byte below 0x20
-  // (most often a line break).
-  for (size_t i = 0; i < text.size();) {
-    if (text.size() - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    for (size_t stop = std::min(text.size(), i + 8); i < stop; i++)
-      if (bytes[i] < 0x20 && bytes[i] != '\n') return bytes[i];
-  }
-  return -1;
-}
-
 // The translation of `e`, whose text in message form is `text`, in
 // c->translation, or false. Warns where the message's source is not the
-// entry's text, or where the translation would end the entry early.
+// entry's text.
 bool translation_of(Catalogue* c, const ScriptEntry& e, std::string_view text, const ApplyOptions& options,
                     std::FILE* err) {
   size_t first, last;
@@ -416,7 +439,7 @@ bool translation_of(Catalogue* c, const ScriptEntry& e, std::string_view text, c
   const PoEntry* chosen = nullptr;
   for (size_t k = first; k < last; k++) {
     size_t message = c->by_entry[k].second;
-    c->used[message] = true;
+    c->used[message] = 1;
     if (c->po.text(c->po.entries[message].id) == text) chosen = &c->po.entries[message];
   }
   const char* name = options.po_name.c_str();
@@ -429,14 +452,8 @@ bool translation_of(Catalogue* c, const ScriptEntry& e, std::string_view text, c
   }
   if (chosen->fuzzy) return false;
   c->translation = c->po.text(chosen->translation);
-  if (c->translation.empty()) return false;
-  int b = first_ending_byte(c->translation);
-  if (b >= 0)
-    std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
-                      "there\n",
-                 name, static_cast<unsigned long long>(chosen->line), entry_name(e.entry).c_str(),
-                 b == '\t' ? "a tab" : "a control byte");
-  return true;
+  c->translation_line = chosen->line;
+  return !c->translation.empty();
 }
 
 }  // namespace
@@ -473,9 +490,14 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     } else {
       char field[kLineNumberFieldMax];
       script_out->append(field, format_line_number(static_cast<uint32_t>(e.entry), field));
-      if (translation_of(&catalogue, e, reader.message(e), options, err))
-        append_script_text(script_out, catalogue.translation);
-      else if (!options.untranslated_empty)
+      if (translation_of(&catalogue, e, reader.message(e), options, err)) {
+        int b = append_script_text(script_out, catalogue.translation);
+        if (b >= 0)
+          std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
+                            "there\n",
+                       options.po_name.c_str(), static_cast<unsigned long long>(catalogue.translation_line),
+                       entry_name(e.entry).c_str(), b == '\t' ? "a tab" : "a control byte");
+      } else if (!options.untranslated_empty)
         script_out->append(e.original.substr(e.text_start));
     }
     *script_out += kLineEnd;

@@ -1,5 +1,9 @@
 #include "compile.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 void report(const CompileEvents* events, int code, const ScriptLine& line, size_t position) {
@@ -64,6 +68,53 @@ size_t translate_text(const ScriptLine& line, size_t position, const LanguageFil
   return end;
 }
 
+// The offset table's slots, set in a window of memory and handed to the file
+// as runs of the slots that changed: a script in order costs one write for a
+// window of slots, a script in any other order at most one a line, and no
+// order more than a sort of each window's changes.
+class SlotWindow {
+ public:
+  explicit SlotWindow(Sink* out) : out_(out), bytes_(new unsigned char[kSlots * kSlotSize]), changed_(kSlots / 64) {}
+
+  // Sets the slot at byte `position` of the table to `offset`.
+  void set(uint64_t position, uint32_t offset) {
+    uint64_t slot = position / kSlotSize;
+    if (slot - first_ >= kSlots) {
+      flush();
+      first_ = slot - slot % kSlots;
+    }
+    uint32_t at = static_cast<uint32_t>(slot - first_);
+    store_be32(offset, bytes_.get() + size_t{at} * kSlotSize);
+    uint64_t bit = uint64_t{1} << (at % 64);
+    if ((changed_[at / 64] & bit) == 0) {
+      changed_[at / 64] |= bit;
+      order_.push_back(at);
+    }
+  }
+
+  // Hands the changed slots to the file, a write for each run of them.
+  void flush() {
+    if (!std::is_sorted(order_.begin(), order_.end())) std::sort(order_.begin(), order_.end());
+    for (size_t i = 0; i < order_.size();) {
+      size_t j = i + 1;
+      while (j < order_.size() && order_[j] == order_[j - 1] + 1) j++;
+      out_->write_at((first_ + order_[i]) * kSlotSize, bytes_.get() + size_t{order_[i]} * kSlotSize,
+                     (j - i) * kSlotSize);
+      i = j;
+    }
+    for (uint32_t at : order_) changed_[at / 64] = 0;
+    order_.clear();
+  }
+
+ private:
+  static constexpr uint64_t kSlots = 1 << 16;  // 256 KiB of the table
+  Sink* out_;
+  std::unique_ptr<unsigned char[]> bytes_;
+  std::vector<uint64_t> changed_;  // a bit for each slot of the window
+  std::vector<uint32_t> order_;    // the changed slots, as they were first set
+  uint64_t first_ = 0;             // the window's first slot
+};
+
 }  // namespace
 
 CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbered,
@@ -92,19 +143,14 @@ CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbe
 }
 
 bool write_empty_table(uint32_t count, Sink* out) {
-  static const unsigned char kZeros[4096] = {};
-  for (uint64_t left = (uint64_t{count} + 1) * kSlotSize; left > 0;) {
-    size_t part = left < sizeof kZeros ? static_cast<size_t>(left) : sizeof kZeros;
-    out->append(kZeros, part);
-    left -= part;
-    if (out->failed()) return false;
-  }
+  out->append_zeros((uint64_t{count} + 1) * kSlotSize);
   return out->flush();
 }
 
 TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t) {
   script->seek(read_position);
   ScriptLine line;
+  SlotWindow slots(t.out);
   uint64_t running_slot = 0;
   const uint64_t table_end = (uint64_t{t.count} + 1) * kSlotSize;
   for (;;) {
@@ -118,11 +164,9 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
                  ? static_cast<uint64_t>(parts.number) * kSlotSize
                  : table_end;  // a number that the count would have refused
     running_slot += kSlotSize;
-    unsigned char offset_bytes[kSlotSize];
-    store_be32(static_cast<uint32_t>(entry_offset), offset_bytes);
     // A line number beyond the count can only come from a script that changed
     // since it was counted; its slot is not written rather than land elsewhere.
-    if (slot < table_end) t.out->write_at(slot, offset_bytes, kSlotSize);
+    if (slot < table_end) slots.set(slot, static_cast<uint32_t>(entry_offset));
     translate_text(line, parts.text_start, t.languages, t.events, t.out);
     if (t.out->failed()) return TranslateResult::kWriteFailed;
     if (t.events->line_done != nullptr)
@@ -130,6 +174,8 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
                           t.out->length() - entry_offset);
     if (line.met_end) break;
   }
+  slots.flush();
+  if (t.out->failed()) return TranslateResult::kWriteFailed;
   if (t.out->length() > kLargestOffset + 1) return TranslateResult::kTooLarge;
   return TranslateResult::kTranslated;
 }

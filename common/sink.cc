@@ -1,6 +1,7 @@
 #include "sink.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform.h"
 
@@ -18,6 +19,23 @@ void Sink::append_slowly(const void* data, size_t size) {
     used_ += part;
     bytes += part;
     size -= part;
+  }
+}
+
+void Sink::append_zeros(uint64_t size) {
+  if (size <= kCapacity - used_) {
+    std::memset(buffer_.get() + used_, 0, size);
+    used_ += size;
+    return;
+  }
+  flush();
+  constexpr size_t kZeroBlock = size_t{1} << 18;  // 256 KiB a write
+  std::vector<unsigned char> zeros(size < kZeroBlock ? size : kZeroBlock);
+  for (uint64_t left = size; left > 0;) {
+    size_t part = left < zeros.size() ? static_cast<size_t>(left) : zeros.size();
+    if (!failed_ && !write_all(file_, zeros.data(), part)) failed_ = true;
+    written_ += part;
+    left -= part;
   }
 }
 

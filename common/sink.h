@@ -37,6 +37,9 @@ class Sink {
   }
   void append(std::string_view text) { append(text.data(), text.size()); }
 
+  // Appends `size` 0x00 bytes, handed to the file in large writes.
+  void append_zeros(uint64_t size);
+
   // Overwrites `size` bytes at `position`, which must lie below length().
   void write_at(uint64_t position, const void* data, size_t size);
 

@@ -255,7 +255,7 @@ struct TailMatcher {
   uint32_t count;
   uint32_t usable = 0;      // entries that the scan accepted
   ByteReader reader;        // for passes in table order
-  ByteReader scattered;     // for reads here and there
+  ByteReader scattered;     // for reads here and there, each of only the bytes it needs
   std::unique_ptr<unsigned char[]> buffer_a, buffer_b;  // one text each
   std::unique_ptr<uint32_t[]> entries;     // rank -> entry
   std::unique_ptr<Tail[]> tails;           // rank -> the text's last bytes
@@ -272,7 +272,7 @@ struct TailMatcher {
   MinTree tree;                            // by position: lowest standalone member
 
   TailMatcher(EntryRecord* r, uint32_t n, std::FILE* input)
-      : records(r), count(n), reader(input), scattered(input, 4096) {
+      : records(r), count(n), reader(input), scattered(input, 1) {
     for (uint32_t i = 0; i < count; i++)
       if (records[i].link == 0) usable++;
   }

@@ -36,7 +36,6 @@ uint16_t make_glyph_code(uint32_t glyph_number, bool large_set) {
   return static_cast<uint16_t>(base | ((glyph_number >> 7) << 8) | (glyph_number & 0x7F));
 }
 
-uint32_t glyph_number_of(uint16_t code) { return ((code & 0x3F00u) >> 1) | (code & 0x7Fu); }
 
 std::string large_language_name(const std::string& base_name) {
   size_t dot = base_name.rfind('.');
@@ -77,7 +76,6 @@ GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek) {
 uint32_t build_temp_index(LanguageFile* file) {
   GlyphTables& tables = file->tables;
   tables = GlyphTables{};
-  tables.text_starts.push_back(0);
   tables.key_slots.assign(size_t{1} << kKeySlotBits, 0);
   tables.key_positions.assign(size_t{1} << kKeySlotBits, 0);
   tables.character_positions.assign(kCharacterKeys, 0);
@@ -101,9 +99,11 @@ uint32_t build_temp_index(LanguageFile* file) {
       if (is_character_key(key) && tables.character_positions[character_index(key)] == 0)
         tables.character_positions[character_index(key)] = static_cast<uint16_t>(count + 1);
       while (end > 0 && static_cast<unsigned char>(read.text[end - 1]) < 0x20) end--;
-      tables.texts.append(read.text, end);
-      tables.text_starts.push_back(static_cast<uint32_t>(tables.texts.size()));
-      tables.readable.push_back(read.length > 0);
+      size_t at = tables.glyph_texts.size();
+      tables.glyph_texts.resize(at + kGlyphTextSlot);
+      tables.glyph_texts[at] = read.length > 0 ? static_cast<unsigned char>(end) : kUnreadable;
+      std::memcpy(tables.glyph_texts.data() + at + 1, read.text, end);
+      tables.glyph_count++;
     }
     count++;
     position = read.next_position;
@@ -111,6 +111,7 @@ uint32_t build_temp_index(LanguageFile* file) {
   }
   std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream);
   std::fflush(file->index_stream);
+  tables.glyph_texts.resize(tables.glyph_texts.size() + kGlyphTextReach);
   file->line_count = count;
   return count;
 }
@@ -165,10 +166,8 @@ bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& fi
 }
 
 int decode_glyph(uint16_t code, const LanguageFile& file, Sink* out) {
-  uint32_t number = glyph_number_of(code);
-  if (number >= file.line_count || number >= file.tables.readable.size()) return 0;
-  if (!file.tables.readable[number]) return 0;
-  uint32_t start = file.tables.text_starts[number];
-  out->append(file.tables.texts.data() + start, file.tables.text_starts[number + 1] - start);
+  const unsigned char* slot = glyph_text_slot(code, file);
+  if (slot == nullptr) return 0;
+  out->append_short(slot + 1, slot[0]);
   return 1;
 }

@@ -50,10 +50,17 @@ GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek = true
 // It holds exactly what the index and the file would give: the text that a
 // lookup at each position below 8192 writes, and, for each three-byte key,
 // the lowest such position whose line starts with it.
+constexpr size_t kGlyphTextSlot = 1 + kGlyphReadMax;  // a length byte, then the text
+constexpr unsigned char kUnreadable = 0xFF;            // the length of a text that no read gave
+constexpr size_t kGlyphTextReach = 32;  // bytes that may be read from a slot's text on
+
 struct GlyphTables {
-  std::string texts;                  // the texts, back to back
-  std::vector<uint32_t> text_starts;  // position k's text is [text_starts[k], text_starts[k+1])
-  std::vector<char> readable;         // 0 where the read met the end of the file at once
+  // Position k's text at k * kGlyphTextSlot: its length (kUnreadable where
+  // the read met the end of the file at once), then its bytes; the table is
+  // followed by kGlyphTextReach bytes, so that each text can be copied in two
+  // fixed-size moves.
+  std::vector<unsigned char> glyph_texts;
+  uint32_t glyph_count = 0;           // positions in glyph_texts
   std::vector<uint32_t> key_slots;    // open addressing: key + 1, or 0 for a free slot
   std::vector<uint16_t> key_positions;
   // The same for the keys that are three-byte UTF-8 characters, which most
@@ -74,7 +81,7 @@ struct LanguageFile {
 uint16_t make_glyph_code(uint32_t glyph_number, bool large_set);
 
 // Glyph number of a code: ((code & 0x3F00) >> 1) | (code & 0x7F).
-uint32_t glyph_number_of(uint16_t code);
+inline uint32_t glyph_number_of(uint16_t code) { return ((code & 0x3F00u) >> 1) | (code & 0x7Fu); }
 
 // The large language file's name for a base name: from its last "." on
 // replaced by "large.txt", or "large" appended when it holds no ".".
@@ -168,6 +175,15 @@ inline bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFil
 // first, and returns true. Not found: writes nothing and returns false.
 bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
                   bool large_set, Sink* out);
+
+// The slot of the code's glyph text in file.tables.glyph_texts, or nullptr
+// when the glyph number lies outside the index or no line could be read there.
+inline const unsigned char* glyph_text_slot(uint16_t code, const LanguageFile& file) {
+  uint32_t number = glyph_number_of(code);
+  if (number >= file.tables.glyph_count) return nullptr;  // never more than line_count
+  const unsigned char* slot = file.tables.glyph_texts.data() + size_t{number} * kGlyphTextSlot;
+  return slot[0] == kUnreadable ? nullptr : slot;
+}
 
 // Writes the text of the code's glyph: its line without trailing bytes below
 // 0x20. Returns non-zero when the glyph number lies inside the index and a

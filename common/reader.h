@@ -24,6 +24,19 @@ class ByteReader {
     return buffer_[position_++ - start_];
   }
 
+  // The bytes from the position to the end of the window, which is loaded
+  // there when the position lies outside it; *size tells how many (0 at the
+  // end of the file). skip() moves on over some of them.
+  const unsigned char* window(size_t* size) {
+    if (position_ - start_ >= length_ && !fill()) {
+      *size = 0;
+      return nullptr;
+    }
+    *size = length_ - static_cast<size_t>(position_ - start_);
+    return buffer_.get() + (position_ - start_);
+  }
+  void skip(size_t n) { position_ += n; }
+
   // Copies bytes up to and including the next line feed, at most `max`, into
   // `out`. Returns how many; *met_end tells that the file ended first.
   size_t read_line(unsigned char* out, size_t max, bool* met_end);

@@ -36,6 +36,14 @@ class Sink {
     }
   }
   void append(std::string_view text) { append(text.data(), text.size()); }
+  // Appends `size` bytes, at most kShortReach, from `data`, which may be
+  // read kShortReach bytes far: one fixed-size move.
+  static constexpr size_t kShortReach = 32;
+  void append_short(const void* data, size_t size) {
+    if (kCapacity - used_ < kShortReach) flush();
+    std::memcpy(buffer_.get() + used_, data, kShortReach);
+    used_ += size;
+  }
 
   // Appends `size` 0x00 bytes, handed to the file in large writes.
   void append_zeros(uint64_t size);

@@ -1,6 +1,8 @@
 #include "dump.h"
 
+#include <array>
 #include <cctype>
+#include <cstring>
 
 #include "cmdline.h"
 #include "reader.h"
@@ -28,10 +30,21 @@ bool transcribe_glyph(int b, int c, bool* large_selected, const Transcription& t
     t.out->append(kLargeSetEscape);
     *large_selected = true;
   }
-  if (decode_glyph(static_cast<uint16_t>((b << 8) | c), *t.languages[large], t.out)) return true;
+  if (const unsigned char* slot = glyph_text_slot(static_cast<uint16_t>((b << 8) | c), *t.languages[large])) {
+    t.out->append_short(slot + 1, slot[0]);
+    return true;
+  }
   *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
   return false;
 }
+
+// The bytes below 0x80 that a script holds as they are: all but the
+// terminator and the line break.
+constexpr std::array<bool, 256> kAsItIs = [] {
+  std::array<bool, 256> table{};
+  for (int b = 1; b < kFirstGlyphByte; b++) table[b] = b != kLineBreak;
+  return table;
+}();
 
 // Writes one entry's text, from `offset` up to its terminator. Returns its
 // character count; sets *ran_past_end when the file ended first.
@@ -40,33 +53,86 @@ uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_pa
   bool large_selected = false;  // every line starts in the base set
   if (offset == 0) return 0;    // no string
   ByteReader* input = t.strings;
+  const bool glyphs = *t.flags & kGlyphOutput;  // F: glyph codes are stepped over silently
   input->seek(offset);
   for (;;) {
-    int b = input->get();
-    if (b == EOF) {
+    size_t available;
+    const unsigned char* bytes = input->window(&available);
+    if (available == 0) {
       *ran_past_end = true;
       break;
     }
-    if (b == kTerminator) break;
-    if (large_selected && b != kBareCxxxByte) {
-      t.out->append(kBaseSetEscape);
-      large_selected = false;
-    }
-    if (b < kFirstGlyphByte) {
-      if (b == kLineBreak)
+    // The string's pieces over the reader's window; a glyph code that the
+    // window's end cuts is read on past it.
+    size_t i = 0;
+    bool ended = false;
+    while (i < available) {
+      const unsigned b = bytes[i];
+      if (kAsItIs[b]) {  // a span of bytes that stand for themselves goes over at once
+        size_t start = i;
+        while (++i < available && kAsItIs[bytes[i]]) {}
+        if (large_selected) {
+          t.out->append(kBaseSetEscape);
+          large_selected = false;
+        }
+        if (i - start <= Sink::kShortReach && start + Sink::kShortReach <= available)
+          t.out->append_short(bytes + start, i - start);  // most spans are short
+        else
+          t.out->append(bytes + start, i - start);
+        characters += static_cast<uint32_t>(i - start);
+        continue;
+      }
+      if (b < kFirstGlyphByte) {
+        i++;
+        if (b == kTerminator) {
+          ended = true;
+          break;
+        }
+        if (large_selected) {  // the line break, in the base set
+          t.out->append(kBaseSetEscape);
+          large_selected = false;
+        }
         t.out->append(kLineBreakEscape);
-      else
-        t.out->put(static_cast<unsigned char>(b));
-      characters++;
-      continue;
+        characters++;
+        continue;
+      }
+      if (i + 1 == available) break;  // the code's second byte lies past the window
+      const unsigned c = bytes[i + 1];
+      i += 2;
+      if (large_selected && b != kBareCxxxByte) {  // only a code from 0xC0 keeps "\l" selected
+        t.out->append(kBaseSetEscape);
+        large_selected = false;
+      }
+      if (!glyphs) continue;
+      // transcribe_glyph, inline for the common case
+      const bool large = b & kLargeSetBit;
+      if (large && !large_selected) {
+        t.out->append(kLargeSetEscape);
+        large_selected = true;
+      }
+      if (const unsigned char* slot = glyph_text_slot(static_cast<uint16_t>((b << 8) | c), *t.languages[large])) {
+        t.out->append_short(slot + 1, slot[0]);
+        characters++;
+      } else {
+        *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
+      }
     }
-    int c = input->get();  // second byte of the glyph code, whatever its value
-    if (c == EOF) {
-      *ran_past_end = true;
-      break;
+    input->skip(i);
+    if (ended) break;
+    if (i < available) {  // a glyph code cut by the window's end: its second byte, whatever its value
+      const unsigned b = bytes[i];
+      input->skip(1);
+      if (large_selected && b != kBareCxxxByte) {
+        t.out->append(kBaseSetEscape);
+        large_selected = false;
+      }
+      int c = input->get();
+      if (c == EOF) {
+        *ran_past_end = true;
+        break;
+      }
+      if (glyphs && transcribe_glyph(static_cast<int>(b), c, &large_selected, t)) characters++;
     }
-    if (!(*t.flags & kGlyphOutput)) continue;  // F: glyph codes are stepped over silently
-    if (transcribe_glyph(b, c, &large_selected, t)) characters++;
   }
   return characters;
 }
@@ -141,8 +207,17 @@ bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const Lan
   if (table.read_at(0, slot, kSlotSize) == kSlotSize) count = entry_count(slot);
 
   out->append(kByteOrderMark, kByteOrderMarkSize);
+  table.seek(0);
   for (uint32_t entry = 0; entry < count; entry++) {
-    if (table.read_at(uint64_t{entry} * kSlotSize, slot, kSlotSize) != kSlotSize) {
+    // The slots one after another, from the window while it holds them.
+    size_t available;
+    const unsigned char* slots = table.window(&available);
+    if (available >= kSlotSize) {
+      std::memcpy(slot, slots, kSlotSize);
+      table.skip(kSlotSize);
+    } else if (table.read_at(uint64_t{entry} * kSlotSize, slot, kSlotSize) == kSlotSize) {
+      table.seek(uint64_t{entry + 1} * kSlotSize);  // a slot cut by the window's end
+    } else {
       report_past_end(entry, flags, err);  // every later slot lies outside the file too
       break;
     }

@@ -49,6 +49,33 @@ TEST(DumpTranscription, StringsAcrossTheReadWindow) {
   EXPECT_EQ(t.flags & kNoErrors, kNoErrors);
 }
 
+// Wherever the window's edge cuts an entry, between any two of its bytes,
+// the entry's line is the one it has uncut, glyph codes shown or stepped
+// over (F); an entry that the file's end cuts after a code's first byte ends
+// with the set escape that the byte called for.
+TEST(DumpTranscription, EveryCutOfTheWindowGivesTheSameLine) {
+  const std::string entry = "a\xC0\x80\xC0\x80\xC1\x80\x80\x80\xC0\x81\n\xC0\x80z\x80\x80";
+  for (uint8_t flags : {kDumpStartFlags, static_cast<uint8_t>(kDumpStartFlags & ~kGlyphOutput)}) {
+    std::string whole = transcribe_bytes(text_binary({entry}), flags).script;
+    std::string line = whole.substr(whole.find('\t') + 1);  // past "0000\t"
+    EXPECT_EQ(line, flags & kGlyphOutput ? "a\\l" + kSword + kSword + "\\s\\l\\s" + kA + "\\l\\s\\n\\l" +
+                                               kSword + "\\sz" + kA + "\r\n"
+                                         : "a\\nz\r\n");
+    for (size_t cut = 0; cut <= entry.size(); cut++) {
+      std::string padding(65535 - cut, 'p');  // the window, from the first string on, ends `cut` bytes into the entry
+      Transcribed t = transcribe_bytes(text_binary({padding, entry}), flags);
+      EXPECT_EQ(t.script, kBom + "0000\t" + padding + "\r\n0001\t" + line) << "cut " << cut;
+    }
+  }
+  for (size_t padding : {size_t{0}, size_t{70000}}) {
+    std::string binary = text_binary({std::string(padding, 'p'), "\xC0\x80\x80"});
+    binary.pop_back();  // no terminator: the file ends after a code's first byte
+    Transcribed t = transcribe_bytes(binary, kDumpStartFlags | kQuiet);
+    EXPECT_EQ(t.script, kBom + "0000\t" + std::string(padding, 'p') + "\r\n0001\t\\l" + kSword + "\\s\r\n")
+        << padding;
+  }
+}
+
 // The error bits: raised by a missing glyph, written and cleared at the end
 // of the entry; in quiet mode neither written nor cleared.
 TEST(DumpTranscription, ErrorBitsOfAnEntry) {

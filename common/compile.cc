@@ -26,13 +26,19 @@ void put_line_break(ByteCount* out) {
   out->line_breaks++;
 }
 
+// Writes the glyph code of `key`, as encode_glyph does, inline: the
+// compiler looks up every character of a script.
 bool write_glyph(Sink* out, const unsigned char* key, const LanguageFile& file, bool large_set) {
-  return encode_glyph(key, file, large_set, out);
+  uint32_t position = glyph_position(key, file);
+  if (position == kNoPosition) return false;
+  unsigned char code[2];
+  store_be16(make_glyph_code(position, large_set), code);
+  out->append(code, 2);
+  return true;
 }
 
 bool write_glyph(ByteCount* out, const unsigned char* key, const LanguageFile& file, bool) {
-  uint32_t number;
-  if (!find_glyph(key, file, &number)) return false;
+  if (glyph_position(key, file) == kNoPosition) return false;
   out->bytes += 2;  // a glyph code
   return true;
 }

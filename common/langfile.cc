@@ -31,10 +31,6 @@ bool open_language_asking(std::string* name, const char* question, std::FILE** s
 
 }  // namespace
 
-uint16_t make_glyph_code(uint32_t glyph_number, bool large_set) {
-  uint32_t base = large_set ? kLargeCodeBits : kBaseCodeBits;
-  return static_cast<uint16_t>(base | ((glyph_number >> 7) << 8) | (glyph_number & 0x7F));
-}
 
 
 std::string large_language_name(const std::string& base_name) {

@@ -78,7 +78,10 @@ struct LanguageFile {
 
 // Glyph code of glyph number n: B | ((n >> 7) << 8) | (n & 0x7F), taken to
 // 16 bits, with B = 0x8080 for the base set and 0xC080 for the large set.
-uint16_t make_glyph_code(uint32_t glyph_number, bool large_set);
+inline uint16_t make_glyph_code(uint32_t glyph_number, bool large_set) {
+  uint32_t base = large_set ? kLargeCodeBits : kBaseCodeBits;
+  return static_cast<uint16_t>(base | ((glyph_number >> 7) << 8) | (glyph_number & 0x7F));
+}
 
 // Glyph number of a code: ((code & 0x3F00) >> 1) | (code & 0x7F).
 inline uint32_t glyph_number_of(uint16_t code) { return ((code & 0x3F00u) >> 1) | (code & 0x7Fu); }

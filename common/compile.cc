@@ -1,6 +1,7 @@
 #include "compile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,24 @@ struct ByteCount {
   void append(const void*, size_t size) { bytes += size; }
 };
 
+// Room that the Sink reserved for a whole line's string, written without a
+// look at the buffer's end.
+struct LineRoom {
+  unsigned char* w;
+  void put(unsigned char byte) { *w++ = byte; }
+  void append(const void* data, size_t size) {
+    std::memcpy(w, data, size);
+    w += size;
+  }
+};
+
+// A string is never longer than its text, but for a character that the
+// text's end cuts to its first byte (two code bytes for one) and the
+// terminator.
+constexpr size_t kStringSlack = 2;
+
 void put_line_break(Sink* out) { out->put(kLineBreak); }
+void put_line_break(LineRoom* out) { out->put(kLineBreak); }
 
 void put_line_break(ByteCount* out) {
   out->bytes++;
@@ -28,12 +46,14 @@ void put_line_break(ByteCount* out) {
 
 // Writes the glyph code of `key`, as encode_glyph does, inline: the
 // compiler looks up every character of a script.
-bool write_glyph(Sink* out, const unsigned char* key, const LanguageFile& file, bool large_set) {
-  uint32_t position = glyph_position(key, file);
-  if (position == kNoPosition) return false;
-  unsigned char code[2];
-  store_be16(make_glyph_code(position, large_set), code);
-  out->append(code, 2);
+template <typename Out>
+[[gnu::always_inline]] inline bool write_glyph(Out* out, const unsigned char* key, const LanguageFile& file,
+                                               bool large_set) {
+  uint16_t code = glyph_code(key, file, large_set);
+  if (code == 0) return false;
+  unsigned char bytes[2];
+  store_be16(code, bytes);
+  out->append(bytes, 2);
   return true;
 }
 
@@ -49,7 +69,7 @@ template <typename Out>
 size_t translate_text(const ScriptLine& line, size_t position, const LanguageFile* const* languages,
                     const CompileEvents* events, Out* const out) {
   bool large_set = false;  // every line starts in the base set
-  size_t end = walk_script_text(line.bytes.data(), position, line.text_end,
+  size_t end = walk_script_text(line.data, position, line.text_end,
                    [out, languages, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
     switch (piece.kind) {
       case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
@@ -132,7 +152,7 @@ CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbe
   while (read_script_line(script, &line)) {
     lines++;
     if (numbered) {
-      int64_t number = read_hex_number(line.bytes.data(), line.text_end);
+      int64_t number = read_hex_number(line.data, line.text_end);
       if (number < 0 || number >= kLineNumberLimit) {
         *bad_line = lines;
         return CountResult::kOutOfRange;
@@ -173,7 +193,14 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
     // A line number beyond the count can only come from a script that changed
     // since it was counted; its slot is not written rather than land elsewhere.
     if (slot < table_end) slots.set(slot, static_cast<uint32_t>(entry_offset));
-    translate_text(line, parts.text_start, t.languages, t.events, t.out);
+    if (size_t most = line.text_end - std::min(parts.text_start, line.text_end) + kStringSlack;
+        most <= Sink::kCapacity) {
+      LineRoom room{t.out->reserve(most)};
+      translate_text(line, parts.text_start, t.languages, t.events, &room);
+      t.out->commit(room.w);
+    } else {  // a line near the longest: through the sink itself
+      translate_text(line, parts.text_start, t.languages, t.events, t.out);
+    }
     if (t.out->failed()) return TranslateResult::kWriteFailed;
     if (t.events->line_done != nullptr)
       t.events->line_done(t.events->context, line, parts, slot < table_end ? slot : table_end,

@@ -74,7 +74,7 @@ uint32_t build_temp_index(LanguageFile* file) {
   tables = GlyphTables{};
   tables.key_slots.assign(size_t{1} << kKeySlotBits, 0);
   tables.key_positions.assign(size_t{1} << kKeySlotBits, 0);
-  tables.character_positions.assign(kCharacterKeys, 0);
+  tables.character_codes.assign(kCharacterKeys, 0);
 
   std::vector<uint32_t> slots;
   std::rewind(file->index_stream);
@@ -92,8 +92,8 @@ uint32_t build_temp_index(LanguageFile* file) {
       size_t end = std::strlen(read.text);
       const unsigned char* key = reinterpret_cast<const unsigned char*>(read.text);
       remember_key(&tables, normalized_key(key), static_cast<uint16_t>(count));
-      if (is_character_key(key) && tables.character_positions[character_index(key)] == 0)
-        tables.character_positions[character_index(key)] = static_cast<uint16_t>(count + 1);
+      if (is_character_key(key) && tables.character_codes[character_index(key)] == 0)
+        tables.character_codes[character_index(key)] = make_glyph_code(count, false);
       while (end > 0 && static_cast<unsigned char>(read.text[end - 1]) < 0x20) end--;
       size_t at = tables.glyph_texts.size();
       tables.glyph_texts.resize(at + kGlyphTextSlot);
@@ -153,11 +153,11 @@ void close_language_file(LanguageFile* file) {
 
 bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
                   bool large_set, Sink* out) {
-  uint32_t position = glyph_position(key, file);
-  if (position == kNoPosition) return false;
-  unsigned char code[2];
-  store_be16(make_glyph_code(position, large_set), code);
-  out->append(code, 2);
+  uint16_t code = glyph_code(key, file, large_set);
+  if (code == 0) return false;
+  unsigned char bytes[2];
+  store_be16(code, bytes);
+  out->append(bytes, 2);
   return true;
 }
 

@@ -64,8 +64,9 @@ struct GlyphTables {
   std::vector<uint32_t> key_slots;    // open addressing: key + 1, or 0 for a free slot
   std::vector<uint16_t> key_positions;
   // The same for the keys that are three-byte UTF-8 characters, which most
-  // glyphs are, at once: position + 1 by character_index, or 0.
-  std::vector<uint16_t> character_positions;
+  // glyphs are, at once: by character_index, the base-set glyph code of the
+  // position (make_glyph_code), or 0.
+  std::vector<uint16_t> character_codes;
 };
 
 struct LanguageFile {
@@ -154,12 +155,23 @@ constexpr size_t kCharacterKeys = 1 << 16;
 
 // The lowest position below 8192 whose line starts with `key`, or kNoPosition.
 inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
-  uint32_t position;
-  if (is_character_key(key) && !file.tables.character_positions.empty())
-    position = uint32_t{file.tables.character_positions[character_index(key)]} - 1;  // 0 - 1 is kNoPosition
-  else
-    position = find_key(file.tables, normalized_key(key));
+  if (is_character_key(key) && !file.tables.character_codes.empty()) {
+    uint16_t code = file.tables.character_codes[character_index(key)];
+    return code != 0 ? glyph_number_of(code) : kNoPosition;  // a position read, below line_count
+  }
+  uint32_t position = find_key(file.tables, normalized_key(key));
   return position < file.line_count ? position : kNoPosition;
+}
+
+// The glyph code of `key` in the given set, as encode_glyph writes it, or 0
+// when the file has none.
+inline uint16_t glyph_code(const unsigned char key[kGlyphKeySize], const LanguageFile& file, bool large_set) {
+  if (is_character_key(key) && !file.tables.character_codes.empty()) {
+    uint16_t code = file.tables.character_codes[character_index(key)];
+    return code != 0 && large_set ? static_cast<uint16_t>(code | (kLargeCodeBits ^ kBaseCodeBits)) : code;
+  }
+  uint32_t position = glyph_position(key, file);
+  return position != kNoPosition ? make_glyph_code(position, large_set) : 0;
 }
 
 // Looks for the line whose first three bytes equal `key`, as encode_glyph

@@ -41,6 +41,11 @@ class ByteReader {
   // `out`. Returns how many; *met_end tells that the file ended first.
   size_t read_line(unsigned char* out, size_t max, bool* met_end);
 
+  // Reads a line as read_line does. Where the window holds it whole, *line
+  // points at it there, until the next read; otherwise it is copied into
+  // `room`, of `max` bytes, and *line points there.
+  size_t read_line_view(const unsigned char** line, unsigned char* room, size_t max, bool* met_end);
+
   // Reads up to `size` bytes at `position`; returns how many it got.
   size_t read_at(uint64_t position, void* out, size_t size);
 

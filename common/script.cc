@@ -12,18 +12,6 @@ bool is_c_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); 
 // The bytes that end a line number field.
 bool is_field_end(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
-// The value of each byte as a hexadecimal digit, or -1.
-constexpr std::array<int8_t, 256> kHexValues = [] {
-  std::array<int8_t, 256> values{};
-  for (int c = 0; c < 256; c++) {
-    values[c] = -1;
-    if (c >= '0' && c <= '9') values[c] = static_cast<int8_t>(c - '0');
-    if (c >= 'a' && c <= 'f') values[c] = static_cast<int8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') values[c] = static_cast<int8_t>(c - 'A' + 10);
-  }
-  return values;
-}();
-
 struct HexRead {
   int64_t value;
   size_t space_end;     // where the leading white space ended
@@ -35,12 +23,12 @@ struct HexRead {
 HexRead parse_hex(const unsigned char* text, size_t length) {
   // The common form first: four digits or a few more, as textdump writes
   // line numbers and textpo contexts, with no room to overflow.
-  if (length >= 4 && kHexValues[text[0]] >= 0 && kHexValues[text[1]] >= 0 && kHexValues[text[2]] >= 0 &&
-      kHexValues[text[3]] >= 0) {
-    uint64_t value = static_cast<uint64_t>((kHexValues[text[0]] << 12) | (kHexValues[text[1]] << 8) |
-                                           (kHexValues[text[2]] << 4) | kHexValues[text[3]]);
+  if (length >= 4 && kHexDigitValues[text[0]] >= 0 && kHexDigitValues[text[1]] >= 0 && kHexDigitValues[text[2]] >= 0 &&
+      kHexDigitValues[text[3]] >= 0) {
+    uint64_t value = static_cast<uint64_t>((kHexDigitValues[text[0]] << 12) | (kHexDigitValues[text[1]] << 8) |
+                                           (kHexDigitValues[text[2]] << 4) | kHexDigitValues[text[3]]);
     size_t i = 4;
-    for (int digit; i < length && i < 15 && (digit = kHexValues[text[i]]) >= 0; i++)
+    for (int digit; i < length && i < 15 && (digit = kHexDigitValues[text[i]]) >= 0; i++)
       value = (value << 4) | static_cast<uint64_t>(digit);
     if (i < 15) return {static_cast<int64_t>(value), 0, 0, i};
   }
@@ -49,12 +37,12 @@ HexRead parse_hex(const unsigned char* text, size_t length) {
   const size_t space_end = i;
   bool negative = false;
   if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i + 2 < length && text[i] == '0' && (text[i + 1] | 0x20) == 'x' && kHexValues[text[i + 2]] >= 0)
+  if (i + 2 < length && text[i] == '0' && (text[i + 1] | 0x20) == 'x' && kHexDigitValues[text[i + 2]] >= 0)
     i += 2;
   const size_t digits_start = i;
   uint64_t value = 0;
   bool overflow = false;
-  for (int digit; i < length && (digit = kHexValues[text[i]]) >= 0; i++) {
+  for (int digit; i < length && (digit = kHexDigitValues[text[i]]) >= 0; i++) {
     overflow |= value > (UINT64_MAX >> 4);
     value = (value << 4) | static_cast<uint64_t>(digit);
   }
@@ -85,11 +73,11 @@ bool has_tab(const unsigned char* bytes, size_t size) {
   return std::memchr(bytes, '\t', size) != nullptr;
 }
 
-int64_t read_hex_number(const unsigned char* text, size_t length) {
+int64_t read_hex_number_slowly(const unsigned char* text, size_t length) {
   return parse_hex(text, length).value;
 }
 
-LineParts split_numbered_line(const unsigned char* line, size_t end) {
+LineParts split_numbered_line_slowly(const unsigned char* line, size_t end) {
   const HexRead number = parse_hex(line, end);
   // Between the white space and the number's end lie a sign, 0x and digits,
   // none of which ends the field: the search can skip them.

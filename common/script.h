@@ -44,6 +44,7 @@
 
 #include "langfile.h"
 #include "reader.h"
+#include "scan.h"
 
 
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -80,11 +81,45 @@ bool has_tab(const unsigned char* bytes, size_t size);
 // Reads a number from text[0..length) as strtoll does with base 16: white
 // space, a sign, an optional 0x, hexadecimal digits; no digits give 0.
 // Values beyond 64 bits saturate.
-int64_t read_hex_number(const unsigned char* text, size_t length);
+int64_t read_hex_number_slowly(const unsigned char* text, size_t length);
+
+// The value of each byte as a hexadecimal digit, or -1.
+constexpr std::array<int8_t, 256> kHexDigitValues = [] {
+  std::array<int8_t, 256> values{};
+  for (int c = 0; c < 256; c++) {
+    values[c] = -1;
+    if (c >= '0' && c <= '9') values[c] = static_cast<int8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') values[c] = static_cast<int8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') values[c] = static_cast<int8_t>(c - 'A' + 10);
+  }
+  return values;
+}();
+
+// The value of text[0..4) when it is four hexadecimal digits that a byte
+// other than a digit follows (the usual line number field), or -1.
+inline int32_t four_hex_digits(const unsigned char* text, size_t length) {
+  if (length < 5 || kHexDigitValues[text[4]] >= 0) return -1;
+  int32_t a = kHexDigitValues[text[0]], b = kHexDigitValues[text[1]], c = kHexDigitValues[text[2]],
+          d = kHexDigitValues[text[3]];
+  if ((a | b | c | d) < 0) return -1;
+  return (a << 12) | (b << 8) | (c << 4) | d;
+}
+
+inline int64_t read_hex_number(const unsigned char* text, size_t length) {
+  int32_t value = four_hex_digits(text, length);
+  return value >= 0 ? value : read_hex_number_slowly(text, length);
+}
 
 // One line of a script as a reader takes it.
 struct ScriptLine {
-  std::vector<unsigned char> bytes = std::vector<unsigned char>(kScriptLineMax);
+  ScriptLine() : data(bytes.data()) {}
+  ScriptLine(const ScriptLine&) = delete;
+  ScriptLine& operator=(const ScriptLine&) = delete;
+
+  std::vector<unsigned char> bytes = std::vector<unsigned char>(kScriptLineMax);  // room for a line
+  // The line's bytes: in the reader's window where it held the line whole,
+  // else in `bytes`; either stands until the next line is read.
+  const unsigned char* data;
   size_t length = 0;     // bytes of the line, its line feed included
   size_t text_end = 0;   // the first 0x00 byte, or the length: nothing after it is text
   bool met_end = false;  // the script ended within or right after this line
@@ -93,11 +128,10 @@ struct ScriptLine {
 // Reads the line at the reader's position and moves past it. Returns false
 // when the script had ended before the line's first byte.
 inline bool read_script_line(ByteReader* script, ScriptLine* line) {
-  unsigned char* bytes = line->bytes.data();
-  size_t n = script->read_line(bytes, kScriptLineMax, &line->met_end);
-  const void* zero = std::memchr(bytes, 0, n);
+  size_t n = script->read_line_view(&line->data, line->bytes.data(), kScriptLineMax, &line->met_end);
+  const void* zero = find_byte(line->data, n, 0);
   line->length = n;
-  line->text_end = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes) : n;
+  line->text_end = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - line->data) : n;
   return n > 0;
 }
 
@@ -110,11 +144,15 @@ struct LineParts {
 
 // The parts of a numbered line, line[0..end): its line number, and its text
 // starting just past its first tab, CR or LF (at `end` when there is none).
-LineParts split_numbered_line(const unsigned char* line, size_t end);
+LineParts split_numbered_line_slowly(const unsigned char* line, size_t end);
+inline LineParts split_numbered_line(const unsigned char* line, size_t end) {
+  if (int32_t value = four_hex_digits(line, end); value >= 0 && line[4] == '\t') return {value, 5, true};
+  return split_numbered_line_slowly(line, end);
+}
 
 inline LineParts split_script_line(const ScriptLine& line, bool numbered) {
   if (!numbered) return {0, 0, false};
-  return split_numbered_line(line.bytes.data(), line.text_end);
+  return split_numbered_line(line.data, line.text_end);
 }
 
 // What the text holds at one position, and how many script bytes it takes.

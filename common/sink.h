@@ -17,6 +17,8 @@
 
 class Sink {
  public:
+  static constexpr size_t kCapacity = 1 << 16;  // bytes of the buffer
+
   // Writes to `file` from its current end; the file is expected to be empty.
   explicit Sink(std::FILE* file);
   ~Sink();  // flushes what is left; the caller closes the file
@@ -45,6 +47,15 @@ class Sink {
     used_ += size;
   }
 
+  // Room for `size` bytes, at most kCapacity, to be written at once: the
+  // caller writes at most that many from the pointer and hands its end to
+  // commit().
+  unsigned char* reserve(size_t size) {
+    if (kCapacity - used_ < size) flush();
+    return buffer_.get() + used_;
+  }
+  void commit(const unsigned char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
+
   // Appends `size` 0x00 bytes, handed to the file in large writes.
   void append_zeros(uint64_t size);
 
@@ -59,7 +70,6 @@ class Sink {
   bool failed() const { return failed_; }
 
  private:
-  static constexpr size_t kCapacity = 1 << 16;
   void append_slowly(const void* data, size_t size);
   std::FILE* file_;
   uint64_t written_ = 0;  // bytes already handed to the file

@@ -109,7 +109,7 @@ struct Checker {
 uint64_t column_of(Checker* c, size_t position) {
   if (position < c->cursor_byte) c->cursor_byte = c->cursor_characters = 0;
   for (; c->cursor_byte < position; c->cursor_byte++)
-    c->cursor_characters += !is_continuation(c->line->bytes[c->cursor_byte]);
+    c->cursor_characters += !is_continuation(c->line->data[c->cursor_byte]);
   return c->column_base + c->cursor_characters + 1;
 }
 
@@ -127,7 +127,7 @@ void report_script(Checker* c, Severity severity, const std::string& text) {
 // explained, so that the pieces textpack cuts out of it are not reported again.
 void explain_through(Checker* c, size_t from) {
   const ScriptLine& line = *c->line;
-  while (from < line.text_end && is_continuation(line.bytes[from])) from++;
+  while (from < line.text_end && is_continuation(line.data[from])) from++;
   c->explained_until = std::max(c->explained_until, from);
 }
 
@@ -135,7 +135,7 @@ const char* set_name(bool large) { return large ? "large" : "base"; }
 
 // A three-byte character that textpack did not find in the selected set.
 void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_point) {
-  const unsigned char* key = c->line->bytes.data() + at;
+  const unsigned char* key = c->line->data + at;
   std::string text = format("character '%.3s' (U+%04X) is not in the %s language file \"%s\"",
                             reinterpret_cast<const char*>(key), code_point, set_name(large),
                             c->languages[large]->path.c_str());
@@ -150,7 +150,7 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
 // Out of line: rare, and it keeps the walk over the text small.
 [[gnu::noinline]] void check_character(Checker* c, size_t at, bool large, bool unknown) {
   if (at < c->explained_until) return;
-  const unsigned char* b = c->line->bytes.data();
+  const unsigned char* b = c->line->data;
   const size_t end = c->line->text_end;
   auto follows = [&](size_t i) { return i < end && is_continuation(b[i]); };
   const unsigned char lead = b[at];
@@ -185,7 +185,7 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
 // Out of line: rare, and it keeps the walk over the text small.
 [[gnu::noinline]] void check_bad_escape(Checker* c, size_t at) {
   const ScriptLine& line = *c->line;
-  const unsigned char* b = line.bytes.data();
+  const unsigned char* b = line.data;
   if (at + 1 >= line.text_end || b[at + 1] < 0x20) {
     report_at(c, at, kError, "a backslash at the end of the text writes nothing; write \\\\ for a backslash");
     return;
@@ -202,7 +202,7 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
 // Out of line: rare, and it keeps the walk over the text small.
 [[gnu::noinline]] void check_hex_escape(Checker* c, size_t at, uint16_t value) {
   const ScriptLine& line = *c->line;
-  const unsigned char* digits = line.bytes.data() + at + kEscapeSize;
+  const unsigned char* digits = line.data + at + kEscapeSize;
   size_t first = at + kEscapeSize;
   size_t available = first >= line.text_end ? 0 : std::min(kHexDigits, line.text_end - first);
   bool all_digits = available == kHexDigits;
@@ -256,7 +256,7 @@ size_t check_text(Checker* c, size_t start) {
     shown = overflow_column = 0;
   };
   size_t next_problem = 0;
-  const unsigned char* b = line.bytes.data();
+  const unsigned char* b = line.data;
   const size_t end = line.text_end;
   size_t stop = walk_script_text(b, start, end, [&](const ScriptPiece& piece, size_t at) {
     switch (piece.kind) {
@@ -284,7 +284,7 @@ size_t check_text(Checker* c, size_t start) {
 // What ends the text before the line's end: a control byte or a 0x00 byte.
 void check_text_end(Checker* c, size_t stop) {
   const ScriptLine& line = *c->line;
-  const unsigned char* b = line.bytes.data();
+  const unsigned char* b = line.data;
   size_t content_end = line.length;
   if (content_end > 0 && b[content_end - 1] == '\n') content_end--;
   if (content_end > 0 && b[content_end - 1] == '\r') content_end--;
@@ -309,17 +309,17 @@ void check_number_field(Checker* c, const LineParts& parts) {
   }
   if (parts.number < 0 || parts.number >= kLineNumberLimit) {
     size_t field = std::min<size_t>(parts.text_start, 24);
-    while (field > 0 && line.bytes[field - 1] < 0x20) field--;
+    while (field > 0 && line.data[field - 1] < 0x20) field--;
     report_at(c, 0, kError,
               format("line number %s is outside 0 to 3FFFFFFE: no offset table can hold it, so "
                      "textpack writes no file",
-                     shown_bytes(line.bytes.data(), field).c_str()));
+                     shown_bytes(line.data, field).c_str()));
     return;
   }
   bool ended = parts.text_start > 0 && parts.text_start <= line.text_end &&
-               (line.bytes[parts.text_start - 1] == '\t' || line.bytes[parts.text_start - 1] == '\r' ||
-                line.bytes[parts.text_start - 1] == '\n');
-  if (!ended || line.bytes[parts.text_start - 1] != '\t')
+               (line.data[parts.text_start - 1] == '\t' || line.data[parts.text_start - 1] == '\r' ||
+                line.data[parts.text_start - 1] == '\n');
+  if (!ended || line.data[parts.text_start - 1] != '\t')
     report_at(c, 0, kWarning, "no tab after the line number: the whole line is its number field, so the entry is empty");
 }
 
@@ -340,7 +340,7 @@ bool is_plain_escape(unsigned char letter) {
 // Most lines of a script are such lines, and are passed over at once.
 bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
   if (c.options->max_columns > 0 || !c.problems.empty() || line.text_end != line.length) return false;
-  const unsigned char* b = line.bytes.data();
+  const unsigned char* b = line.data;
   size_t end = line.length;
   if (end > 0 && b[end - 1] == '\n') end--;
   if (end > 0 && b[end - 1] == '\r') end--;
@@ -379,7 +379,7 @@ void on_line(void* context, const ScriptLine& line, const LineParts& parts, uint
   if (c->numbered) check_number_field(c, parts);
   if (!is_plain_text(*c, line, parts.text_start)) check_text_end(c, check_text(c, parts.text_start));
   c->problems.clear();
-  if (line.length > 0 && line.bytes[line.length - 1] == '\n') {
+  if (line.length > 0 && line.data[line.length - 1] == '\n') {
     c->editor_line++;
     c->column_base = 0;
     c->continues_cut_line = false;

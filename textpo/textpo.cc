@@ -70,11 +70,11 @@ std::string entry_name(uint64_t entry) {
 // the text. A text without line breaks is its own message, a view of the
 // line; any other is built at the end of *room.
 std::string_view message_of(const ScriptLine& line, size_t start, std::string* room) {
-  const char* bytes = reinterpret_cast<const char*>(line.bytes.data());
+  const char* bytes = reinterpret_cast<const char*>(line.data);
   size_t run = start;  // the bytes since the last line break go over at once
   size_t begin = room->size();
   bool built = false;
-  size_t stop = walk_script_text(line.bytes.data(), start, line.text_end,
+  size_t stop = walk_script_text(line.data, start, line.text_end,
                                  [&](const ScriptPiece& piece, size_t at) {
     if (piece.kind != PieceKind::kLineBreak) return;
     room->append(bytes + run, at - run);
@@ -156,7 +156,7 @@ struct EntryReader {
     if (languages != nullptr) measure = measure_text(line, parts.text_start, languages);
     e->size = measure.bytes;
     if (languages != nullptr && measure.line_breaks == 0) {  // the text as it stands
-      texts.append(reinterpret_cast<const char*>(line.bytes.data()) + parts.text_start, measure.end - parts.text_start);
+      texts.append(reinterpret_cast<const char*>(line.data) + parts.text_start, measure.end - parts.text_start);
     } else {
       std::string_view message = message_of(line, parts.text_start, &texts);
       if (keep_original)
@@ -167,13 +167,13 @@ struct EntryReader {
     e->message_size = texts.size() - e->message_begin;
     if (keep_original) {
       size_t end = line.length;
-      if (end > 0 && line.bytes[end - 1] == '\n') end--;
-      if (end > 0 && line.bytes[end - 1] == '\r') end--;
-      e->original = std::string_view(reinterpret_cast<const char*>(line.bytes.data()), end);
+      if (end > 0 && line.data[end - 1] == '\n') end--;
+      if (end > 0 && line.data[end - 1] == '\r') end--;
+      e->original = std::string_view(reinterpret_cast<const char*>(line.data), end);
       e->text_start = std::min(parts.text_start, end);
     }
     lines++;
-    if (line.length > 0 && line.bytes[line.length - 1] == '\n') editor_line++;
+    if (line.length > 0 && line.data[line.length - 1] == '\n') editor_line++;
     return parts;
   }
 

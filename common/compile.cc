@@ -49,10 +49,10 @@ void put_line_break(ByteCount* out) {
 template <typename Out>
 [[gnu::always_inline]] inline bool write_glyph(Out* out, const unsigned char* key, const LanguageFile& file,
                                                bool large_set) {
-  uint16_t code = glyph_code(key, file, large_set);
+  uint16_t code = base_glyph_code(key, file);
   if (code == 0) return false;
   unsigned char bytes[2];
-  store_be16(code, bytes);
+  store_be16(static_cast<uint16_t>(code | (uint16_t{large_set} << kLargeSetCodeShift)), bytes);
   out->append(bytes, 2);
   return true;
 }

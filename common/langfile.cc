@@ -153,10 +153,10 @@ void close_language_file(LanguageFile* file) {
 
 bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
                   bool large_set, Sink* out) {
-  uint16_t code = glyph_code(key, file, large_set);
+  uint16_t code = base_glyph_code(key, file);
   if (code == 0) return false;
   unsigned char bytes[2];
-  store_be16(code, bytes);
+  store_be16(large_set ? static_cast<uint16_t>(code | kLargeSetCodeBit) : code, bytes);
   out->append(bytes, 2);
   return true;
 }

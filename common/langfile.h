@@ -28,6 +28,9 @@ class Sink;
 
 constexpr uint16_t kBaseCodeBits = 0x8080;   // make_glyph_code's base for the base set
 constexpr uint16_t kLargeCodeBits = 0xC080;  // ... and for the large set
+constexpr int kLargeSetCodeShift = 14;       // the bit that tells the two apart
+constexpr uint16_t kLargeSetCodeBit = 1 << kLargeSetCodeShift;
+static_assert((kLargeCodeBits ^ kBaseCodeBits) == kLargeSetCodeBit);
 constexpr uint32_t kGlyphNumberLimit = 8192;  // glyph numbers that a code can hold
 constexpr size_t kGlyphReadMax = 19;          // characters taken by one read of a language file
 constexpr long kFirstLinePosition = 3;        // the first line starts after the byte order mark
@@ -50,6 +53,7 @@ GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek = true
 // It holds exactly what the index and the file would give: the text that a
 // lookup at each position below 8192 writes, and, for each three-byte key,
 // the lowest such position whose line starts with it.
+constexpr size_t kCharacterKeys = 1 << 16;            // the keys of character_index
 constexpr size_t kGlyphTextSlot = 1 + kGlyphReadMax;  // a length byte, then the text
 constexpr unsigned char kUnreadable = 0xFF;            // the length of a text that no read gave
 constexpr size_t kGlyphTextReach = 32;  // bytes that may be read from a slot's text on
@@ -151,7 +155,6 @@ inline bool is_character_key(const unsigned char* key) {
 inline uint32_t character_index(const unsigned char* key) {
   return (uint32_t{key[0] & 0x0Fu} << 12) | (uint32_t{key[1] & 0x3Fu} << 6) | (key[2] & 0x3Fu);
 }
-constexpr size_t kCharacterKeys = 1 << 16;
 
 // The lowest position below 8192 whose line starts with `key`, or kNoPosition.
 inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
@@ -163,15 +166,17 @@ inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const Lan
   return position < file.line_count ? position : kNoPosition;
 }
 
-// The glyph code of `key` in the given set, as encode_glyph writes it, or 0
-// when the file has none.
-inline uint16_t glyph_code(const unsigned char key[kGlyphKeySize], const LanguageFile& file, bool large_set) {
-  if (is_character_key(key) && !file.tables.character_codes.empty()) {
-    uint16_t code = file.tables.character_codes[character_index(key)];
-    return code != 0 && large_set ? static_cast<uint16_t>(code | (kLargeCodeBits ^ kBaseCodeBits)) : code;
-  }
+// The base-set glyph code of `key`, as encode_glyph writes it for the base
+// set, or 0 when the file has none; the large set's code is the same with
+// the large-set bit.
+inline uint16_t base_glyph_code(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
+  // is_character_key and character_index, with the continuation bytes' tops
+  // taken off once
+  const unsigned second = key[1] ^ 0x80u, third = key[2] ^ 0x80u;
+  if ((key[0] >> 4) == 0xE && (second | third) < 0x40 && !file.tables.character_codes.empty())
+    return file.tables.character_codes[((key[0] & 0x0Fu) << 12) | (second << 6) | third];
   uint32_t position = glyph_position(key, file);
-  return position != kNoPosition ? make_glyph_code(position, large_set) : 0;
+  return position != kNoPosition ? make_glyph_code(position, false) : 0;
 }
 
 // Looks for the line whose first three bytes equal `key`, as encode_glyph

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform.h"
-#include "scan.h"
 
 ByteReader::ByteReader(std::FILE* file, size_t window)
     : file_(file), capacity_(window), buffer_(new unsigned char[window]) {}
@@ -33,24 +32,6 @@ size_t ByteReader::read_line(unsigned char* out, size_t max, bool* met_end) {
     if (line_feed) break;
   }
   return copied;
-}
-
-size_t ByteReader::read_line_view(const unsigned char** line, unsigned char* room, size_t max, bool* met_end) {
-  *line = room;
-  if (position_ - start_ < length_ || fill()) {
-    const unsigned char* from = buffer_.get() + (position_ - start_);
-    size_t available = length_ - static_cast<size_t>(position_ - start_);
-    size_t want = max < available ? max : available;
-    const void* line_feed = find_byte(from, want, '\n');
-    if (line_feed != nullptr || want == max) {  // the window holds the line whole
-      size_t take = line_feed ? static_cast<size_t>(static_cast<const unsigned char*>(line_feed) - from) + 1 : want;
-      position_ += take;
-      *met_end = false;
-      *line = from;
-      return take;
-    }
-  }
-  return read_line(room, max, met_end);
 }
 
 size_t ByteReader::read_at(uint64_t position, void* out, size_t size) {

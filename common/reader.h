@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "scan.h"
+
 class ByteReader {
  public:
   explicit ByteReader(std::FILE* file, size_t window = 1 << 16);
@@ -43,8 +45,29 @@ class ByteReader {
 
   // Reads a line as read_line does. Where the window holds it whole, *line
   // points at it there, until the next read; otherwise it is copied into
-  // `room`, of `max` bytes, and *line points there.
-  size_t read_line_view(const unsigned char** line, unsigned char* room, size_t max, bool* met_end);
+  // `room`, of `max` bytes, and *line points there. *zero is the index of
+  // its first 0x00 byte, or its length when it has none.
+  size_t read_line_view(const unsigned char** line, unsigned char* room, size_t max, bool* met_end,
+                        size_t* zero) {
+    size_t offset = position_ - start_;
+    if (offset < length_) {
+      const unsigned char* from = buffer_.get() + offset;
+      size_t available = length_ - offset;
+      size_t want = max < available ? max : available;
+      const unsigned char* line_feed = find_line_feed_and_zero(from, want, zero);
+      if (line_feed != nullptr || want == max) {  // the window holds the line whole
+        size_t take = line_feed ? static_cast<size_t>(line_feed - from) + 1 : want;
+        position_ += take;
+        *met_end = false;
+        *line = from;
+        return take;
+      }
+    }
+    *line = room;
+    size_t n = read_line(room, max, met_end);
+    find_line_feed_and_zero(room, n, zero);
+    return n;
+  }
 
   // Reads up to `size` bytes at `position`; returns how many it got.
   size_t read_at(uint64_t position, void* out, size_t size);

@@ -44,7 +44,6 @@
 
 #include "langfile.h"
 #include "reader.h"
-#include "scan.h"
 
 
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -128,10 +127,10 @@ struct ScriptLine {
 // Reads the line at the reader's position and moves past it. Returns false
 // when the script had ended before the line's first byte.
 inline bool read_script_line(ByteReader* script, ScriptLine* line) {
-  size_t n = script->read_line_view(&line->data, line->bytes.data(), kScriptLineMax, &line->met_end);
-  const void* zero = find_byte(line->data, n, 0);
+  size_t zero;
+  size_t n = script->read_line_view(&line->data, line->bytes.data(), kScriptLineMax, &line->met_end, &zero);
   line->length = n;
-  line->text_end = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - line->data) : n;
+  line->text_end = zero < n ? zero : n;
   return n > 0;
 }
 
@@ -196,12 +195,19 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
                                Visit&& visit) {
   auto byte_at = [&](size_t i) -> unsigned char { return i < end ? text[i] : 0; };
   auto escape = [&](PieceKind kind) { visit(ScriptPiece{kind, kEscapeSize, 0, {0, 0, 0}}, position); };
+  // Where the text's last byte does not stand for itself (a line feed, most
+  // often), a run of bytes that do ends before the text: no look at `end`.
+  const bool run_stops_in_text = position < end && !kPlainBytes[text[end - 1]];
   while (position < end) {
     const unsigned char b = text[position];
     if (kPlainBytes[b]) {
       visit(ScriptPiece{PieceKind::kByte, 1, b, {0, 0, 0}}, position);
-      while (++position < end && kPlainBytes[text[position]])
-        visit(ScriptPiece{PieceKind::kByte, 1, text[position], {0, 0, 0}}, position);
+      if (run_stops_in_text) {
+        while (kPlainBytes[text[++position]]) visit(ScriptPiece{PieceKind::kByte, 1, text[position], {0, 0, 0}}, position);
+      } else {
+        while (++position < end && kPlainBytes[text[position]])
+          visit(ScriptPiece{PieceKind::kByte, 1, text[position], {0, 0, 0}}, position);
+      }
       continue;
     }
     if (b >= 0x80) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files.h"
+#include "reader.h"
 #include "sink.h"
 #include "textbin.h"
 
@@ -39,27 +40,26 @@ std::string large_language_name(const std::string& base_name) {
   return base_name.substr(0, dot) + "large.txt";
 }
 
-GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek) {
-  GlyphRead read{};
+GlyphRead read_glyph_line(ByteReader* stream, uint64_t position) {
+  GlyphRead read;  // text is written up to its 0x00, which ends every look at it
+  read.length = 0;
+  read.met_end = false;
   read.next_position = position;
-  if (seek && !seek_to(stream, position)) {
-    read.met_end = true;
-    return read;
-  }
+  stream->seek(position);
   while (read.length < kGlyphReadMax) {
-    int c = next_byte(stream);
+    int c = stream->get();
     if (c == EOF) {
       read.met_end = true;
       break;
     }
     read.next_position++;
     if (c == '\r') {
-      int next = next_byte(stream);
+      int next = stream->get();
       if (next == '\n') {
         c = '\n';
         read.next_position++;
       } else if (next != EOF) {
-        std::ungetc(next, stream);
+        stream->seek(read.next_position);  // the byte after a lone CR is read again
       }
     }
     read.text[read.length++] = static_cast<char>(c);
@@ -75,14 +75,16 @@ uint32_t build_temp_index(LanguageFile* file) {
   tables.key_slots.assign(size_t{1} << kKeySlotBits, 0);
   tables.key_positions.assign(size_t{1} << kKeySlotBits, 0);
   tables.character_codes.assign(kCharacterKeys, 0);
+  tables.glyph_texts.reserve(kGlyphNumberLimit * kGlyphTextSlot + kGlyphTextReach);
 
   std::vector<uint32_t> slots;
   std::rewind(file->index_stream);
+  ByteReader stream(file->stream);
   uint64_t position = kFirstLinePosition;
   uint32_t count = 0;
   for (;;) {
     // Each read starts where the one before stopped.
-    GlyphRead read = read_glyph_line(file->stream, position, count == 0);
+    GlyphRead read = read_glyph_line(&stream, position);
     slots.push_back(static_cast<uint32_t>(position));
     if (slots.size() == 4096) {
       std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream);

@@ -24,6 +24,7 @@
 
 #include "console.h"
 
+class ByteReader;
 class Sink;
 
 constexpr uint16_t kBaseCodeBits = 0x8080;   // make_glyph_code's base for the base set
@@ -45,9 +46,8 @@ struct GlyphRead {
 };
 
 // Reads at most 19 characters at `position`, in text mode (CR LF becomes
-// LF), stopping after a line feed. With `seek` false the stream must already
-// stand at `position`.
-GlyphRead read_glyph_line(std::FILE* stream, uint64_t position, bool seek = true);
+// LF), stopping after a line feed.
+GlyphRead read_glyph_line(ByteReader* stream, uint64_t position);
 
 // What build_temp_index keeps in memory so that lookups need no file access.
 // It holds exactly what the index and the file would give: the text that a

@@ -15,8 +15,7 @@ namespace {
 struct IndexedFile {
   LanguageFile file;
   explicit IndexedFile(const std::string& bytes) {
-    file.stream = create_temp_file();
-    std::fwrite(bytes.data(), 1, bytes.size(), file.stream);
+    file.stream = file_holding(bytes);
     file.index_stream = create_temp_file();
     build_temp_index(&file);
   }

@@ -87,17 +87,9 @@ LineParts split_numbered_line_slowly(const unsigned char* line, size_t end) {
   return {number.value, text_start, number.stop > number.digits_start};
 }
 
-size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {
+size_t format_long_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {
   static const char kDigits[] = "0123456789ABCDEF";
-  if (entry <= 0xFFFF) {  // four digits, as most entries have
-    out[0] = kDigits[entry >> 12];
-    out[1] = kDigits[(entry >> 8) & 0xF];
-    out[2] = kDigits[(entry >> 4) & 0xF];
-    out[3] = kDigits[entry & 0xF];
-    out[4] = '\t';
-    return 5;
-  }
-  size_t digits = 5;
+  size_t digits = 4;
   while (digits < 8 && (entry >> (4 * digits)) != 0) digits++;
   for (size_t i = 0; i < digits; i++) out[i] = kDigits[(entry >> (4 * (digits - 1 - i))) & 0xF];
   out[digits] = '\t';

@@ -247,7 +247,17 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
 // Writes the line number field of `entry`, "%04X\t", into `out`; returns its
 // length (5 to 9 bytes).
 constexpr size_t kLineNumberFieldMax = 9;
-size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]);
+size_t format_long_line_number(uint32_t entry, char out[kLineNumberFieldMax]);
+inline size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {
+  if (entry > 0xFFFF) return format_long_line_number(entry, out);
+  constexpr char kDigits[] = "0123456789ABCDEF";  // four digits, as most entries have
+  out[0] = kDigits[entry >> 12];
+  out[1] = kDigits[(entry >> 8) & 0xF];
+  out[2] = kDigits[(entry >> 4) & 0xF];
+  out[3] = kDigits[entry & 0xF];
+  out[4] = '\t';
+  return 5;
+}
 
 // Writes the length line that textdump's S option adds after an entry's
 // line, "strlen\t0x%X" and the line end, into `out`; returns its length.

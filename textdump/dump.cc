@@ -1,5 +1,6 @@
 #include "dump.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -38,6 +39,31 @@ bool transcribe_glyph(int b, int c, bool* large_selected, const Transcription& t
   return false;
 }
 
+// Room that the sink reserved for the transcription of a part of a window,
+// written without a look at the buffer's end.
+struct Room {
+  unsigned char* w;
+  void append(std::string_view text) {
+    std::memcpy(w, text.data(), text.size());
+    w += text.size();
+  }
+  void append(const unsigned char* data, size_t size) {
+    std::memcpy(w, data, size);
+    w += size;
+  }
+  void append_short(const void* data, size_t size) {  // as Sink::append_short
+    std::memcpy(w, data, Sink::kShortReach);
+    w += size;
+  }
+};
+
+// The input bytes of one part, and the room that they may need: two bytes of
+// a glyph code give at most the two set escapes and a 19-byte text (12 a
+// byte), one byte at most an escape and itself; then a short copy's reach.
+constexpr size_t kPart = 2048;
+constexpr size_t kPartRoom = (kPart + 1) * 12 + Sink::kShortReach;
+static_assert(kPartRoom <= Sink::kCapacity);
+
 // The bytes below 0x80 that a script holds as they are: all but the
 // terminator and the line break.
 constexpr std::array<bool, 256> kAsItIs = [] {
@@ -62,60 +88,69 @@ uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_pa
       *ran_past_end = true;
       break;
     }
-    // The string's pieces over the reader's window; a glyph code that the
-    // window's end cuts is read on past it.
+    // The string's pieces over the reader's window, a part at a time into
+    // room reserved for it; a glyph code that the window's end cuts is read
+    // on past it.
     size_t i = 0;
-    bool ended = false;
-    while (i < available) {
-      const unsigned b = bytes[i];
-      if (kAsItIs[b]) {  // a span of bytes that stand for themselves goes over at once
-        size_t start = i;
-        while (++i < available && kAsItIs[bytes[i]]) {}
-        if (large_selected) {
-          t.out->append(kBaseSetEscape);
-          large_selected = false;
+    bool ended = false, cut = false;
+    while (i < available && !ended && !cut) {
+      Room out{t.out->reserve(kPartRoom)};
+      const size_t part_end = std::min(available, i + kPart);
+      while (i < part_end) {
+        const unsigned b = bytes[i];
+        if (kAsItIs[b]) {  // a span of bytes that stand for themselves goes over at once
+          size_t start = i;
+          while (++i < part_end && kAsItIs[bytes[i]]) {}
+          if (large_selected) {
+            out.append(kBaseSetEscape);
+            large_selected = false;
+          }
+          if (i - start <= Sink::kShortReach && start + Sink::kShortReach <= available)
+            out.append_short(bytes + start, i - start);  // most spans are short
+          else
+            out.append(bytes + start, i - start);
+          characters += static_cast<uint32_t>(i - start);
+          continue;
         }
-        if (i - start <= Sink::kShortReach && start + Sink::kShortReach <= available)
-          t.out->append_short(bytes + start, i - start);  // most spans are short
-        else
-          t.out->append(bytes + start, i - start);
-        characters += static_cast<uint32_t>(i - start);
-        continue;
-      }
-      if (b < kFirstGlyphByte) {
-        i++;
-        if (b == kTerminator) {
-          ended = true;
+        if (b < kFirstGlyphByte) {
+          i++;
+          if (b == kTerminator) {
+            ended = true;
+            break;
+          }
+          if (large_selected) {  // the line break, in the base set
+            out.append(kBaseSetEscape);
+            large_selected = false;
+          }
+          out.append(kLineBreakEscape);
+          characters++;
+          continue;
+        }
+        if (i + 1 == available) {  // the code's second byte lies past the window
+          cut = true;
           break;
         }
-        if (large_selected) {  // the line break, in the base set
-          t.out->append(kBaseSetEscape);
+        const unsigned c = bytes[i + 1];
+        i += 2;
+        if (large_selected && b != kBareCxxxByte) {  // only a code from 0xC0 keeps "\l" selected
+          out.append(kBaseSetEscape);
           large_selected = false;
         }
-        t.out->append(kLineBreakEscape);
-        characters++;
-        continue;
+        if (!glyphs) continue;
+        // transcribe_glyph, inline for the common case
+        const bool large = b & kLargeSetBit;
+        if (large && !large_selected) {
+          out.append(kLargeSetEscape);
+          large_selected = true;
+        }
+        if (const unsigned char* slot = glyph_text_slot(static_cast<uint16_t>((b << 8) | c), *t.languages[large])) {
+          out.append_short(slot + 1, slot[0]);
+          characters++;
+        } else {
+          *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
+        }
       }
-      if (i + 1 == available) break;  // the code's second byte lies past the window
-      const unsigned c = bytes[i + 1];
-      i += 2;
-      if (large_selected && b != kBareCxxxByte) {  // only a code from 0xC0 keeps "\l" selected
-        t.out->append(kBaseSetEscape);
-        large_selected = false;
-      }
-      if (!glyphs) continue;
-      // transcribe_glyph, inline for the common case
-      const bool large = b & kLargeSetBit;
-      if (large && !large_selected) {
-        t.out->append(kLargeSetEscape);
-        large_selected = true;
-      }
-      if (const unsigned char* slot = glyph_text_slot(static_cast<uint16_t>((b << 8) | c), *t.languages[large])) {
-        t.out->append_short(slot + 1, slot[0]);
-        characters++;
-      } else {
-        *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
-      }
+      t.out->commit(out.w);
     }
     input->skip(i);
     if (ended) break;

@@ -149,10 +149,12 @@ CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbe
   ScriptLine line;
   uint64_t lines = 0;
   int64_t largest = 0;
-  while (read_script_line(script, &line)) {
+  // Only the numbers: a 0x00 would end the field no sooner than the number's
+  // own end does, so the line is not searched for one.
+  while ((line.length = script->read_line_view(&line.data, line.bytes.data(), kScriptLineMax, &line.met_end)) > 0) {
     lines++;
     if (numbered) {
-      int64_t number = read_hex_number(line.data, line.text_end);
+      int64_t number = read_hex_number(line.data, line.length);
       if (number < 0 || number >= kLineNumberLimit) {
         *bad_line = lines;
         return CountResult::kOutOfRange;

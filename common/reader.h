@@ -45,16 +45,17 @@ class ByteReader {
 
   // Reads a line as read_line does. Where the window holds it whole, *line
   // points at it there, until the next read; otherwise it is copied into
-  // `room`, of `max` bytes, and *line points there. *zero is the index of
-  // its first 0x00 byte, or its length when it has none.
+  // `room`, of `max` bytes, and *line points there. *zero, when asked for,
+  // is the index of its first 0x00 byte, or its length when it has none.
   size_t read_line_view(const unsigned char** line, unsigned char* room, size_t max, bool* met_end,
-                        size_t* zero) {
+                        size_t* zero = nullptr) {
     size_t offset = position_ - start_;
     if (offset < length_) {
       const unsigned char* from = buffer_.get() + offset;
       size_t available = length_ - offset;
       size_t want = max < available ? max : available;
-      const unsigned char* line_feed = find_line_feed_and_zero(from, want, zero);
+      const unsigned char* line_feed =
+          zero != nullptr ? find_line_feed_and_zero(from, want, zero) : find_byte(from, want, '\n');
       if (line_feed != nullptr || want == max) {  // the window holds the line whole
         size_t take = line_feed ? static_cast<size_t>(line_feed - from) + 1 : want;
         position_ += take;
@@ -65,7 +66,7 @@ class ByteReader {
     }
     *line = room;
     size_t n = read_line(room, max, met_end);
-    find_line_feed_and_zero(room, n, zero);
+    if (zero != nullptr) find_line_feed_and_zero(room, n, zero);
     return n;
   }
 

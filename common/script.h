@@ -94,18 +94,28 @@ constexpr std::array<int8_t, 256> kHexDigitValues = [] {
   return values;
 }();
 
-// The value of text[0..4) when it is four hexadecimal digits that a byte
-// other than a digit follows (the usual line number field), or -1.
-inline int32_t four_hex_digits(const unsigned char* text, size_t length) {
-  if (length < 5 || kHexDigitValues[text[4]] >= 0) return -1;
+// The usual line number field: four to eight hexadecimal digits that a
+// byte other than a digit follows. Sets *digits and returns the value, or
+// returns -1 for any other field.
+inline int64_t short_hex_number(const unsigned char* text, size_t length, size_t* digits) {
+  if (length < 5) return -1;
   int32_t a = kHexDigitValues[text[0]], b = kHexDigitValues[text[1]], c = kHexDigitValues[text[2]],
           d = kHexDigitValues[text[3]];
   if ((a | b | c | d) < 0) return -1;
-  return (a << 12) | (b << 8) | (c << 4) | d;
+  int64_t value = (a << 12) | (b << 8) | (c << 4) | d;
+  size_t i = 4;
+  for (int digit; i < length && (digit = kHexDigitValues[text[i]]) >= 0; i++) {
+    if (i == 8) return -1;
+    value = (value << 4) | digit;
+  }
+  if (i == length) return -1;
+  *digits = i;
+  return value;
 }
 
 inline int64_t read_hex_number(const unsigned char* text, size_t length) {
-  int32_t value = four_hex_digits(text, length);
+  size_t digits;
+  int64_t value = short_hex_number(text, length, &digits);
   return value >= 0 ? value : read_hex_number_slowly(text, length);
 }
 
@@ -145,7 +155,9 @@ struct LineParts {
 // starting just past its first tab, CR or LF (at `end` when there is none).
 LineParts split_numbered_line_slowly(const unsigned char* line, size_t end);
 inline LineParts split_numbered_line(const unsigned char* line, size_t end) {
-  if (int32_t value = four_hex_digits(line, end); value >= 0 && line[4] == '\t') return {value, 5, true};
+  size_t digits;
+  if (int64_t value = short_hex_number(line, end, &digits); value >= 0 && line[digits] == '\t')
+    return {value, digits + 1, true};
   return split_numbered_line_slowly(line, end);
 }
 
@@ -186,6 +198,22 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return table;
 }();
 
+// The escape that each byte after a backslash begins; the letters are read
+// in either case.
+constexpr std::array<PieceKind, 256> kEscapeKinds = [] {
+  std::array<PieceKind, 256> kinds{};
+  for (int c = 0; c < 0x100; c++) {
+    int letter = c >= 'A' && c <= 'Z' ? c | 0x20 : c;
+    kinds[c] = letter == kBackslashLetter  ? PieceKind::kBackslash
+               : letter == kLineBreakLetter ? PieceKind::kLineBreak
+               : letter == kLargeSetLetter  ? PieceKind::kLargeSet
+               : letter == kBaseSetLetter || letter == kBaseSetLetterToo ? PieceKind::kBaseSet
+               : letter == kHexLetter       ? PieceKind::kHexBytes
+                                            : PieceKind::kBadEscape;
+  }
+  return kinds;
+}();
+
 // Walks text[position..end) piece by piece, calling visit(piece, position)
 // for each, and returns the position where the text ended: `end`, or its
 // first byte below 0x20. Each kind of piece is handed over where it is
@@ -220,15 +248,12 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
       continue;
     }
     if (b < 0x20) return position;
-    unsigned char letter = byte_at(position + 1);  // b is the backslash
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<unsigned char>(letter | 0x20);
-    switch (letter) {
-      case kBackslashLetter: escape(PieceKind::kBackslash); break;
-      case kLineBreakLetter: escape(PieceKind::kLineBreak); break;
-      case kLargeSetLetter: escape(PieceKind::kLargeSet); break;
-      case kBaseSetLetter:
-      case kBaseSetLetterToo: escape(PieceKind::kBaseSet); break;
-      case kHexLetter: {
+    switch (kEscapeKinds[byte_at(position + 1)]) {  // b is the backslash
+      case PieceKind::kBackslash: escape(PieceKind::kBackslash); break;
+      case PieceKind::kLineBreak: escape(PieceKind::kLineBreak); break;
+      case PieceKind::kLargeSet: escape(PieceKind::kLargeSet); break;
+      case PieceKind::kBaseSet: escape(PieceKind::kBaseSet); break;
+      case PieceKind::kHexBytes: {
         // The four characters after the letter, fewer where the text ends.
         size_t first = position + kEscapeSize;
         size_t digits = first >= end ? 0 : (end - first < kHexDigits ? end - first : kHexDigits);

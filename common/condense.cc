@@ -24,12 +24,16 @@ std::unique_ptr<T[]> allocate(size_t n) {
 
 uint32_t text_length(const EntryRecord& record) { return static_cast<uint32_t>(record.length) - 1; }
 
-// Reads an entry's text (without its terminator) into `buffer`; bytes the
+// Reads the first `length` bytes of an entry's text into `buffer`; bytes the
 // file no longer holds read as 0.
-void read_text(ByteReader* input, const EntryRecord& record, unsigned char* buffer) {
-  uint32_t length = text_length(record);
+void read_text_start(ByteReader* input, const EntryRecord& record, uint32_t length, unsigned char* buffer) {
   size_t got = input->read_at(record.offset, buffer, length);
   std::memset(buffer + got, 0, length - got);
+}
+
+// Reads an entry's text (without its terminator) into `buffer`.
+void read_text(ByteReader* input, const EntryRecord& record, unsigned char* buffer) {
+  read_text_start(input, record, text_length(record), buffer);
 }
 
 // The last bytes of a text, last byte first, 0-padded: the start of the
@@ -94,8 +98,9 @@ struct ReversedOrder {
     }
     k = std::min(kTailBytes, shorter);
     if (k < shorter) {
-      read_text(input, records[a], buffer_a);
-      read_text(input, records[b], buffer_b);
+      // The texts' last 16 bytes are equal: only what comes before them is read.
+      read_text_start(input, records[a], la - kTailBytes, buffer_a);
+      read_text_start(input, records[b], lb - kTailBytes, buffer_b);
       for (; k < shorter; k++) {
         unsigned char ca = buffer_a[la - 1 - k], cb = buffer_b[lb - 1 - k];
         if (ca != cb) {
@@ -312,12 +317,12 @@ uint32_t class_of_text(TailMatcher* m, ClassIndex* index, uint32_t u, uint64_t h
     if (index->class_hash[c] != hash || m->length_of_class(c) != length) continue;
     for (; c != kNone; last = c, c = index->next[c]) {
       const uint32_t head = m->first_rank[c];
-      if (length <= kTailBytes) {  // whole in the tails
-        if (m->tails[u].high == m->tails[head].high && m->tails[u].low == m->tails[head].low) return c;
-        continue;
-      }
-      read_text(&m->scattered, m->records[m->entries[head]], m->buffer_b.get());
-      if (std::memcmp(m->buffer_a.get(), m->buffer_b.get(), length) == 0) return c;
+      // The tails hold the texts' last 16 bytes: only what comes before them
+      // is read and compared.
+      if (m->tails[u].high != m->tails[head].high || m->tails[u].low != m->tails[head].low) continue;
+      if (length <= kTailBytes) return c;  // whole in the tails
+      read_text_start(&m->scattered, m->records[m->entries[head]], length - kTailBytes, m->buffer_b.get());
+      if (std::memcmp(m->buffer_a.get(), m->buffer_b.get(), length - kTailBytes) == 0) return c;
     }
     break;
   }

@@ -60,7 +60,7 @@ struct Room {
 // The input bytes of one part, and the room that they may need: two bytes of
 // a glyph code give at most the two set escapes and a 19-byte text (12 a
 // byte), one byte at most an escape and itself; then a short copy's reach.
-constexpr size_t kPart = 2048;
+constexpr size_t kPart = 512;
 constexpr size_t kPartRoom = (kPart + 1) * 12 + Sink::kShortReach;
 static_assert(kPartRoom <= Sink::kCapacity);
 

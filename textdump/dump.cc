@@ -23,16 +23,19 @@ struct Transcription {
   std::FILE* err;
 };
 
-// Writes the glyph of the code b c. Returns whether it was found; raises the
-// entry's error bit of its set when not.
-bool transcribe_glyph(int b, int c, bool* large_selected, const Transcription& t) {
+// Writes the glyph of the code b c to `out` (the sink, or room reserved in
+// it). Returns whether it was found; raises the entry's error bit of its set
+// when not. Inline: it runs for every glyph.
+template <typename Out>
+[[gnu::always_inline]] inline bool transcribe_glyph(unsigned b, unsigned c, bool* large_selected,
+                                                    const Transcription& t, Out* out) {
   const bool large = b & kLargeSetBit;
   if (large && !*large_selected) {
-    t.out->append(kLargeSetEscape);
+    out->append(kLargeSetEscape);
     *large_selected = true;
   }
   if (const unsigned char* slot = glyph_text_slot(static_cast<uint16_t>((b << 8) | c), *t.languages[large])) {
-    t.out->append_short(slot + 1, slot[0]);
+    out->append_short(slot + 1, slot[0]);
     return true;
   }
   *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
@@ -136,19 +139,7 @@ uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_pa
           out.append(kBaseSetEscape);
           large_selected = false;
         }
-        if (!glyphs) continue;
-        // transcribe_glyph, inline for the common case
-        const bool large = b & kLargeSetBit;
-        if (large && !large_selected) {
-          out.append(kLargeSetEscape);
-          large_selected = true;
-        }
-        if (const unsigned char* slot = glyph_text_slot(static_cast<uint16_t>((b << 8) | c), *t.languages[large])) {
-          out.append_short(slot + 1, slot[0]);
-          characters++;
-        } else {
-          *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
-        }
+        if (glyphs && transcribe_glyph(b, c, &large_selected, t, &out)) characters++;
       }
       t.out->commit(out.w);
     }
@@ -166,7 +157,7 @@ uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_pa
         *ran_past_end = true;
         break;
       }
-      if (glyphs && transcribe_glyph(static_cast<int>(b), c, &large_selected, t)) characters++;
+      if (glyphs && transcribe_glyph(b, static_cast<unsigned>(c), &large_selected, t, t.out)) characters++;
     }
   }
   return characters;

@@ -434,7 +434,7 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
   }
   if (file.size() >= UINT32_MAX) return r.fail("the file is larger than 4 GiB");
   // The values are never longer than the pieces that they come from.
-  index->values = std::make_unique_for_overwrite<char[]>(file.size() + kWholeFilePadding);
+  index->values = std::unique_ptr<char[]>(new char[file.size() + kWholeFilePadding]);
   r.values = index->values.get();
   for (size_t start = 0; start < file.size();) {
     r.line_number++;
@@ -453,13 +453,13 @@ bool read_whole(std::FILE* in, WholeFile* file) {
     if (end > at) room = static_cast<size_t>(end - at) + 1;
     if (std::fseek(in, at, SEEK_SET) != 0) return false;
   }
-  file->bytes = std::make_unique_for_overwrite<char[]>(room + kWholeFilePadding);
+  file->bytes = std::unique_ptr<char[]>(new char[room + kWholeFilePadding]);
   file->size = 0;
   for (size_t got; (got = std::fread(file->bytes.get() + file->size, 1, room - file->size, in)) > 0;) {
     file->size += got;
     if (file->size < room) continue;
     room += room / 2;
-    auto larger = std::make_unique_for_overwrite<char[]>(room + kWholeFilePadding);
+    auto larger = std::unique_ptr<char[]>(new char[room + kWholeFilePadding]);
     std::memcpy(larger.get(), file->bytes.get(), file->size);
     file->bytes = std::move(larger);
   }

@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test
+.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web
 
 # Installs what is missing (see setup.sh); the two commands below run it first.
 setup:
@@ -78,3 +78,13 @@ bench:
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo make_corpus
 	bash bench/run.sh $(DEMO_BUILD)
+
+# The web page (see web/): the programs compiled to WebAssembly with
+# Debian's emscripten, put with the page's own files into one file,
+# $(WEB_BUILD)/index.html.
+WEB_BUILD ?= build-web
+web:
+	bash setup.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target textdump textpack textcheck shrinkwell
+	node web/build.mjs $(WEB_BUILD)

@@ -21,6 +21,11 @@ need wine wine
 need zip zip
 need unzip unzip
 [ -e /usr/share/groff/current/font/devhtml/DESC ] || missing+=(groff)
+# make web: Debian's emscripten (with the Node.js modules it runs on).
+if [ "${1:-}" = web ]; then
+  need emcc emscripten
+  need node nodejs
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "setup: installing ${missing[*]}"

@@ -116,7 +116,11 @@ std::FILE* create_temp_file() {
   path += "/wrenfall-index-XXXXXX";
   int fd = mkstemp(path.data());
   if (fd < 0) return nullptr;
+#ifndef __EMSCRIPTEN__
   unlink(path.c_str());  // no name: it goes when it is closed
+#endif
+  // (In the web page's modules the file keeps its name, in memory that goes
+  // with the run: their fstat finds a file by its name.)
   std::FILE* file = fdopen(fd, "w+b");
   if (file == nullptr) close(fd);
   return file;

@@ -1,0 +1,27 @@
+// Writes the page: web/page.html with its style, its script, the worker's
+// source and the four modules (each program's JavaScript and WebAssembly,
+// base64) put inside it, so that the page is one file that needs no other.
+//
+// usage: node web/build.mjs BUILD_FOLDER   (writes BUILD_FOLDER/index.html)
+import fs from 'fs';
+import path from 'path';
+import { fileURLToPath } from 'url';
+
+const web = path.dirname(fileURLToPath(import.meta.url));
+const build = process.argv[2];
+const read = (name) => fs.readFileSync(path.join(web, name), 'utf8');
+const modules = ['textdump', 'textpack', 'textcheck', 'shrinkwell'].map((tool) => {
+  const js = fs.readFileSync(path.join(build, tool + '.js')).toString('base64');
+  const wasm = fs.readFileSync(path.join(build, tool + '.wasm')).toString('base64');
+  return `<script type="text/plain" data-tool="${tool}" data-module="${js}">${wasm}</script>`;
+});
+// The worker's source goes inside a script element: nothing in it may close one.
+const worker = read('worker.js');
+if (/<\/script/i.test(worker)) throw new Error('worker.js holds "</script"');
+const page = read('page.html')
+  .replace('{{STYLE}}', () => read('style.css'))
+  .replace('{{MODULES}}', () => modules.join('\n'))
+  .replace('{{WORKER}}', () => worker)
+  .replace('{{APP}}', () => read('app.js'));
+fs.writeFileSync(path.join(build, 'index.html'), page);
+console.log(`${path.join(build, 'index.html')}: ${page.length} bytes`);

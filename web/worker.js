@@ -1,0 +1,56 @@
+// The worker that runs the tools: each job runs one program, compiled to
+// WebAssembly from the same sources as the native one, on files in the
+// module's memory, as if from a command line in a folder that holds them.
+//
+// The page sends {kind: 'binaries', wasm: {tool: ArrayBuffer}} once, then
+// {kind: 'run', id, tool, args, files: {name: Uint8Array}, stdin}. The worker
+// answers {kind: 'line', id, stream, text} for each line the program prints,
+// then {kind: 'done', id, code, files} with every file the program left.
+'use strict';
+
+const binaries = {};
+
+function post(message, transfer) {
+  self.postMessage(message, transfer || []);
+}
+
+async function run(job) {
+  const create = self['create_' + job.tool];
+  const input = new TextEncoder().encode(job.stdin || '');
+  let read = 0;
+  const module = await create({
+    wasmBinary: binaries[job.tool],
+    print: (text) => post({kind: 'line', id: job.id, stream: 'out', text}),
+    printErr: (text) => post({kind: 'line', id: job.id, stream: 'err', text}),
+    stdin: () => (read < input.length ? input[read++] : null),
+    // The program's exit ends its run, not the worker.
+    quit: (status, toThrow) => { throw toThrow; },
+  });
+  const given = new Set(Object.keys(job.files));
+  for (const [name, bytes] of Object.entries(job.files)) module.FS.writeFile(name, bytes);
+  let code;
+  try {
+    code = module.callMain(job.args);
+  } catch (e) {
+    if (e && e.name === 'ExitStatus') code = e.status;
+    else throw e;
+  }
+  const files = {};
+  const transfer = [];
+  for (const name of module.FS.readdir('.')) {
+    if (name === '.' || name === '..' || given.has(name)) continue;
+    if (!module.FS.isFile(module.FS.stat(name).mode)) continue;
+    files[name] = module.FS.readFile(name);
+    transfer.push(files[name].buffer);
+  }
+  post({kind: 'done', id: job.id, code, files}, transfer);
+}
+
+self.onmessage = (event) => {
+  const message = event.data;
+  if (message.kind === 'binaries') {
+    Object.assign(binaries, message.wasm);
+    return;
+  }
+  run(message).catch((error) => post({kind: 'done', id: message.id, code: -1, files: {}, error: String(error)}));
+};

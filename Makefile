@@ -5,12 +5,13 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TEST_BUILD ?= build-windows-test
+WEB_BUILD ?= build-web
 WINDOWS_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web
+.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test
 
 # Installs what is missing (see setup.sh); the two commands below run it first.
 setup:
@@ -18,11 +19,13 @@ setup:
 
 # Every test: the suite, the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets over their seeds and for a
-# short run each, and the suite of the Windows programs under Wine.
+# short run each, the suite of the Windows programs under Wine, the web page
+# in Chromium, and the release archives.
 test: setup
 	$(MAKE) unit-tests sanitize-tests
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	$(MAKE) windows-test
+	$(MAKE) web-test
 	$(MAKE) dist-test
 
 unit-tests:
@@ -59,10 +62,10 @@ install:
 
 # The release archives, into dist/ (see dist.sh); dist-test unpacks them and
 # runs the sample through each.
-dist: setup windows
+dist: setup windows web
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
-	bash dist.sh $(DEMO_BUILD) $(WINDOWS_BUILD)
+	bash dist.sh $(DEMO_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
 
 dist-test: dist
 	bash tests/dist-test.sh $(WINDOWS_BUILD)/dist-test
@@ -82,9 +85,15 @@ bench:
 # The web page (see web/): the programs compiled to WebAssembly with
 # Debian's emscripten, put with the page's own files into one file,
 # $(WEB_BUILD)/index.html.
-WEB_BUILD ?= build-web
 web:
 	bash setup.sh web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target textdump textpack textcheck shrinkwell
 	node web/build.mjs $(WEB_BUILD)
+
+# The page driven in Debian's Chromium and compared with the native programs
+# (see tests/web-test.sh).
+web-test: web
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck make_corpus
+	bash tests/web-test.sh $(WEB_BUILD) $(DEMO_BUILD)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Writes the release archives into dist/: a Linux .tar.gz and a Windows .zip,
 # each with the programs, the README, the manual pages (in the zip also as
-# HTML) and our example language files and sample in a folder of their own.
-# `make dist` runs this after building both sets of programs.
+# HTML) and our example language files and sample in a folder of their own,
+# and a web .zip with the page, to put on any static host or open from a
+# folder. `make dist` runs this after building the programs and the page.
 #
-# usage: dist.sh LINUX_BUILD WINDOWS_BUILD
+# usage: dist.sh LINUX_BUILD WINDOWS_BUILD WEB_BUILD
 set -euo pipefail
 cd "$(dirname "$0")"
 linux=$1
 windows=$2
+web=$3
 version=$(sed -n 's/.*kToolsVersion = "\(.*\)";/\1/p' common/version.h)
 tools=(textdump textpack shrinkwell textcheck textpo)
 examples=(japanese.txt japaneselarge.txt sample.bin sample_dump.txt quest.txt)
@@ -37,5 +39,10 @@ for page in man/*.1; do
   groff -man -Thtml "$page" >"dist/stage/$windows_name/man/$(basename "$page" .1).html"
 done
 (cd dist/stage && find "$windows_name" -exec touch -d @0 {} + && zip -qrX "../$windows_name.zip" "$windows_name")
+web_name="wrenfall-text-tools-$version-web"
+mkdir -p "dist/stage/$web_name/examples"
+cp "$web/index.html" "dist/stage/$web_name/"
+for file in japanese.txt japaneselarge.txt sample.bin sample_dump.txt; do cp "examples/$file" "dist/stage/$web_name/examples/"; done
+(cd dist/stage && find "$web_name" -exec touch -d @0 {} + && zip -qrX "../$web_name.zip" "$web_name")
 rm -rf dist/stage
 ls -l dist

@@ -21,10 +21,13 @@ need wine wine
 need zip zip
 need unzip unzip
 [ -e /usr/share/groff/current/font/devhtml/DESC ] || missing+=(groff)
-# make web: Debian's emscripten (with the Node.js modules it runs on).
+# make web and web-test: Debian's emscripten (with the Node.js modules it
+# runs on), Node.js and npm, and Debian's Chromium for the page's test.
 if [ "${1:-}" = web ]; then
   need emcc emscripten
   need node nodejs
+  need npm npm
+  need chromium chromium
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then

@@ -2,7 +2,7 @@
 # Unpacks each release archive of dist/ and runs the sample through the
 # programs in it (the Windows ones under Wine): the sample binary dumps to
 # the script beside it, which packs back to the same binary, which
-# condenses, and textcheck passes it.
+# condenses, and textcheck passes it; the web archive holds the page.
 #
 # usage: tests/dist-test.sh WORK_FOLDER
 set -euo pipefail
@@ -44,3 +44,11 @@ try "$(echo "$work"/unpacked/*-linux-x86_64)" ""
 windows_folder=$(echo "$work"/unpacked/*-windows-x86_64)
 for page in "$windows_folder"/man/*.1; do [ -s "${page%.1}.html" ]; done
 try "$windows_folder" ".exe" "$source_dir/tests/wine-run.sh"
+# The web archive: the page, one file, with the sample beside it (the page
+# itself is driven by make web-test).
+unzip -q -d "$work/unpacked" "$source_dir"/dist/*-web.zip
+web_folder=$(echo "$work"/unpacked/*-web)
+grep -q '<title>Wrenfall text tools</title>' "$web_folder/index.html"
+cmp "$web_folder/index.html" "$source_dir/build-web/index.html"
+[ -s "$web_folder/examples/sample.bin" ]
+echo "the archive of $(basename "$web_folder") holds the page"

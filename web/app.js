@@ -139,7 +139,27 @@ function dropZone(zoneId, inputId, take) {
     zone.classList.remove('over');
     if (e.dataTransfer.files[0]) take(e.dataTransfer.files[0]);
   });
-  input.addEventListener('change', () => input.files[0] && take(input.files[0]));
+  input.addEventListener('change', () => {
+    const file = input.files[0];
+    input.value = '';  // the same file may be given again, with other options
+    if (file) take(file);
+  });
+}
+
+// Runs `handler` on a section's result: its state is "working" until the
+// handler is done, whatever becomes of it.
+function working(resultId, handler) {
+  return async (file) => {
+    const result = byId(resultId);
+    result.dataset.state = 'working';
+    try {
+      await handler(file);
+    } catch (error) {
+      message(result, 'Something went wrong: ' + error, 'bad');
+    } finally {
+      result.dataset.state = 'done';
+    }
+  };
 }
 
 function message(parent, text, kind) {
@@ -226,6 +246,8 @@ function showDiagnostics(parent, lines, scriptBytes) {
     head.className = kind;
     head.textContent = `line ${lineText}, column ${columnText}: ${kind}: ${what}`;
     const shown = (scriptLines[Number(lineText) - 1] || '').replace(/\r$/, '').replace(/^\uFEFF/, '');
+    // The mark goes under the column's character; the line's tab is one
+    // character wide there (see the style).
     const pre = document.createElement('pre');
     pre.textContent = shown + '\n' + ' '.repeat(Math.max(0, Number(columnText) - 1)) + '^';
     div.append(head, pre);
@@ -278,7 +300,8 @@ async function packScript(file) {
   const condensed = await run('shrinkwell', [binaryName], {[binaryName]: binary});
   const slim = condensed.files[stem(name) + '_slim.bin'];
   if (slim) download(result, stem(file.name) + '_slim.bin', slim);
-  else message(result, `shrinkwell wrote no condensed file (exit status ${condensed.code}).`);
+  else if (condensed.code === 0) message(result, 'No entry can share another\'s bytes: there is no condensed file.');
+  else message(result, `shrinkwell wrote no condensed file (exit status ${condensed.code}).`, 'bad');
   const table = document.createElement('table');
   const rows = [['file', 'bytes']];
   if (originalBytes) rows.push([originalFile.name + ' (original)', originalBytes.length]);
@@ -296,5 +319,5 @@ async function packScript(file) {
   result.append(table);
 }
 
-dropZone('dump-drop', 'dump-file', dumpBinary);
-dropZone('pack-drop', 'pack-file', packScript);
+dropZone('dump-drop', 'dump-file', working('dump-result', dumpBinary));
+dropZone('pack-drop', 'pack-file', working('pack-result', packScript));

@@ -1,0 +1,239 @@
+// The web page's test: Debian's Chromium, headless, opens the page from its
+// folder; the test gives it the language files and the inputs as a user
+// would, takes every file the page offers for download, and compares it
+// with what the native program writes for the same input and options. It
+// also checks that the page makes no network request, that it explains a
+// wrong file, and that a 1,000,000-entry binary dumps while the page goes on
+// answering. A screenshot of each step goes to the work folder; the log
+// names them.
+//
+// usage: node tests/web-test.mjs PAGE NATIVE_BUILD EXAMPLES WORK
+// (WEB_TEST_NODE_MODULES names the folder that holds playwright-core)
+import assert from 'assert/strict';
+import { spawnSync } from 'child_process';
+import crypto from 'crypto';
+import fs from 'fs';
+import { createRequire } from 'module';
+import path from 'path';
+
+const [pagePath, native, examples, work] = process.argv.slice(2);
+const require = createRequire(path.join(process.env.WEB_TEST_NODE_MODULES, 'index.js'));
+const { chromium } = require('playwright-core');
+
+let failures = 0;
+let step = 0;
+const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+
+// Runs a native program in a folder of its own on copies of `inputs`
+// ({name: path}); returns the files it left, by name.
+function runNative(tool, args, inputs) {
+  const dir = fs.mkdtempSync(path.join(work, 'native-'));
+  fs.copyFileSync(path.join(native, tool), path.join(dir, tool));
+  for (const [name, from] of Object.entries(inputs)) fs.copyFileSync(from, path.join(dir, name));
+  const ran = spawnSync('./' + tool, args, { cwd: dir, input: '', timeout: 60000, maxBuffer: 1 << 28 });
+  const files = {};
+  for (const name of fs.readdirSync(dir)) {
+    if (name === tool || name in inputs) continue;
+    files[name] = fs.readFileSync(path.join(dir, name));
+  }
+  return { files, stdout: ran.stdout.toString(), stderr: ran.stderr.toString(), code: ran.status };
+}
+
+function check(what, ok, detail) {
+  if (ok) {
+    console.log(`ok   ${what}`);
+  } else {
+    failures++;
+    console.log(`FAIL ${what}${detail ? ': ' + detail : ''}`);
+  }
+}
+
+async function shot(page, name) {
+  const file = path.join(work, `${String(++step).padStart(2, '0')}-${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  console.log(`     screenshot ${file}`);
+}
+
+// The files that the links in `section` offer, by their names.
+async function downloads(page, section) {
+  const files = {};
+  const links = page.locator(`${section} a.download`);
+  for (let i = 0; i < (await links.count()); i++) {
+    const [download] = await Promise.all([page.waitForEvent('download'), links.nth(i).click()]);
+    const file = path.join(work, 'download-' + download.suggestedFilename());
+    await download.saveAs(file);
+    files[download.suggestedFilename()] = fs.readFileSync(file);
+  }
+  return files;
+}
+
+// Waits until the section's work is done.
+async function settle(page, section) {
+  await page.waitForFunction((id) => document.getElementById(id).dataset.state === 'done', section, { timeout: 120000 });
+}
+
+async function setOptions(page, options) {
+  for (const [id, on] of Object.entries(options)) await page.setChecked('#' + id, on);
+}
+
+const languages = { 'japanese.txt': path.join(examples, 'japanese.txt'), 'japaneselarge.txt': path.join(examples, 'japaneselarge.txt') };
+
+// The inputs: the sample, the benchmark's corpus at 20,000 entries, and a
+// few damaged ones.
+const corpus = path.join(work, 'corpus');
+fs.mkdirSync(corpus);
+spawnSync(path.join(native, 'make_corpus'), ['20000', corpus]);
+const corpusLanguages = { 'japanese.txt': path.join(corpus, 'japanese.txt'), 'japaneselarge.txt': path.join(corpus, 'japaneselarge.txt') };
+const corpusBinary = runNative('textpack', ['-q', 'script.txt'], { ...corpusLanguages, 'script.txt': path.join(corpus, 'script.txt') });
+fs.writeFileSync(path.join(corpus, 'corpus.bin'), corpusBinary.files['script.bin']);
+const sample = fs.readFileSync(path.join(examples, 'sample.bin'));
+const damaged = path.join(work, 'damaged');
+fs.mkdirSync(damaged);
+fs.writeFileSync(path.join(damaged, 'short.bin'), sample.subarray(0, 3));
+fs.writeFileSync(path.join(damaged, 'truncated.bin'), sample.subarray(0, Math.floor(sample.length / 2)));
+const pastEnd = Buffer.from(sample);
+pastEnd.writeUInt32BE(0x7FFFFFF0, 4);
+fs.writeFileSync(path.join(damaged, 'pastend.bin'), pastEnd);
+fs.writeFileSync(path.join(damaged, 'nobom.txt'), '0000\tHello\r\n0001\tWorld\r\n');
+fs.writeFileSync(path.join(damaged, 'problems.txt'), '\uFEFF0000\tBad \\q escape\r\n0001\tUnknown \u9999 glyph\r\n');
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+const page = await context.newPage();
+const requests = [];
+page.on('request', (request) => requests.push(request.url()));
+page.on('pageerror', (error) => check('no error in the page', false, error.message));
+await page.goto('file://' + pagePath);
+await shot(page, 'opened');
+
+// A language file without a byte order mark is refused, with the reason.
+await page.setInputFiles('#base-file', path.join(damaged, 'nobom.txt'));
+await page.waitForFunction(() => /byte order mark/.test(document.getElementById('languages-status').textContent));
+check('a language file without a byte order mark is refused', true);
+await shot(page, 'language-refused');
+
+async function giveLanguages(files) {
+  await page.setInputFiles('#base-file', files['japanese.txt']);
+  await page.setInputFiles('#large-file', files['japaneselarge.txt']);
+  await page.waitForFunction(() => /kept/.test(document.getElementById('languages-status').textContent));
+}
+
+// One text binary through textdump, in the page and natively.
+async function dumpCase(what, file, options, languageFiles) {
+  await setOptions(page, { 'dump-n': options.includes('-N'), 'dump-f': options.includes('-F') });
+  await page.setInputFiles('#dump-file', file);
+  await settle(page, 'dump-result');
+  const got = await downloads(page, '#dump-result');
+  const name = path.basename(file);
+  const expected = runNative('textdump', [...options, name], { ...languageFiles, [name]: file });
+  const stem = name.replace(/\.[^.]*$/, '');
+  check(`textdump ${options.join(' ')} ${what}: the script`,
+        got[stem + '.txt'] && expected.files[stem + '.txt'] && digest(got[stem + '.txt']) === digest(expected.files[stem + '.txt']));
+  const shown = await page.locator('#dump-result .message.bad').allTextContents();
+  const errorLines = expected.stderr.split('\n').filter((line) => line.trim());
+  check(`textdump ${options.join(' ')} ${what}: the error lines`, JSON.stringify(shown) === JSON.stringify(errorLines),
+        JSON.stringify(shown) + ' / ' + JSON.stringify(errorLines));
+}
+
+// One script through textcheck, textpack and shrinkwell, in the page and natively.
+async function packCase(what, file, options, languageFiles) {
+  await setOptions(page, { 'pack-n': options.includes('-N'), 'pack-q': options.includes('-Q') });
+  await page.setInputFiles('#pack-file', file);
+  await settle(page, 'pack-result');
+  const got = await downloads(page, '#pack-result');
+  const name = path.basename(file);
+  const stem = name.replace(/\.[^.]*$/, '');
+  const inputs = { ...languageFiles, [name]: file };
+  const packed = runNative('textpack', [...options, name], inputs);
+  check(`textpack ${options.join(' ')} ${what}: the binary`,
+        got[stem + '.bin'] && packed.files[stem + '.bin'] && digest(got[stem + '.bin']) === digest(packed.files[stem + '.bin']));
+  if (packed.files[stem + '.bin']) {
+    fs.writeFileSync(path.join(work, stem + '.bin'), packed.files[stem + '.bin']);
+    const slim = runNative('shrinkwell', [stem + '.bin'], { [stem + '.bin']: path.join(work, stem + '.bin') });
+    const expected = slim.files[stem + '_slim.bin'];
+    check(`shrinkwell ${what}: the condensed binary`,
+          (!expected && !got[stem + '_slim.bin']) || (expected && got[stem + '_slim.bin'] && digest(expected) === digest(got[stem + '_slim.bin'])));
+  }
+  const report = runNative('textcheck', [...(options.includes('-N') ? ['-n'] : []), name], inputs);
+  const summary = report.stdout.split('\n').find((line) => line.startsWith(name + ': ') && / entries, /.test(line));
+  const shown = await page.locator('#pack-result .message').allTextContents();
+  check(`textcheck ${what}: the summary`, summary !== undefined && shown.includes(summary), summary);
+  const diagnostics = report.stdout.split('\n').filter((line) => /^[^:]+:\d+:\d+: /.test(line)).length;
+  check(`textcheck ${what}: each diagnostic shown with its line`,
+        (await page.locator('#pack-result .diagnostic').count()) === diagnostics);
+}
+
+await giveLanguages(languages);
+await shot(page, 'languages');
+await dumpCase('the sample', path.join(examples, 'sample.bin'), [], languages);
+await shot(page, 'sample-dumped');
+await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-N'], languages);
+await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-F'], languages);
+for (const name of ['short.bin', 'truncated.bin', 'pastend.bin'])
+  await dumpCase(name, path.join(damaged, name), [], languages);
+await shot(page, 'damaged-dumped');
+
+// A script given as a binary is explained, not dumped.
+await page.setInputFiles('#dump-file', path.join(examples, 'sample_dump.txt'));
+await settle(page, 'dump-result');
+await page.waitForFunction(() => /looks like a script/.test(document.getElementById('dump-result').textContent));
+check('a script given as a binary is explained', true);
+await shot(page, 'script-as-binary');
+
+await packCase('the sample', path.join(examples, 'sample_dump.txt'), [], languages);
+await shot(page, 'sample-packed');
+await packCase('the quest', path.join(examples, 'quest.txt'), [], languages);
+await packCase('a script with problems', path.join(damaged, 'problems.txt'), [], languages);
+await shot(page, 'problems');
+await packCase('a script without a byte order mark', path.join(damaged, 'nobom.txt'), ['-Q'], languages);
+
+await giveLanguages(corpusLanguages);
+await dumpCase('the corpus of 20,000 entries', path.join(corpus, 'corpus.bin'), [], corpusLanguages);
+await packCase('the corpus of 20,000 entries', path.join(corpus, 'script.txt'), [], corpusLanguages);
+await shot(page, 'corpus');
+
+// A binary of 1,000,000 entries: the page answers a click while it dumps.
+const large = path.join(work, 'large');
+fs.mkdirSync(large);
+spawnSync(path.join(native, 'make_corpus'), ['1000000', large]);
+const largeLanguages = { 'japanese.txt': path.join(large, 'japanese.txt'), 'japaneselarge.txt': path.join(large, 'japaneselarge.txt') };
+const largeBinary = runNative('textpack', ['-q', 'script.txt'], { ...largeLanguages, 'script.txt': path.join(large, 'script.txt') });
+fs.writeFileSync(path.join(large, 'large.bin'), largeBinary.files['script.bin']);
+await giveLanguages(largeLanguages);
+await setOptions(page, { 'dump-n': false, 'dump-f': false });
+await page.evaluate(() => {
+  window.longestPause = 0;
+  let last = performance.now();
+  window.heartbeat = setInterval(() => {
+    const now = performance.now();
+    window.longestPause = Math.max(window.longestPause, now - last);
+    last = now;
+  }, 20);
+});
+await page.setInputFiles('#dump-file', path.join(large, 'large.bin'));
+await page.waitForFunction(() => !document.getElementById('progress').hidden);
+const before = await page.isChecked('#dump-n');
+const clicked = Date.now();
+await page.click('#dump-n', { timeout: 2000 });
+const answered = Date.now() - clicked;
+check('the page answers a click while it dumps 1,000,000 entries', (await page.isChecked('#dump-n')) !== before && answered < 1000,
+      `${answered} ms`);
+await page.click('#dump-n');
+await settle(page, 'dump-result');
+const longestPause = await page.evaluate(() => { clearInterval(window.heartbeat); return window.longestPause; });
+check('the page never stops for more than a second while it dumps 1,000,000 entries', longestPause < 1000, `${Math.round(longestPause)} ms`);
+const largeGot = await downloads(page, '#dump-result');
+const largeExpected = runNative('textdump', ['large.bin'], { ...largeLanguages, 'large.bin': path.join(large, 'large.bin') });
+check('textdump of 1,000,000 entries: the script',
+      largeGot['large.txt'] && digest(largeGot['large.txt']) === digest(largeExpected.files['large.txt']));
+await shot(page, 'large-dumped');
+
+// The phone's width.
+await page.setViewportSize({ width: 390, height: 844 });
+await shot(page, 'phone');
+
+const network = requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:'));
+check('the page makes no network request', network.length === 0, JSON.stringify(network));
+await browser.close();
+console.log(failures === 0 ? 'web-test: all passed' : `web-test: ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);

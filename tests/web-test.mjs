@@ -183,6 +183,30 @@ await shot(page, 'script-as-binary');
 await packCase('the sample', path.join(examples, 'sample_dump.txt'), [], languages);
 await shot(page, 'sample-packed');
 await packCase('the quest', path.join(examples, 'quest.txt'), [], languages);
+
+// A packed file over its budget: textcheck's error line is shown.
+await page.fill('#budget', '100');
+await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
+await settle(page, 'pack-result');
+const budgetLine = runNative('textcheck', ['--budget=100', 'sample_dump.txt'],
+                             { ...languages, 'sample_dump.txt': path.join(examples, 'sample_dump.txt') })
+  .stdout.split('\n').find((line) => / over the budget /.test(line));
+check('a packed file over the budget is reported',
+      budgetLine !== undefined && (await page.locator('#pack-result .message.bad').allTextContents()).includes(budgetLine), budgetLine);
+await shot(page, 'budget');
+await page.fill('#budget', '');
+
+// A file dropped on the page, as from a file manager.
+await page.evaluate(async (base64) => {
+  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const transfer = new DataTransfer();
+  transfer.items.add(new File([bytes], 'dropped.bin'));
+  document.getElementById('dump-drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+}, sample.toString('base64'));
+await settle(page, 'dump-result');
+const dropped = await downloads(page, '#dump-result');
+const droppedExpected = runNative('textdump', ['sample.bin'], { ...languages, 'sample.bin': path.join(examples, 'sample.bin') });
+check('a dropped binary gives the same script', dropped['dropped.txt'] && digest(dropped['dropped.txt']) === digest(droppedExpected.files['sample.txt']));
 await packCase('a script with problems', path.join(damaged, 'problems.txt'), [], languages);
 await shot(page, 'problems');
 await packCase('a script without a byte order mark', path.join(damaged, 'nobom.txt'), ['-Q'], languages);

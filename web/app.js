@@ -46,7 +46,10 @@ worker.onmessage = (event) => {
     return;
   }
   jobs.delete(message.id);
-  if (jobs.size === 0) byId('progress').hidden = true;
+  if (jobs.size === 0) {
+    byId('progress').hidden = true;
+    byId('status').textContent = '';
+  }
   job.resolve({code: message.code, files: message.files, lines: job.lines, error: message.error});
 };
 
@@ -54,6 +57,8 @@ worker.onmessage = (event) => {
 // exit code, the files it left and the lines it printed.
 function run(tool, args, files, stdin) {
   byId('progress').hidden = false;
+  const size = Object.values(files).reduce((sum, bytes) => sum + bytes.length, 0);
+  byId('status').textContent = `${tool} is working on ${(size / 1e6).toFixed(1)} MB…`;
   say('$ ' + [tool, ...args].join(' '), 'command');
   return new Promise((resolve) => {
     const id = nextJob++;
@@ -281,8 +286,12 @@ async function packScript(file) {
   const checked = await run('textcheck', checkArgs, files);
   const out = checked.lines.filter((l) => l.stream === 'out').map((l) => l.text);
   showDiagnostics(result, out, bytes);
-  const summary = out.find((t) => t.startsWith(name + ': ') && /entries/.test(t));
-  if (summary) message(result, summary, checked.code === 0 ? 'good' : 'bad');
+  // The lines about the whole script: the budget, the comparison with the
+  // original, and the summary, last.
+  for (const line of out.filter((t) => t.startsWith(name + ': '))) {
+    const bad = / error: /.test(line) || (/ entries, /.test(line) && checked.code !== 0);
+    message(result, line, bad ? 'bad' : / entries, .* errors/.test(line) ? 'good' : '');
+  }
   for (const t of checked.lines.filter((l) => l.stream === 'err')) message(result, t.text, 'bad');
 
   const packArgs = [];

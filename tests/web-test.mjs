@@ -106,6 +106,15 @@ page.on('pageerror', (error) => check('no error in the page', false, error.messa
 await page.goto('file://' + pagePath);
 await shot(page, 'opened');
 
+// The keyboard reaches the drop zones: Tab to the first, Enter opens the
+// file chooser.
+await page.focus('#forget');
+await page.keyboard.press('Tab');
+check('Tab leads from the language files to the binary drop zone',
+      await page.evaluate(() => document.activeElement.id === 'dump-drop'));
+const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press('Enter')]);
+check('Enter on a drop zone opens the file chooser', chooser !== undefined);
+
 // A language file without a byte order mark is refused, with the reason.
 await page.setInputFiles('#base-file', path.join(damaged, 'nobom.txt'));
 await page.waitForFunction(() => /byte order mark/.test(document.getElementById('languages-status').textContent));
@@ -161,6 +170,20 @@ async function packCase(what, file, options, languageFiles) {
   const diagnostics = report.stdout.split('\n').filter((line) => /^[^:]+:\d+:\d+: /.test(line)).length;
   check(`textcheck ${what}: each diagnostic shown with its line`,
         (await page.locator('#pack-result .diagnostic').count()) === diagnostics);
+  // The mark stands under the column's character.
+  for (const diagnostic of await page.locator('#pack-result .diagnostic pre').all()) {
+    const aligned = await diagnostic.evaluate((pre) => {
+      const mark = document.createRange();
+      mark.setStart(pre.lastChild, 0);
+      mark.setEnd(pre.lastChild, 1);
+      const before = pre.querySelector('.before-column').textContent;
+      const line = document.createRange();
+      line.setStart(pre.firstChild, before.length);
+      line.setEnd(pre.firstChild, before.length + 1);
+      return Math.abs(mark.getBoundingClientRect().left - line.getBoundingClientRect().left) < 1;
+    });
+    check(`textcheck ${what}: the mark under its column`, aligned);
+  }
 }
 
 await giveLanguages(languages);

@@ -251,10 +251,13 @@ function showDiagnostics(parent, lines, scriptBytes) {
     head.className = kind;
     head.textContent = `line ${lineText}, column ${columnText}: ${kind}: ${what}`;
     const shown = (scriptLines[Number(lineText) - 1] || '').replace(/\r$/, '').replace(/^\uFEFF/, '');
-    // The mark goes under the column's character; the line's tab is one
-    // character wide there (see the style).
+    // The mark goes under the column's character: the line's characters
+    // before it, hidden, keep its place whatever their widths.
     const pre = document.createElement('pre');
-    pre.textContent = shown + '\n' + ' '.repeat(Math.max(0, Number(columnText) - 1)) + '^';
+    const before = document.createElement('span');
+    before.className = 'before-column';
+    before.textContent = Array.from(shown).slice(0, Math.max(0, Number(columnText) - 1)).join('');
+    pre.append(shown + '\n', before, '^');
     div.append(head, pre);
     parent.append(div);
   }

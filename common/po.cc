@@ -1,13 +1,11 @@
 #include "po.h"
 
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "scan.h"
+
 
 bool is_utf8(const char* chars, size_t size) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(chars);
@@ -147,25 +145,11 @@ inline bool line_ends_at(std::string_view file, size_t i) {
   return file[i] == '\r' && (i + 1 == file.size() || file[i + 1] == '\n');
 }
 
-// The start of the line after the one that ends at file[i]. Most lines are
-// short, which a look sixteen bytes at a time finds at once.
+// The start of the line after the one that ends at file[i].
 inline size_t next_line(std::string_view file, size_t i) {
-#if defined(__SSE2__)
-  // The file is followed by 0x00 bytes, which end the search, and room to
-  // read sixteen past its end.
-  const __m128i line_feed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-  for (;; i += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(file.data() + i));
-    unsigned found = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, line_feed), _mm_cmpeq_epi8(chunk, zero))));
-    if (found == 0) continue;
-    size_t at = i + static_cast<size_t>(std::countr_zero(found));
-    return at < file.size() ? at + 1 : file.size();
-  }
-#else
-  const void* line_feed = std::memchr(file.data() + i, '\n', file.size() - i);
-  return line_feed ? static_cast<size_t>(static_cast<const char*>(line_feed) - file.data()) + 1 : file.size();
-#endif
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(file.data());
+  const unsigned char* line_feed = find_byte(bytes + i, file.size() - i, '\n');
+  return line_feed ? static_cast<size_t>(line_feed - bytes) + 1 : file.size();
 }
 
 // Reads the escape whose backslash is file[at] (one of more than a letter,

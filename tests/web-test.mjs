@@ -78,14 +78,21 @@ async function setOptions(page, options) {
 
 const languages = { 'japanese.txt': path.join(examples, 'japanese.txt'), 'japaneselarge.txt': path.join(examples, 'japaneselarge.txt') };
 
+// The benchmark's corpus of `entries` in work/FOLDER: its language files, its
+// script, and the binary that the native textpack makes of it, FOLDER.bin.
+function makeCorpus(entries, folder) {
+  const dir = path.join(work, folder);
+  fs.mkdirSync(dir);
+  spawnSync(path.join(native, 'make_corpus'), [String(entries), dir]);
+  const languageFiles = { 'japanese.txt': path.join(dir, 'japanese.txt'), 'japaneselarge.txt': path.join(dir, 'japaneselarge.txt') };
+  const packed = runNative('textpack', ['-q', 'script.txt'], { ...languageFiles, 'script.txt': path.join(dir, 'script.txt') });
+  fs.writeFileSync(path.join(dir, folder + '.bin'), packed.files['script.bin']);
+  return { dir, languageFiles };
+}
+
 // The inputs: the sample, the benchmark's corpus at 20,000 entries, and a
 // few damaged ones.
-const corpus = path.join(work, 'corpus');
-fs.mkdirSync(corpus);
-spawnSync(path.join(native, 'make_corpus'), ['20000', corpus]);
-const corpusLanguages = { 'japanese.txt': path.join(corpus, 'japanese.txt'), 'japaneselarge.txt': path.join(corpus, 'japaneselarge.txt') };
-const corpusBinary = runNative('textpack', ['-q', 'script.txt'], { ...corpusLanguages, 'script.txt': path.join(corpus, 'script.txt') });
-fs.writeFileSync(path.join(corpus, 'corpus.bin'), corpusBinary.files['script.bin']);
+const { dir: corpus, languageFiles: corpusLanguages } = makeCorpus(20000, 'corpus');
 const sample = fs.readFileSync(path.join(examples, 'sample.bin'));
 const damaged = path.join(work, 'damaged');
 fs.mkdirSync(damaged);
@@ -240,12 +247,7 @@ await packCase('the corpus of 20,000 entries', path.join(corpus, 'script.txt'), 
 await shot(page, 'corpus');
 
 // A binary of 1,000,000 entries: the page answers a click while it dumps.
-const large = path.join(work, 'large');
-fs.mkdirSync(large);
-spawnSync(path.join(native, 'make_corpus'), ['1000000', large]);
-const largeLanguages = { 'japanese.txt': path.join(large, 'japanese.txt'), 'japaneselarge.txt': path.join(large, 'japaneselarge.txt') };
-const largeBinary = runNative('textpack', ['-q', 'script.txt'], { ...largeLanguages, 'script.txt': path.join(large, 'script.txt') });
-fs.writeFileSync(path.join(large, 'large.bin'), largeBinary.files['script.bin']);
+const { dir: large, languageFiles: largeLanguages } = makeCorpus(1000000, 'large');
 await giveLanguages(largeLanguages);
 await setOptions(page, { 'dump-n': false, 'dump-f': false });
 await page.evaluate(() => {

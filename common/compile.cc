@@ -11,15 +11,6 @@ void report(const CompileEvents* events, int code, const ScriptLine& line, size_
   if (events->problem != nullptr) events->problem(events->context, code, line, position);
 }
 
-// What a translation writes to: a Sink, or a count of the bytes it would
-// write and of its line breaks.
-struct ByteCount {
-  uint64_t bytes = 0;
-  uint64_t line_breaks = 0;
-  void put(unsigned char) { bytes++; }
-  void append(const void*, size_t size) { bytes += size; }
-};
-
 // Room that the Sink reserved for a whole line's string, written without a
 // look at the buffer's end.
 struct LineRoom {
@@ -29,6 +20,24 @@ struct LineRoom {
     std::memcpy(w, data, size);
     w += size;
   }
+  void line_break() { put(kLineBreak); }
+  void glyph(uint16_t code) {
+    store_be16(code, w);
+    w += 2;
+  }
+};
+
+// The Sink itself, for a line near the longest.
+struct SinkOut {
+  Sink* sink;
+  void put(unsigned char byte) { sink->put(byte); }
+  void append(const void* data, size_t size) { sink->append(data, size); }
+  void line_break() { sink->put(kLineBreak); }
+  void glyph(uint16_t code) {
+    unsigned char bytes[2];
+    store_be16(code, bytes);
+    sink->append(bytes, 2);
+  }
 };
 
 // A string is never longer than its text, but for a character that the
@@ -36,59 +45,16 @@ struct LineRoom {
 // terminator.
 constexpr size_t kStringSlack = 2;
 
-void put_line_break(Sink* out) { out->put(kLineBreak); }
-void put_line_break(LineRoom* out) { out->put(kLineBreak); }
-
-void put_line_break(ByteCount* out) {
-  out->bytes++;
-  out->line_breaks++;
-}
-
-// Writes the glyph code of `key`, as encode_glyph does, inline: the
-// compiler looks up every character of a script.
-template <typename Out>
-[[gnu::always_inline]] inline bool write_glyph(Out* out, const unsigned char* key, const LanguageFile& file,
-                                               bool large_set) {
-  uint16_t code = base_glyph_code(key, file);
-  if (code == 0) return false;
-  unsigned char bytes[2];
-  store_be16(static_cast<uint16_t>(code | (uint16_t{large_set} << kLargeSetCodeShift)), bytes);
-  out->append(bytes, 2);
-  return true;
-}
-
-bool write_glyph(ByteCount* out, const unsigned char* key, const LanguageFile& file, bool) {
-  if (glyph_position(key, file) == kNoPosition) return false;
-  out->bytes += 2;  // a glyph code
-  return true;
-}
-
 // Appends the string of one line's text, from `position` to its terminator.
 // Returns where the text ended.
 template <typename Out>
 size_t translate_text(const ScriptLine& line, size_t position, const LanguageFile* const* languages,
-                    const CompileEvents* events, Out* const out) {
+                      const CompileEvents* events, Out* const out) {
   bool large_set = false;  // every line starts in the base set
   size_t end = walk_script_text(line.data, position, line.text_end,
-                   [out, languages, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
-    switch (piece.kind) {
-      case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
-      case PieceKind::kBackslash: out->put(kEscapeByte); break;
-      case PieceKind::kLineBreak: put_line_break(out); break;
-      case PieceKind::kLargeSet: large_set = true; break;
-      case PieceKind::kBaseSet: large_set = false; break;
-      case PieceKind::kHexBytes: {
-        unsigned char value[2];
-        store_be16(piece.value, value);
-        out->append(value, 2);
-        break;
-      }
-      case PieceKind::kBadEscape: report(events, kUnknownEscape, line, at); break;
-      case PieceKind::kCharacter:
-        if (!write_glyph(out, piece.key, *languages[large_set], large_set))
-          report(events, kUnknownCharacter, line, at);
-        break;
-    }
+                                [out, languages, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
+    if (!translate_piece(piece, languages, &large_set, out)) report(events, kUnknownCharacter, line, at);
+    if (piece.kind == PieceKind::kBadEscape) report(events, kUnknownEscape, line, at);
   });
   out->put(kTerminator);
   return end;
@@ -201,7 +167,8 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
       translate_text(line, parts.text_start, t.languages, t.events, &room);
       t.out->commit(room.w);
     } else {  // a line near the longest: through the sink itself
-      translate_text(line, parts.text_start, t.languages, t.events, t.out);
+      SinkOut sink{t.out};
+      translate_text(line, parts.text_start, t.languages, t.events, &sink);
     }
     if (t.out->failed()) return TranslateResult::kWriteFailed;
     if (t.events->line_done != nullptr)
@@ -213,14 +180,4 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
   if (t.out->failed()) return TranslateResult::kWriteFailed;
   if (t.out->length() > kLargestOffset + 1) return TranslateResult::kTooLarge;
   return TranslateResult::kTranslated;
-}
-
-TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2]) {
-  static const CompileEvents kNoEvents;
-  ByteCount count;
-  TextMeasure measure;
-  measure.end = translate_text(line, text_start, languages, &kNoEvents, &count);
-  measure.bytes = count.bytes;
-  measure.line_breaks = count.line_breaks;
-  return measure;
 }

@@ -73,6 +73,36 @@ struct Translation {
 // filling the slots.
 TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t);
 
+// The bytes that one piece of a text becomes in the binary, handed to
+// `out` (put, append, line_break, glyph); *large_set is the glyph set in
+// force, which the set escapes change. Returns false for a character that
+// the selected language file lacks, which becomes nothing.
+template <typename Out>
+[[gnu::always_inline]] inline bool translate_piece(const ScriptPiece& piece, const LanguageFile* const* languages,
+                                                   bool* large_set, Out* out) {
+  switch (piece.kind) {
+    case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
+    case PieceKind::kBackslash: out->put(kEscapeByte); break;
+    case PieceKind::kLineBreak: out->line_break(); break;
+    case PieceKind::kLargeSet: *large_set = true; break;
+    case PieceKind::kBaseSet: *large_set = false; break;
+    case PieceKind::kHexBytes: {
+      unsigned char value[2];
+      store_be16(piece.value, value);
+      out->append(value, 2);
+      break;
+    }
+    case PieceKind::kBadEscape: break;
+    case PieceKind::kCharacter: {
+      uint16_t code = base_glyph_code(piece.key, *languages[*large_set]);
+      if (code == 0) return false;
+      out->glyph(static_cast<uint16_t>(code | (uint16_t{*large_set} << kLargeSetCodeShift)));
+      break;
+    }
+  }
+  return true;
+}
+
 // What the translation of a line's text, from `text_start`, would make in
 // the text binary, worked out without writing it.
 struct TextMeasure {
@@ -80,4 +110,37 @@ struct TextMeasure {
   size_t end = 0;            // where the text ended (see walk_script_text)
   uint64_t line_breaks = 0;  // line-break escapes in it
 };
-TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2]);
+
+// A translation's output counted rather than written.
+struct ByteCount {
+  uint64_t bytes = 0;
+  uint64_t line_breaks = 0;
+  void put(unsigned char) { bytes++; }
+  void append(const void*, size_t size) { bytes += size; }
+  void line_break() {
+    bytes++;
+    line_breaks++;
+  }
+  void glyph(uint16_t) { bytes += 2; }
+};
+
+// Measures the text and hands each of its pieces on to visit(piece, at) as
+// well, for a caller that reads the text in the same pass.
+template <typename Visit>
+inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2],
+                                Visit&& visit) {
+  ByteCount count;
+  bool large_set = false;  // every line starts in the base set
+  TextMeasure measure;
+  measure.end = walk_script_text(line.data, text_start, line.text_end, [&](const ScriptPiece& piece, size_t at) {
+    translate_piece(piece, languages, &large_set, &count);
+    visit(piece, at);
+  });
+  measure.bytes = count.bytes + 1;  // and the terminator
+  measure.line_breaks = count.line_breaks;
+  return measure;
+}
+
+inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2]) {
+  return measure_text(line, text_start, languages, [](const ScriptPiece&, size_t) {});
+}

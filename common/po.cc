@@ -474,112 +474,35 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
   return true;
 }
 
-namespace {
-
-// What each byte of a value asks of the writer: nothing, an escape (the
-// bytes that a PO string cannot hold as they are), or a look at the UTF-8
-// character that it begins.
-enum : uint8_t { kAsItIs, kEscaped, kCharacterStart };
-constexpr std::array<uint8_t, 256> kValueByte = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 0x20; c++) table[c] = kEscaped;
-  table['"'] = table['\\'] = table[0x7F] = kEscaped;
-  for (int c = 0x80; c < 0x100; c++) table[c] = kCharacterStart;
-  return table;
-}();
-
-// The letter of the escape of one letter for a byte, or 0 for an octal one.
-constexpr std::array<char, 256> kEscapeLetter = [] {
-  std::array<char, 256> table{};
-  table['\n'] = 'n';
-  table['\t'] = 't';
-  table['\r'] = 'r';
-  table['"'] = '"';
-  table['\\'] = '\\';
-  return table;
-}();
-
-// Writes the escape of a byte that needs one at w; returns its length.
-size_t write_escape(unsigned char c, char* w) {
-  char letter = kEscapeLetter[c];
-  w[0] = '\\';
-  if (letter != 0) {
-    w[1] = letter;
-    return 2;
-  }
-  w[1] = static_cast<char>('0' + (c >> 6));  // octal, three digits
-  w[2] = static_cast<char>('0' + ((c >> 3) & 7));
-  w[3] = static_cast<char>('0' + (c & 7));
-  return 4;
-}
-
-// Appends text[0..size) as one quoted piece and a line end. Returns false
-// when the text is not UTF-8 (it is written all the same).
-bool append_piece(std::string* out, const char* text, size_t size) {
-  // Escaped a block at a time into a buffer with room for the worst case,
-  // an octal escape for every byte (and a character begun at the block's
-  // end), so that the string grows once a block.
-  constexpr size_t kBlock = 1024;
-  char buffer[1 + 4 * kBlock + 4 + 2];
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + size;
-  bool utf8 = true;
-  char* w = buffer;
+char* write_po_string(char* w, std::string_view keyword, std::string_view value) {
+  std::memcpy(w, keyword.data(), keyword.size());
+  w += keyword.size();
+  *w++ = ' ';
   *w++ = '"';
-  while (p < end) {
-    const unsigned char* block_end = static_cast<size_t>(end - p) > kBlock ? p + kBlock : end;
-    while (p < block_end) {
-      unsigned char c = *p;
-      uint8_t kind = kValueByte[c];
-      if (kind == kAsItIs) {
-        *w++ = static_cast<char>(c);
-        p++;
-      } else if (kind == kEscaped) {
-        w += write_escape(c, w);
-        p++;
-      } else if (kPieceByte[c] == kCommonLead && end - p >= 3 && continues_character(p + 1)) {
-        std::memcpy(w, p, 3);  // the common three-byte character, with nothing to rule out
-        w += 3;
-        p += 3;
-      } else {
-        size_t length = utf8_length(p, static_cast<size_t>(end - p));
-        if (length == 0) {
-          utf8 = false;
-          length = 1;
-        }
-        std::memcpy(w, p, length);
-        w += length;
-        p += length;
-      }
-    }
-    if (p < end) {
-      out->append(buffer, static_cast<size_t>(w - buffer));
-      w = buffer;
-    }
+  PoStringWriter out(w);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(value.data());
+  const unsigned char* end = p + value.size();
+  while (p < end) {  // runs that need no escape at once
+    const unsigned char* run = p;
+    while (p < end && !kPoEscapedBytes[*p]) p++;
+    if (p > run) out.put_plain(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    unsigned char c = *p++;
+    if (c == '\n')
+      out.line_break(p < end);
+    else
+      out.put(c);
   }
+  w = out.end();
   *w++ = '"';
   *w++ = '\n';
-  out->append(buffer, static_cast<size_t>(w - buffer));
-  return utf8;
+  return w;
 }
 
-}  // namespace
-
 bool append_po_string(std::string* out, std::string_view keyword, std::string_view value) {
-  *out += keyword;
-  out->push_back(' ');
-  const char* text = value.data();
-  const char* end = text + value.size();
-  const char* line_break =
-      value.empty() ? nullptr : static_cast<const char*>(std::memchr(text, '\n', value.size()));
-  if (line_break == nullptr || line_break + 1 == end) return append_piece(out, text, value.size());
-  *out += "\"\"\n";
-  bool utf8 = true;
-  for (const char* from = text; from < end;) {
-    const char* found = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-    const char* to = found == nullptr ? end : found + 1;
-    utf8 = append_piece(out, from, static_cast<size_t>(to - from)) && utf8;
-    from = to;
-  }
-  return utf8;
+  size_t at = out->size();
+  out->resize(at + po_string_room(keyword.size(), value.size()));
+  char* end = write_po_string(out->data() + at, keyword, value);
+  out->resize(static_cast<size_t>(end - out->data()));
+  return is_utf8(value.data(), value.size());
 }

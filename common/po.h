@@ -14,7 +14,9 @@
 // The message whose msgid is empty is the header.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,8 +87,88 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
 // only text that a PO file of this set holds.
 bool is_utf8(const char* text, size_t size);
 
-// Appends `keyword` and `value` as a PO string: one quoted piece, or, when
-// the value holds line breaks, an empty first piece and one piece per line.
-// Returns false when the value is not UTF-8, which a PO file cannot hold
-// (it is appended all the same).
+// Writing a PO string: a keyword, a space and the value in quotes, each
+// byte that a PO string cannot hold as it is written as an escape (\n \t \r
+// \" \\, octal for the other bytes below 0x20 and 0x7F), bytes from 0x80 up
+// as they are. A value that holds a line break before its last byte is
+// written as gettext writes it: an empty first piece, then one piece per
+// line, each ending with its line break.
+
+// The room that a value of n bytes may take in a PO string, keyword aside:
+// an octal escape for each byte, or a line break's escape and the end of its
+// piece, the empty first piece, the quotes and the line end.
+constexpr size_t po_string_room(size_t keyword_size, size_t value_size) {
+  return keyword_size + 1 + 5 * value_size + 3 + 3;
+}
+
+// What each byte of a value asks of the writer: nothing, or an escape.
+constexpr std::array<bool, 256> kPoEscapedBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; c++) table[c] = true;
+  table['"'] = table['\\'] = table[0x7F] = true;
+  return table;
+}();
+
+// Writes a string's value into a PO file a piece at a time, for a caller
+// that walks the value itself. Writes from `content`, just past the opening
+// quote, into room that the caller keeps (po_string_room).
+class PoStringWriter {
+ public:
+  explicit PoStringWriter(char* content) : content_(content), w_(content) {}
+
+  // A byte of the value other than the line break, escaped where it needs it.
+  void put(unsigned char c) {
+    if (!kPoEscapedBytes[c]) {
+      *w_++ = static_cast<char>(c);
+      return;
+    }
+    w_[0] = '\\';
+    char letter = c == '\t' ? 't' : c == '\r' ? 'r' : c == '"' ? '"' : c == '\\' ? '\\' : 0;
+    if (letter != 0) {
+      w_[1] = letter;
+      w_ += 2;
+      return;
+    }
+    w_[1] = static_cast<char>('0' + (c >> 6));  // octal, three digits
+    w_[2] = static_cast<char>('0' + ((c >> 3) & 7));
+    w_[3] = static_cast<char>('0' + (c & 7));
+    w_ += 4;
+  }
+  // A line break of the value; where more of the value follows, it ends its
+  // piece, and the first time the string becomes an empty piece and one per
+  // line.
+  void line_break(bool more_follows) {
+    std::memcpy(w_, "\\n", 2);
+    w_ += 2;
+    if (!more_follows) return;
+    if (!split_) {
+      std::memmove(content_ + 3, content_, static_cast<size_t>(w_ - content_));
+      std::memcpy(content_, "\"\n\"", 3);
+      w_ += 3;
+      split_ = true;
+    }
+    std::memcpy(w_, "\"\n\"", 3);
+    w_ += 3;
+  }
+  // Bytes of the value that need no escape (no kPoEscapedBytes).
+  void put_plain(const void* bytes, size_t n) {
+    std::memcpy(w_, bytes, n);
+    w_ += n;
+  }
+
+  // Where the written value ends, before its closing quote.
+  char* end() const { return w_; }
+
+ private:
+  char* content_;
+  char* w_;
+  bool split_ = false;
+};
+
+// Writes `keyword` and `value` as a PO string and its line end at w, which
+// has po_string_room(keyword.size(), value.size()) bytes; returns the end.
+char* write_po_string(char* w, std::string_view keyword, std::string_view value);
+
+// Appends `keyword` and `value` as a PO string. Returns false when the value
+// is not UTF-8, which a PO file cannot hold (it is appended all the same).
 bool append_po_string(std::string* out, std::string_view keyword, std::string_view value);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -30,18 +31,11 @@ struct ScriptEntry {
                               // while the line that it was read from stands
   size_t text_start = 0; // where its text begins in `original`
   uint64_t size = 0;     // the bytes of its string in the binary
+  // Where the size was worked out, the usual text is kept in PO form instead:
+  // the msgid's string as it stands between its quotes.
+  bool po_form = false;
+  bool starts_with_break = false, ends_with_break = false;  // of the message, in PO form
 };
-
-// Appends `value` in decimal.
-void append_number(std::string* out, uint64_t value) {
-  char digits[20];
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  out->append(first, static_cast<size_t>(digits + sizeof digits - first));
-}
 
 // Appends what printf would write.
 void append_format(std::string* out, const char* format, ...) {
@@ -123,6 +117,76 @@ int append_script_text(std::string* out, std::string_view message) {
   return ending;
 }
 
+// True when the three bytes at p are a UTF-8 character (of three bytes).
+inline bool is_utf8_character(const unsigned char* p) {
+  unsigned second = p[1] ^ 0x80u, third = p[2] ^ 0x80u;
+  if ((p[0] >> 4) != 0xE || (second | third) >= 0x40) return false;
+  return p[0] == 0xE0 ? second >= 0x20 : p[0] == 0xED ? second < 0x20 : true;
+}
+
+// The message of a text written as a msgid's string while the text is
+// walked, piece by piece: each piece's bytes as the message holds them,
+// escaped for PO. A piece that the usual texts do not hold (a character
+// that is not UTF-8 or that the text's end cuts, an escape with a byte
+// below 0x20 or from 0x80 up) leaves `usual` false, and the caller writes
+// the message the general way.
+struct PoFormOfText {
+  const unsigned char* text;
+  size_t end;  // the text's end (ScriptLine::text_end)
+  PoStringWriter out;
+  bool usual = true;
+  size_t first_break = SIZE_MAX;     // where the first line-break escape begins
+  size_t last_break_end = SIZE_MAX;  // just past the last
+
+  // True when text[at..at+n) lies in the text and needs no escape in PO.
+  bool plain(size_t at, size_t n) const {
+    if (at + n > end) return false;
+    for (size_t i = 0; i < n; i++)
+      if (text[at + i] >= 0x80 || kPoEscapedBytes[text[at + i]]) return false;
+    return true;
+  }
+
+  [[gnu::always_inline]] void operator()(const ScriptPiece& piece, size_t at) {
+    switch (piece.kind) {
+      case PieceKind::kByte: out.put(static_cast<unsigned char>(piece.value)); break;
+      case PieceKind::kBackslash: out.put_plain("\\\\\\\\", 4); break;  // two backslashes, each escaped
+      case PieceKind::kLineBreak:  // the walk goes on from a byte from 0x20 up
+        out.line_break(at + kEscapeSize < end && text[at + kEscapeSize] >= 0x20);
+        if (first_break == SIZE_MAX) first_break = at;
+        last_break_end = at + kEscapeSize;
+        break;
+      case PieceKind::kLargeSet:
+      case PieceKind::kBaseSet:  // the backslash escaped, the letter as it is
+        out.put_plain("\\\\", 2);
+        out.put_plain(text + at + 1, 1);
+        break;
+      case PieceKind::kHexBytes:
+        if (!plain(at + 1, kHexEscapeSize - 1)) {
+          usual = false;
+          break;
+        }
+        out.put_plain("\\\\", 2);
+        out.put_plain(text + at + 1, kHexEscapeSize - 1);
+        break;
+      case PieceKind::kBadEscape:
+        if (at + kEscapeSize > end || text[at + 1] < 0x20 || text[at + 1] >= 0x80) {
+          usual = false;
+          break;
+        }
+        out.put_plain("\\\\", 2);
+        out.put(text[at + 1]);
+        break;
+      case PieceKind::kCharacter:  // what the text's end cuts off reads as 0x00
+        if (!is_utf8_character(piece.key)) {
+          usual = false;
+          break;
+        }
+        out.put_plain(piece.key, kCharacterSize);
+        break;
+    }
+  }
+};
+
 // Reads the entries of a script line by line, as textpack reads them.
 struct EntryReader {
   bool keep_original = false;  // apply writes untranslated lines as they are
@@ -134,6 +198,7 @@ struct EntryReader {
   std::vector<ScriptEntry> entries;
   std::string texts;  // the entries' messages, one after another
   std::string_view line_message;  // with keep_original: the last line's message, while the line stands
+  std::unique_ptr<char[]> po_room;  // a line's msgid string, written as its text is walked
 
   std::string_view message(const ScriptEntry& e) const {
     if (keep_original) return line_message;
@@ -152,12 +217,21 @@ struct EntryReader {
       e->entry = 0;  // textpack reads no digits as 0
     e->line = editor_line;
     e->message_begin = texts.size();
-    TextMeasure measure;
-    if (languages != nullptr) measure = measure_text(line, parts.text_start, languages);
-    e->size = measure.bytes;
-    if (languages != nullptr && measure.line_breaks == 0) {  // the text as it stands
-      texts.append(reinterpret_cast<const char*>(line.data) + parts.text_start, measure.end - parts.text_start);
-    } else {
+    e->size = 0;
+    e->po_form = false;
+    if (languages != nullptr) {  // the size, and the text in PO form in the same walk
+      if (po_room == nullptr) po_room.reset(new char[po_string_room(0, kScriptLineMax)]);
+      PoFormOfText form{line.data, line.text_end, PoStringWriter(po_room.get())};
+      TextMeasure measure = measure_text(line, parts.text_start, languages, form);
+      e->size = measure.bytes;
+      if (form.usual) {
+        e->po_form = true;
+        e->starts_with_break = form.first_break == parts.text_start;
+        e->ends_with_break = form.last_break_end == measure.end;
+        texts.append(po_room.get(), static_cast<size_t>(form.out.end() - po_room.get()));
+      }
+    }
+    if (!e->po_form) {
       std::string_view message = message_of(line, parts.text_start, &texts);
       if (keep_original)
         line_message = message;  // read before the next line
@@ -266,11 +340,6 @@ std::string header(const ExtractOptions& options) {
   return h;
 }
 
-bool same_line_breaks_at_ends(std::string_view a, std::string_view b) {
-  auto starts = [](std::string_view s) { return !s.empty() && s.front() == '\n'; };
-  auto ends = [](std::string_view s) { return !s.empty() && s.back() == '\n'; };
-  return starts(a) == starts(b) && ends(a) == ends(b);
-}
 
 }  // namespace
 
@@ -286,62 +355,97 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
       if (e.entry != kNoEntry) translated[e.entry] = &e;
   }
   std::vector<const ScriptEntry*> kept = kept_entries(reader, options.script_name, err);
+  const std::string& name = options.script_name;
   *po = header(options);
-  // Room for the texts escaped, twice over where a translation is given,
-  // and the lines around them.
-  po->reserve((options.translation != nullptr ? 4 : 2) * reader.texts.size() +
-              kept.size() * (96 + options.script_name.size()));
+  po->reserve(po->size() + reader.texts.size() + kept.size() * (64 + name.size()));
+  char* w = nullptr;  // in room that each message makes for itself
+  auto put = [&w](std::string_view text) {
+    std::memcpy(w, text.data(), text.size());
+    w += text.size();
+  };
+  auto put_number = [&w](uint64_t value) {  // in decimal
+    size_t digits = 1;
+    for (uint64_t rest = value; rest >= 10; rest /= 10) digits++;
+    w += digits;
+    char* d = w;
+    do {
+      *--d = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+  };
   bool clean = true;
   std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
   auto report_not_utf8 = [&](const ScriptEntry& e) {
     std::fprintf(err, "%s:%llu: error: entry %s: the text is not UTF-8, which a PO file cannot hold\n",
-                 options.script_name.c_str(), static_cast<unsigned long long>(e.line),
-                 entry_name(e.entry).c_str());
+                 name.c_str(), static_cast<unsigned long long>(e.line), entry_name(e.entry).c_str());
     clean = false;
   };
   for (const ScriptEntry* e : kept) {
-    std::string_view message = reader.message(*e);
-    if (!clean) {  // no catalogue now: only the other errors to find
-      if (!is_utf8(message.data(), message.size())) report_not_utf8(*e);
+    std::string_view text = reader.message(*e);  // the message, or its msgid string in PO form
+    bool utf8 = e->po_form || is_utf8(text.data(), text.size());
+    if (!clean || !utf8) {  // no catalogue: only the other errors to find
+      if (!utf8) report_not_utf8(*e);
       continue;
     }
-    if (message.empty()) continue;
+    if (text.empty()) continue;
     std::string_view translation;
     const ScriptEntry* translated_entry = nullptr;
-    auto found = translated.find(e->entry);
-    if (found != translated.end()) {
-      translated_entry = found->second;
-      std::string_view text = translated_script.message(*translated_entry);
-      if (is_utf8(text.data(), text.size()))
-        translation = text;
-      else
-        append_format(&warnings, "%s:%llu: warning: entry %s: the translation is not UTF-8: left out\n",
-                      options.translation_name.c_str(),
-                      static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+    if (!translated.empty()) {
+      auto found = translated.find(e->entry);
+      if (found != translated.end()) {
+        translated_entry = found->second;
+        std::string_view t = translated_script.message(*translated_entry);
+        if (is_utf8(t.data(), t.size()))
+          translation = t;
+        else
+          append_format(&warnings, "%s:%llu: warning: entry %s: the translation is not UTF-8: left out\n",
+                        options.translation_name.c_str(),
+                        static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+      }
     }
-    *po += "\n#. ";
-    append_number(po, e->size);
-    *po += " bytes\n#: ";
-    *po += options.script_name;
-    po->push_back(':');
-    append_number(po, e->line);
-    po->push_back('\n');
-    if (!translation.empty() && !same_line_breaks_at_ends(message, translation)) {
+    // The comments, the context and the keywords, and the strings.
+    constexpr size_t kLinesAroundMax = 128;
+    size_t at = po->size();
+    po->resize(at + kLinesAroundMax + name.size() + (e->po_form ? text.size() : po_string_room(0, text.size())) +
+               po_string_room(0, translation.size()));
+    w = po->data() + at;
+    put("\n#. ");
+    put_number(e->size);
+    put(" bytes\n#: ");
+    put(name);
+    *w++ = ':';
+    put_number(e->line);
+    *w++ = '\n';
+    if (!translation.empty()) {
       // gettext wants a translation to begin and end with a line break
       // where its source does; one that does not is left for review.
-      *po += "#, fuzzy\n";
-      append_format(&warnings,
-                    "%s:%llu: warning: entry %s: the translation begins or ends with a line "
-                    "break where the text does not (or the other way round): marked fuzzy\n",
-                    options.translation_name.c_str(),
-                    static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+      bool starts = e->po_form ? e->starts_with_break : text.front() == '\n';
+      bool ends = e->po_form ? e->ends_with_break : text.back() == '\n';
+      if (starts != (translation.front() == '\n') || ends != (translation.back() == '\n')) {
+        put("#, fuzzy\n");
+        append_format(&warnings,
+                      "%s:%llu: warning: entry %s: the translation begins or ends with a line "
+                      "break where the text does not (or the other way round): marked fuzzy\n",
+                      options.translation_name.c_str(),
+                      static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+      }
     }
-    append_po_string(po, "msgctxt", entry_name(e->entry));
-    if (!append_po_string(po, "msgid", message)) {
-      report_not_utf8(*e);
-      continue;
+    put("msgctxt \"");
+    char field[kLineNumberFieldMax];
+    put(std::string_view(field, format_line_number(static_cast<uint32_t>(e->entry), field) - 1));
+    put("\"\n");
+    if (e->po_form) {
+      put("msgid \"");
+      put(text);
+      put("\"\n");
+    } else {
+      w = write_po_string(w, "msgid", text);
     }
-    append_po_string(po, "msgstr", translation);
+    if (translation.empty())
+      put("msgstr \"\"\n");
+    else
+      w = write_po_string(w, "msgstr", translation);
+    po->resize(static_cast<size_t>(w - po->data()));
   }
   if (!clean) {
     po->clear();

@@ -48,12 +48,12 @@ constexpr size_t kStringSlack = 2;
 // Appends the string of one line's text, from `position` to its terminator.
 // Returns where the text ended.
 template <typename Out>
-size_t translate_text(const ScriptLine& line, size_t position, const LanguageFile* const* languages,
-                      const CompileEvents* events, Out* const out) {
+size_t translate_text(const ScriptLine& line, size_t position, const GlyphSets& sets, const CompileEvents* events,
+                      Out* const out) {
   bool large_set = false;  // every line starts in the base set
   size_t end = walk_script_text(line.data, position, line.text_end,
-                                [out, languages, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
-    if (!translate_piece(piece, languages, &large_set, out)) report(events, kUnknownCharacter, line, at);
+                                [out, &sets, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
+    if (!translate_piece(piece, sets, &large_set, out)) report(events, kUnknownCharacter, line, at);
     if (piece.kind == PieceKind::kBadEscape) report(events, kUnknownEscape, line, at);
   });
   out->put(kTerminator);
@@ -145,6 +145,7 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
   script->seek(read_position);
   ScriptLine line;
   SlotWindow slots(t.out);
+  const GlyphSets sets = glyph_sets_of(t.languages);
   uint64_t running_slot = 0;
   const uint64_t table_end = (uint64_t{t.count} + 1) * kSlotSize;
   for (;;) {
@@ -164,11 +165,11 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
     if (size_t most = line.text_end - std::min(parts.text_start, line.text_end) + kStringSlack;
         most <= Sink::kCapacity) {
       LineRoom room{t.out->reserve(most)};
-      translate_text(line, parts.text_start, t.languages, t.events, &room);
+      translate_text(line, parts.text_start, sets, t.events, &room);
       t.out->commit(room.w);
     } else {  // a line near the longest: through the sink itself
       SinkOut sink{t.out};
-      translate_text(line, parts.text_start, t.languages, t.events, &sink);
+      translate_text(line, parts.text_start, sets, t.events, &sink);
     }
     if (t.out->failed()) return TranslateResult::kWriteFailed;
     if (t.events->line_done != nullptr)

@@ -73,13 +73,22 @@ struct Translation {
 // filling the slots.
 TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t);
 
+// The glyph codes of the two sets, as a line's translation looks them up.
+struct GlyphSets {
+  GlyphCodes codes[2];  // base, large
+};
+
+inline GlyphSets glyph_sets_of(const LanguageFile* const languages[2]) {
+  return {{glyph_codes_of(*languages[0]), glyph_codes_of(*languages[1])}};
+}
+
 // The bytes that one piece of a text becomes in the binary, handed to
 // `out` (put, append, line_break, glyph); *large_set is the glyph set in
 // force, which the set escapes change. Returns false for a character that
 // the selected language file lacks, which becomes nothing.
 template <typename Out>
-[[gnu::always_inline]] inline bool translate_piece(const ScriptPiece& piece, const LanguageFile* const* languages,
-                                                   bool* large_set, Out* out) {
+[[gnu::always_inline]] inline bool translate_piece(const ScriptPiece& piece, const GlyphSets& sets, bool* large_set,
+                                                   Out* out) {
   switch (piece.kind) {
     case PieceKind::kByte: out->put(static_cast<unsigned char>(piece.value)); break;
     case PieceKind::kBackslash: out->put(kEscapeByte); break;
@@ -94,7 +103,7 @@ template <typename Out>
     }
     case PieceKind::kBadEscape: break;
     case PieceKind::kCharacter: {
-      uint16_t code = base_glyph_code(piece.key, *languages[*large_set]);
+      uint16_t code = base_glyph_code(piece.key, sets.codes[*large_set]);
       if (code == 0) return false;
       out->glyph(static_cast<uint16_t>(code | (uint16_t{*large_set} << kLargeSetCodeShift)));
       break;
@@ -127,13 +136,12 @@ struct ByteCount {
 // Measures the text and hands each of its pieces on to visit(piece, at) as
 // well, for a caller that reads the text in the same pass.
 template <typename Visit>
-inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2],
-                                Visit&& visit) {
+inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const GlyphSets& sets, Visit&& visit) {
   ByteCount count;
   bool large_set = false;  // every line starts in the base set
   TextMeasure measure;
   measure.end = walk_script_text(line.data, text_start, line.text_end, [&](const ScriptPiece& piece, size_t at) {
-    translate_piece(piece, languages, &large_set, &count);
+    translate_piece(piece, sets, &large_set, &count);
     visit(piece, at);
   });
   measure.bytes = count.bytes + 1;  // and the terminator
@@ -142,5 +150,5 @@ inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const
 }
 
 inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2]) {
-  return measure_text(line, text_start, languages, [](const ScriptPiece&, size_t) {});
+  return measure_text(line, text_start, glyph_sets_of(languages), [](const ScriptPiece&, size_t) {});
 }

@@ -166,17 +166,33 @@ inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const Lan
   return position < file.line_count ? position : kNoPosition;
 }
 
+// A language file's glyph codes as a lookup of every character takes them:
+// where the direct table lies is read once, not at each character.
+struct GlyphCodes {
+  const uint16_t* direct = nullptr;  // tables.character_codes, or nullptr where it is empty
+  const LanguageFile* file = nullptr;
+};
+
+inline GlyphCodes glyph_codes_of(const LanguageFile& file) {
+  const std::vector<uint16_t>& direct = file.tables.character_codes;
+  return {direct.empty() ? nullptr : direct.data(), &file};
+}
+
 // The base-set glyph code of `key`, as encode_glyph writes it for the base
 // set, or 0 when the file has none; the large set's code is the same with
 // the large-set bit.
-inline uint16_t base_glyph_code(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
+inline uint16_t base_glyph_code(const unsigned char key[kGlyphKeySize], const GlyphCodes& codes) {
   // is_character_key and character_index, with the continuation bytes' tops
   // taken off once
   const unsigned second = key[1] ^ 0x80u, third = key[2] ^ 0x80u;
-  if ((key[0] >> 4) == 0xE && (second | third) < 0x40 && !file.tables.character_codes.empty())
-    return file.tables.character_codes[((key[0] & 0x0Fu) << 12) | (second << 6) | third];
-  uint32_t position = glyph_position(key, file);
+  if ((key[0] >> 4) == 0xE && (second | third) < 0x40 && codes.direct != nullptr)
+    return codes.direct[((key[0] & 0x0Fu) << 12) | (second << 6) | third];
+  uint32_t position = glyph_position(key, *codes.file);
   return position != kNoPosition ? make_glyph_code(position, false) : 0;
+}
+
+inline uint16_t base_glyph_code(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
+  return base_glyph_code(key, glyph_codes_of(file));
 }
 
 // Looks for the line whose first three bytes equal `key`, as encode_glyph

@@ -191,7 +191,7 @@ struct PoFormOfText {
 struct EntryReader {
   bool keep_original = false;  // apply writes untranslated lines as they are
   // Where set, each entry's size in the binary is worked out as well.
-  const LanguageFile* const* languages = nullptr;
+  const GlyphSets* glyph_sets = nullptr;
   bool numbered = false;
   uint64_t editor_line = 1;
   uint64_t lines = 0;
@@ -219,10 +219,10 @@ struct EntryReader {
     e->message_begin = texts.size();
     e->size = 0;
     e->po_form = false;
-    if (languages != nullptr) {  // the size, and the text in PO form in the same walk
+    if (glyph_sets != nullptr) {  // the size, and the text in PO form in the same walk
       if (po_room == nullptr) po_room.reset(new char[po_string_room(0, kScriptLineMax)]);
       PoFormOfText form{line.data, line.text_end, PoStringWriter(po_room.get())};
-      TextMeasure measure = measure_text(line, parts.text_start, languages, form);
+      TextMeasure measure = measure_text(line, parts.text_start, *glyph_sets, form);
       e->size = measure.bytes;
       if (form.usual) {
         e->po_form = true;
@@ -285,12 +285,13 @@ void read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFi
   ByteReader input(script);
   input.seek(start_of_script(script, in_series, &reader->numbered));
   ScriptLine line;
-  reader->languages = languages;
+  const GlyphSets sets = glyph_sets_of(languages);
+  reader->glyph_sets = &sets;
   while (read_script_line(&input, &line)) {
     reader->add(line);
     if (line.met_end) break;
   }
-  reader->languages = nullptr;
+  reader->glyph_sets = nullptr;
 }
 
 // The entries whose line is the last to fill them: the ones textpack keeps.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "compile.h"
 #include "files.h"
+#include "platform.h"
 #include "po.h"
 #include "reader.h"
 #include "script.h"
@@ -287,6 +289,9 @@ void read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFi
   ScriptLine line;
   const GlyphSets sets = glyph_sets_of(languages);
   reader->glyph_sets = &sets;
+  // The texts in PO form take about the script's size; room for it at once
+  // spares the copies of growing.
+  if (int64_t size = size_of(script); size > 0) reader->texts.reserve(static_cast<size_t>(size) + static_cast<size_t>(size) / 8);
   while (read_script_line(&input, &line)) {
     reader->add(line);
     if (line.met_end) break;
@@ -357,22 +362,49 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
   }
   std::vector<const ScriptEntry*> kept = kept_entries(reader, options.script_name, err);
   const std::string& name = options.script_name;
-  *po = header(options);
-  po->reserve(po->size() + reader.texts.size() + kept.size() * (64 + name.size()));
-  char* w = nullptr;  // in room that each message makes for itself
+  // The catalogue is written into a buffer that grows where a message could
+  // pass its end; its first room holds the usual messages without a copy.
+  constexpr size_t kLinesAroundMax = 128;  // the comments, the context and the keywords
+  std::string h = header(options);
+  size_t room = h.size() + reader.texts.size() + kept.size() * (kLinesAroundMax + name.size());
+  std::unique_ptr<char[]> buffer(new char[room]);
+  std::memcpy(buffer.get(), h.data(), h.size());
+  char* w = buffer.get() + h.size();
+  auto make_room = [&](size_t most) {
+    size_t used = static_cast<size_t>(w - buffer.get());
+    if (room - used >= most) return;
+    room = std::max(2 * room, used + most);
+    std::unique_ptr<char[]> larger(new char[room]);
+    std::memcpy(larger.get(), buffer.get(), used);
+    buffer = std::move(larger);
+    w = buffer.get() + used;
+  };
   auto put = [&w](std::string_view text) {
     std::memcpy(w, text.data(), text.size());
     w += text.size();
   };
-  auto put_number = [&w](uint64_t value) {  // in decimal
-    size_t digits = 1;
-    for (uint64_t rest = value; rest >= 10; rest /= 10) digits++;
-    w += digits;
-    char* d = w;
-    do {
-      *--d = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+  auto put_number = [&w](uint64_t value) { w = std::to_chars(w, w + 20, value).ptr; };
+  // The script's line in decimal, counted on from the message before: the
+  // lines of a catalogue mostly follow one another.
+  char line_digits[20] = "0";
+  size_t line_digit_count = 1;
+  uint64_t line_value = 0;
+  auto put_line = [&](uint64_t line) {
+    if (line == line_value + 1) {
+      size_t i = line_digit_count;
+      while (i > 0 && line_digits[i - 1] == '9') line_digits[--i] = '0';
+      if (i > 0) {
+        line_digits[i - 1]++;
+      } else {  // 9...9 + 1
+        std::memmove(line_digits + 1, line_digits, line_digit_count++);
+        line_digits[0] = '1';
+      }
+    } else {
+      line_digit_count = static_cast<size_t>(std::to_chars(line_digits, line_digits + 20, line).ptr - line_digits);
+    }
+    line_value = line;
+    std::memcpy(w, line_digits, sizeof line_digits);
+    w += line_digit_count;
   };
   bool clean = true;
   std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
@@ -404,18 +436,14 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
                         static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
       }
     }
-    // The comments, the context and the keywords, and the strings.
-    constexpr size_t kLinesAroundMax = 128;
-    size_t at = po->size();
-    po->resize(at + kLinesAroundMax + name.size() + (e->po_form ? text.size() : po_string_room(0, text.size())) +
-               po_string_room(0, translation.size()));
-    w = po->data() + at;
+    make_room(kLinesAroundMax + name.size() + (e->po_form ? text.size() : po_string_room(0, text.size())) +
+              po_string_room(0, translation.size()));
     put("\n#. ");
     put_number(e->size);
     put(" bytes\n#: ");
     put(name);
     *w++ = ':';
-    put_number(e->line);
+    put_line(e->line);
     *w++ = '\n';
     if (!translation.empty()) {
       // gettext wants a translation to begin and end with a line break
@@ -432,26 +460,25 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
       }
     }
     put("msgctxt \"");
-    char field[kLineNumberFieldMax];
-    put(std::string_view(field, format_line_number(static_cast<uint32_t>(e->entry), field) - 1));
-    put("\"\n");
+    w += format_line_number(static_cast<uint32_t>(e->entry), w) - 1;  // without its tab
     if (e->po_form) {
-      put("msgid \"");
+      put("\"\nmsgid \"");
       put(text);
       put("\"\n");
     } else {
+      put("\"\n");
       w = write_po_string(w, "msgid", text);
     }
     if (translation.empty())
       put("msgstr \"\"\n");
     else
       w = write_po_string(w, "msgstr", translation);
-    po->resize(static_cast<size_t>(w - po->data()));
   }
   if (!clean) {
     po->clear();
     return false;
   }
+  po->assign(buffer.get(), static_cast<size_t>(w - buffer.get()));
   std::fputs(warnings.c_str(), err);
   return true;
 }

@@ -88,12 +88,14 @@ struct Indexer {
 };
 
 // What a byte inside a quoted piece asks of the reader: nothing, a look at
-// the three-byte character it begins, or a closer look.
+// the three-byte character it begins, or a closer look (the quote, the
+// backslash, the bytes below 0x20, the other bytes from 0x80 up).
 enum : uint8_t { kPlainByte, kCommonLead, kSpecialByte };
 constexpr std::array<uint8_t, 256> kPieceByte = [] {
   std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; c++) table[c] = kSpecialByte;
   for (int c = 0x80; c < 0x100; c++) table[c] = c >= 0xE1 && c <= 0xEC ? kCommonLead : kSpecialByte;
-  table['"'] = table['\\'] = table['\n'] = table[0] = kSpecialByte;
+  table['"'] = table['\\'] = kSpecialByte;
   return table;
 }();
 
@@ -180,54 +182,68 @@ size_t read_escape(Indexer* r, size_t at, char* w) {
 
 // Reads the quoted piece whose opening quote is file[at], checking its
 // escapes, its UTF-8 and its closing quote on the same line, and writes its
-// value at *w, moving *w on (the value is never longer than the piece).
-// Returns the position after the closing quote, or 0 on an error.
-size_t read_piece_value(Indexer* r, size_t at, char** w) {
+// value at *w, moving *w on (the value is never longer than the piece) and
+// noting what it holds in *marks. Returns the position after the closing
+// quote, or 0 on an error.
+size_t read_piece_value(Indexer* r, size_t at, char** w, PoText* marks) {
   // The 0x00 after the file ends every scan; no other 0x00 stands in it.
   const unsigned char* text = reinterpret_cast<const unsigned char*>(r->file.data());
   const size_t size = r->file.size();
   char* out = *w;
-  for (size_t i = at + 1;;) {
+  for (const unsigned char* p = text + at + 1;;) {
     // Bytes that stand for themselves, and the common three-byte characters
     // (with nothing to rule out), go over at once.
-    size_t run = i;
-    for (const unsigned char* p = text + i;;) {
-      while (kPieceByte[*p] == kPlainByte) p++;
-      if (kPieceByte[*p] != kCommonLead || !continues_character(p + 1)) {
-        i = static_cast<size_t>(p - text);
+    const unsigned char* run = p;
+    for (;;) {
+      uint8_t kind = kPieceByte[*p];
+      if (kind == kPlainByte) {
+        p++;
+      } else if (kind == kCommonLead && continues_character(p + 1)) {
+        p += 3;
+      } else {
         break;
       }
-      p += 3;
     }
-    // Short runs in two words: the values and the file have room for them
-    // past their ends.
-    if (i - run <= 16) {
-      std::memcpy(out, text + run, 8);
-      std::memcpy(out + 8, text + run + 8, 8);
-    } else {
-      std::memcpy(out, text + run, i - run);
-    }
-    out += i - run;
-    unsigned char c = text[i];
-    if (c == '\\' && kEscapedByte[text[i + 1]] != 0) {
-      *out++ = kEscapedByte[text[i + 1]];
-      i += 2;
-      continue;
-    }
-    if (i >= size || c == '\n') return r->stop("the string does not end on its line");
-    if (c == '"') {
+    // Runs in sixteen bytes at once: the values and the file have room for
+    // them past their ends.
+    size_t n = static_cast<size_t>(p - run);
+    std::memcpy(out, run, 16);
+    if (n > 16) std::memcpy(out, run, n);
+    out += n;
+    unsigned char c = *p;
+    if (c == '\\') {
+      if (char value = kEscapedByte[p[1]]; value != 0) {
+        *out++ = value;
+        marks->has_control |= static_cast<unsigned char>(value) < 0x20;
+        p += 2;
+        continue;
+      }
+    } else if (c == '"') {
       *w = out;
-      return i + 1;
+      return static_cast<size_t>(p + 1 - text);
+    }
+    size_t i = static_cast<size_t>(p - text);
+    if (i >= size || c == '\n') return r->stop("the string does not end on its line");
+    if (c < 0x20) {  // a byte below 0x20 stands for itself, as any other
+      *out++ = static_cast<char>(c);
+      marks->has_control = true;
+      p++;
+      continue;
     }
     if (c >= 0x80) {
-      size_t length = utf8_length(text + i, size - i);
+      size_t length = utf8_length(p, size - i);
       if (length == 0) return r->stop("invalid UTF-8");
-      std::memcpy(out, text + i, length);
+      std::memcpy(out, p, length);
       out += length;
-      i += length;
+      p += length;
+      marks->has_other_utf8 |= length != 3;
       continue;
     }
-    if ((i = read_escape(r, i, out++)) == 0) return 0;
+    if ((i = read_escape(r, i, out)) == 0) return 0;
+    unsigned char value = static_cast<unsigned char>(*out++);
+    marks->has_control |= value < 0x20;
+    marks->has_other_utf8 |= value >= 0x80;
+    p = text + i;
   }
 }
 
@@ -239,24 +255,21 @@ size_t read_piece(Indexer* r, size_t at) {
   const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
   while (kBlank[static_cast<unsigned char>(bytes[at])]) at++;
   if (bytes[at] != '"') return r->stop("a string must begin with '\"'");
-  char* w = r->values + (r->text != nullptr ? r->text->begin + r->text->size : r->kept_end);
-  size_t after = read_piece_value(r, at, &w);
-  if (after == 0) return 0;
-  size_t i = after;
-  if (i < file.size() && file[i] == '\n') {  // the usual line end, at once
-    if (r->text != nullptr) {
-      r->text->size = static_cast<uint32_t>(w - r->values - r->text->begin);
-      r->kept_end = static_cast<size_t>(w - r->values);
-    }
-    return i + 1;
+  PoText* text = r->text;
+  PoText dropped;
+  if (text == nullptr) {  // read past the kept values, and left there
+    dropped.begin = static_cast<uint32_t>(r->kept_end);
+    text = &dropped;
   }
+  char* w = r->values + text->begin + text->size;
+  size_t i = read_piece_value(r, at, &w, text);
+  if (i == 0) return 0;
+  text->size = static_cast<uint32_t>(w - r->values - text->begin);
+  if (r->text != nullptr) r->kept_end = static_cast<size_t>(w - r->values);
+  if (bytes[i] == '\n') return i + 1;  // the usual line end, at once
   while (i < file.size() && (file[i] == ' ' || file[i] == '\t')) i++;
   if (!line_ends_at(file, i)) return r->stop("something follows the string on its line");
   size_t next = i + (i < file.size() && file[i] == '\r' ? 2 : 1);  // past the line end
-  if (r->text != nullptr) {
-    r->text->size = static_cast<uint32_t>(w - r->values - r->text->begin);
-    r->kept_end = static_cast<size_t>(w - r->values);
-  }
   return next < file.size() ? next : file.size();
 }
 
@@ -317,9 +330,10 @@ size_t read_comment_line(Indexer* r, size_t start) {
   // A comment ends the string before it, so that a string's pieces stand
   // together.
   r->in_string = false;
-  if (comment.compare(0, 2, "#~") == 0) return next;  // an obsolete message
+  // The byte after the '#' tells the kind (the file's 0x00 follows its end).
+  if (file[start + 1] == '~') return next;  // an obsolete message
   if (r->has_translation && !finish_message(r)) return 0;
-  if (comment.compare(0, 2, "#,") == 0) read_flags(r, comment);
+  if (file[start + 1] == ',') read_flags(r, comment);
   return next;
 }
 
@@ -330,27 +344,33 @@ size_t read_keyword_line(Indexer* r, size_t start) {
   std::string_view file = r->file;
   const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
   size_t keyword_end = start;
-  // The usual keywords are told at once.
-  if (std::memcmp(bytes + start, "msgid ", 6) == 0) keyword_end = start + 5;
-  else if (std::memcmp(bytes + start, "msgstr ", 7) == 0) keyword_end = start + 6;
-  else if (std::memcmp(bytes + start, "msgctxt ", 8) == 0) keyword_end = start + 7;
-  else for (;;) {
-    while (!kEndsKeyword[static_cast<unsigned char>(bytes[keyword_end])]) keyword_end++;
-    if (bytes[keyword_end] != '\r' || line_ends_at(file, keyword_end)) break;
-    keyword_end++;  // a CR that does not end the line
-  }
-  std::string_view keyword = file.substr(start, keyword_end - start);
   bool context = false, id = false, plural = false, indexed = false, translation = false;
-  switch (keyword.size()) {
-    case 5: id = keyword == "msgid"; break;
-    case 6: translation = keyword == "msgstr"; break;
-    case 7: context = keyword == "msgctxt"; break;
-    case 12: plural = keyword == "msgid_plural"; break;
+  // The usual keywords are told at once.
+  if (std::memcmp(bytes + start, "msgid ", 6) == 0) {
+    keyword_end = start + 5;
+    id = true;
+  } else if (std::memcmp(bytes + start, "msgstr ", 7) == 0) {
+    keyword_end = start + 6;
+    translation = true;
+  } else if (std::memcmp(bytes + start, "msgctxt ", 8) == 0) {
+    keyword_end = start + 7;
+    context = true;
+  } else {
+    for (;;) {
+      while (!kEndsKeyword[static_cast<unsigned char>(bytes[keyword_end])]) keyword_end++;
+      if (bytes[keyword_end] != '\r' || line_ends_at(file, keyword_end)) break;
+      keyword_end++;  // a CR that does not end the line
+    }
+    std::string_view keyword = file.substr(start, keyword_end - start);
+    id = keyword == "msgid";
+    translation = keyword == "msgstr";
+    context = keyword == "msgctxt";
+    plural = keyword == "msgid_plural";
+    if (keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']')
+      indexed = translation = true;
+    if (!context && !id && !plural && !translation)
+      return r->stop("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
   }
-  if (keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']')
-    indexed = translation = true;
-  if (!context && !id && !plural && !translation)
-    return r->stop("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
   // msgctxt or msgid after a translation begins the next message.
   if ((context || id) && r->has_translation && !finish_message(r)) return 0;
   PoEntry& m = r->current;

@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "po.h"
 #include "reader.h"
+#include "scan.h"
 #include "script.h"
 #include "sink.h"
 #include "textbin.h"
@@ -29,9 +30,6 @@ struct ScriptEntry {
   uint64_t entry;        // the entry it fills, or kNoEntry
   uint64_t line;         // the editor's line, from 1
   size_t message_begin = 0, message_size = 0;  // its text in message form, in EntryReader::texts
-  std::string_view original;  // the line as written, without its line end,
-                              // while the line that it was read from stands
-  size_t text_start = 0; // where its text begins in `original`
   uint64_t size = 0;     // the bytes of its string in the binary
   // Where the size was worked out, the usual text is kept in PO form instead:
   // the msgid's string as it stands between its quotes.
@@ -191,7 +189,6 @@ struct PoFormOfText {
 
 // Reads the entries of a script line by line, as textpack reads them.
 struct EntryReader {
-  bool keep_original = false;  // apply writes untranslated lines as they are
   // Where set, each entry's size in the binary is worked out as well.
   const GlyphSets* glyph_sets = nullptr;
   bool numbered = false;
@@ -199,24 +196,24 @@ struct EntryReader {
   uint64_t lines = 0;
   std::vector<ScriptEntry> entries;
   std::string texts;  // the entries' messages, one after another
-  std::string_view line_message;  // with keep_original: the last line's message, while the line stands
   std::unique_ptr<char[]> po_room;  // a line's msgid string, written as its text is walked
 
   std::string_view message(const ScriptEntry& e) const {
-    if (keep_original) return line_message;
     return std::string_view(texts).substr(e.message_begin, e.message_size);
   }
 
   // Reads `line` into *e, whose strings keep their room from line to line.
   // Returns the line's parts.
+  // The entry that a line with these parts fills, as textpack reads it.
+  uint64_t entry_of(const LineParts& parts) const {
+    if (!numbered) return lines;
+    if (!parts.has_number) return 0;  // textpack reads no digits as 0
+    return parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
+  }
+
   LineParts read(const ScriptLine& line, ScriptEntry* e) {
     LineParts parts = split_script_line(line, numbered);
-    if (!numbered)
-      e->entry = lines;
-    else if (parts.has_number)
-      e->entry = parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
-    else
-      e->entry = 0;  // textpack reads no digits as 0
+    e->entry = entry_of(parts);
     e->line = editor_line;
     e->message_begin = texts.size();
     e->size = 0;
@@ -235,19 +232,9 @@ struct EntryReader {
     }
     if (!e->po_form) {
       std::string_view message = message_of(line, parts.text_start, &texts);
-      if (keep_original)
-        line_message = message;  // read before the next line
-      else if (texts.size() == e->message_begin)
-        texts += message;  // a view of the line, which goes
+      if (texts.size() == e->message_begin) texts += message;  // a view of the line, which goes
     }
     e->message_size = texts.size() - e->message_begin;
-    if (keep_original) {
-      size_t end = line.length;
-      if (end > 0 && line.data[end - 1] == '\n') end--;
-      if (end > 0 && line.data[end - 1] == '\r') end--;
-      e->original = std::string_view(reinterpret_cast<const char*>(line.data), end);
-      e->text_start = std::min(parts.text_start, end);
-    }
     lines++;
     if (line.length > 0 && line.data[line.length - 1] == '\n') editor_line++;
     return parts;
@@ -496,6 +483,7 @@ struct Catalogue {
   size_t next = 0;
   std::vector<char> used;
   std::string_view translation;  // of the message last chosen
+  bool translation_has_control = false;
   uint64_t translation_line = 0;  // and the line of its msgid
 };
 
@@ -560,30 +548,94 @@ void messages_of(Catalogue* c, uint64_t entry, size_t* first, size_t* last) {
   *last = c->next = end;
 }
 
-// The translation of `e`, whose text in message form is `text`, in
+// The message of a script line's text, made only where a look at the
+// line's bytes cannot tell whether a msgid is that message.
+struct LineMessage {
+  const ScriptLine* line = nullptr;
+  size_t start = 0;  // where the text begins
+  std::string room;
+  std::string_view message;
+  bool made = false;
+
+  void begin(const ScriptLine& l, size_t text_start) {
+    line = &l;
+    start = text_start;
+    made = false;
+  }
+  std::string_view get() {
+    if (!made) {
+      room.clear();
+      message = message_of(*line, start, &room);
+      made = true;
+    }
+    return message;
+  }
+};
+
+enum class Likeness { kSame, kDifferent, kUnsure };
+
+// Whether the line's message is `value`, a msgid without bytes below 0x20
+// and with only characters of three bytes, told from the line's bytes: such
+// a message is the text's bytes as they stand, where the walk of the text
+// meets no line-break escape and ends right after them. kUnsure where an
+// escape runs into a character, which the walk would then read otherwise.
+Likeness likeness(const ScriptLine& line, size_t start, std::string_view value) {
+  const unsigned char* text = line.data;
+  const size_t end = line.text_end, n = value.size();
+  if (start > end || n > end - start || std::memcmp(text + start, value.data(), n) != 0) return Likeness::kDifferent;
+  const size_t stop = start + n;  // where the walk must end
+  for (size_t at = start; at < stop;) {
+    const unsigned char* backslash = find_byte(text + at, stop - at, kEscapeByte);
+    if (backslash == nullptr) break;
+    at = static_cast<size_t>(backslash - text);
+    unsigned char letter = at + 1 < end ? text[at + 1] : 0;
+    PieceKind kind = kEscapeKinds[letter];
+    if (kind == PieceKind::kLineBreak) return Likeness::kDifferent;
+    size_t size = kind == PieceKind::kHexBytes ? kHexEscapeSize : kEscapeSize;
+    for (size_t i = 1; i < size && at + i < end; i++)
+      if (text[at + i] >= 0x80) return Likeness::kUnsure;
+    if (at + size >= end) return end == stop ? Likeness::kSame : Likeness::kDifferent;  // the text's last piece
+    if (at + size > stop) return Likeness::kDifferent;  // the message goes on past the msgid
+    at += size;
+  }
+  return stop == end || text[stop] < 0x20 ? Likeness::kSame : Likeness::kDifferent;
+}
+
+// True when the line's message is the msgid `id`.
+bool is_message(const PoIndex& po, const PoText& id, LineMessage* message) {
+  std::string_view value = po.text(id);
+  if (!id.has_control && !id.has_other_utf8) {
+    Likeness l = likeness(*message->line, message->start, value);
+    if (l != Likeness::kUnsure) return l == Likeness::kSame;
+  }
+  return value == message->get();
+}
+
+// The translation of `entry`, whose line's message is *message, in
 // c->translation, or false. Warns where the message's source is not the
 // entry's text.
-bool translation_of(Catalogue* c, const ScriptEntry& e, std::string_view text, const ApplyOptions& options,
+bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const ApplyOptions& options,
                     std::FILE* err) {
   size_t first, last;
-  messages_of(c, e.entry, &first, &last);
+  messages_of(c, entry, &first, &last);
   if (first == last) return false;
   const PoEntry* chosen = nullptr;
   for (size_t k = first; k < last; k++) {
-    size_t message = c->by_entry[k].second;
-    c->used[message] = 1;
-    if (c->po.text(c->po.entries[message].id) == text) chosen = &c->po.entries[message];
+    size_t m = c->by_entry[k].second;
+    c->used[m] = 1;
+    if (is_message(c->po, c->po.entries[m].id, message)) chosen = &c->po.entries[m];
   }
   const char* name = options.po_name.c_str();
   if (chosen == nullptr) {
     std::fprintf(err, "%s:%llu: warning: entry %s: the message's msgid is not the script's text "
                       "(the PO was made from another version: run msgmerge); the entry keeps its text\n",
                  name, static_cast<unsigned long long>(c->po.entries[c->by_entry[first].second].line),
-                 entry_name(e.entry).c_str());
+                 entry_name(entry).c_str());
     return false;
   }
   if (chosen->fuzzy) return false;
   c->translation = c->po.text(chosen->translation);
+  c->translation_has_control = chosen->translation.has_control;
   c->translation_line = chosen->line;
   return !c->translation.empty();
 }
@@ -608,29 +660,39 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   }
   index_catalogue(&catalogue, options, err);
   EntryReader reader;
-  reader.keep_original = true;
   ByteReader input(script);
   input.seek(start_of_script(script, options.in_series, &reader.numbered));
   script_out->assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
+  // The translated script takes about the script's size.
+  if (int64_t size = size_of(script); size > 0) script_out->reserve(static_cast<size_t>(size) + static_cast<size_t>(size) / 4);
   ScriptLine line;
-  ScriptEntry e;
+  LineMessage message;
   while (read_script_line(&input, &line)) {
-    reader.texts.clear();  // one line at a time
-    reader.read(line, &e);
-    if (e.entry == kNoEntry) {  // a number that no table holds: the line as it is
-      *script_out += e.original;
+    LineParts parts = split_script_line(line, reader.numbered);
+    uint64_t entry = reader.entry_of(parts);
+    reader.lines++;
+    size_t end = line.length;  // the line without its line end
+    if (end > 0 && line.data[end - 1] == '\n') end--;
+    if (end > 0 && line.data[end - 1] == '\r') end--;
+    std::string_view original(reinterpret_cast<const char*>(line.data), end);
+    if (entry == kNoEntry) {  // a number that no table holds: the line as it is
+      *script_out += original;
     } else {
       char field[kLineNumberFieldMax];
-      script_out->append(field, format_line_number(static_cast<uint32_t>(e.entry), field));
-      if (translation_of(&catalogue, e, reader.message(e), options, err)) {
-        int b = append_script_text(script_out, catalogue.translation);
-        if (b >= 0)
+      script_out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
+      message.begin(line, parts.text_start);
+      if (translation_of(&catalogue, entry, &message, options, err)) {
+        if (!catalogue.translation_has_control) {  // as it stands: no line break, nothing that ends the entry
+          *script_out += catalogue.translation;
+        } else if (int b = append_script_text(script_out, catalogue.translation); b >= 0) {
           std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
                             "there\n",
                        options.po_name.c_str(), static_cast<unsigned long long>(catalogue.translation_line),
-                       entry_name(e.entry).c_str(), b == '\t' ? "a tab" : "a control byte");
-      } else if (!options.untranslated_empty)
-        script_out->append(e.original.substr(e.text_start));
+                       entry_name(entry).c_str(), b == '\t' ? "a tab" : "a control byte");
+        }
+      } else if (!options.untranslated_empty) {
+        script_out->append(original.substr(std::min(parts.text_start, end)));
+      }
     }
     *script_out += kLineEnd;
     if (line.met_end) break;

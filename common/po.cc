@@ -124,6 +124,16 @@ constexpr std::array<char, 256> kEscapedByte = [] {
   return table;
 }();
 
+// What the byte that each escape of one letter makes says of the string.
+constexpr std::array<uint8_t, 256> kEscapeHolds = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; c++) {
+    unsigned char value = static_cast<unsigned char>(kEscapedByte[c]);
+    table[c] = value == '\n' ? kPoLineBreak : value != 0 && value < 0x20 ? kPoControl : 0;
+  }
+  return table;
+}();
+
 // The white space that may stand around a line's parts.
 constexpr std::array<bool, 256> kBlank = [] {
   std::array<bool, 256> table{};
@@ -214,7 +224,7 @@ size_t read_piece_value(Indexer* r, size_t at, char** w, PoText* marks) {
     if (c == '\\') {
       if (char value = kEscapedByte[p[1]]; value != 0) {
         *out++ = value;
-        marks->has_control |= static_cast<unsigned char>(value) < 0x20;
+        marks->holds |= kEscapeHolds[p[1]];
         p += 2;
         continue;
       }
@@ -226,7 +236,7 @@ size_t read_piece_value(Indexer* r, size_t at, char** w, PoText* marks) {
     if (i >= size || c == '\n') return r->stop("the string does not end on its line");
     if (c < 0x20) {  // a byte below 0x20 stands for itself, as any other
       *out++ = static_cast<char>(c);
-      marks->has_control = true;
+      marks->holds |= kPoControl;
       p++;
       continue;
     }
@@ -236,13 +246,12 @@ size_t read_piece_value(Indexer* r, size_t at, char** w, PoText* marks) {
       std::memcpy(out, p, length);
       out += length;
       p += length;
-      marks->has_other_utf8 |= length != 3;
+      if (length != 3) marks->holds |= kPoOtherUtf8;
       continue;
     }
     if ((i = read_escape(r, i, out)) == 0) return 0;
     unsigned char value = static_cast<unsigned char>(*out++);
-    marks->has_control |= value < 0x20;
-    marks->has_other_utf8 |= value >= 0x80;
+    marks->holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
     p = text + i;
   }
 }

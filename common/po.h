@@ -25,10 +25,14 @@
 
 // A string's value: where it stands in PoIndex::values, and what a reader
 // of the value may want to know without looking at its bytes.
+enum : uint8_t {
+  kPoLineBreak = 1,   // a line break
+  kPoControl = 2,     // another byte below 0x20
+  kPoOtherUtf8 = 4,   // a character of two or four bytes, or bytes from 0x80 up that an escape made
+};
 struct PoText {
   uint32_t begin = 0, size = 0;
-  bool has_control = false;       // a byte below 0x20, such as a line break
-  bool has_other_utf8 = false;    // a character of two or four bytes, or bytes from 0x80 up that an escape made
+  uint8_t holds = 0;  // kPoLineBreak, kPoControl, kPoOtherUtf8
 };
 
 // A message of a PO file, its strings read into the index's values.

@@ -117,9 +117,56 @@ TEST(PoWrite, StringsReadBackAsTheyWere) {
     EXPECT_EQ(r.messages[0].id, value);
     EXPECT_EQ(r.messages[0].translation, value);
   }
+  // A line break that ends the value keeps it in one piece; any other
+  // makes an empty first piece and one piece per line.
+  const std::pair<std::string, std::string> written[] = {
+      {"Hello\nWorld", "msgid \"\"\n\"Hello\\n\"\n\"World\"\n"},
+      {"ends\n", "msgid \"ends\\n\"\n"},
+      {"\n\nb", "msgid \"\"\n\"\\n\"\n\"\\n\"\n\"b\"\n"},
+      {"a\n\n", "msgid \"\"\n\"a\\n\"\n\"\\n\"\n"},
+      {"\x01\x7F\t\"\\", "msgid \"\\001\\177\\t\\\"\\\\\"\n"},
+  };
+  for (const auto& [value, expected] : written) {
+    std::string po;
+    EXPECT_TRUE(append_po_string(&po, "msgid", value));
+    EXPECT_EQ(po, expected);
+  }
   std::string po;
-  append_po_string(&po, "msgid", "Hello\nWorld");
-  EXPECT_EQ(po, "msgid \"\"\n\"Hello\\n\"\n\"World\"\n");
+  EXPECT_FALSE(append_po_string(&po, "msgid", "a\xFF"));
+  EXPECT_EQ(po, "msgid \"a\xFF\"\n");  // written all the same
+}
+
+// What the index notes of each string, which its readers trust in place of
+// a look at the bytes.
+TEST(PoRead, TheIndexNotesWhatAStringHolds) {
+  const std::pair<std::string, uint8_t> strings[] = {
+      {"\"plain \\\\ \\\" \xE3\x81\x82\"", 0},
+      {"\"a\\nb\"", kPoLineBreak},
+      {"\"\"\n\"a\\n\"\n\"b\"", kPoLineBreak},
+      {"\"tab\\t\"", kPoControl},
+      {"\"raw\ttab\"", kPoControl},
+      {"\"octal \\001\"", kPoControl},
+      {"\"x \\x0a\"", kPoLineBreak},
+      {"\"\xC3\xA9\"", kPoOtherUtf8},
+      {"\"\xF0\x9F\x98\x80\"", kPoOtherUtf8},
+      {"\"\xEF\xBC\x81 \xE0\xA4\x85 \xED\x9E\xA3\"", 0},  // three bytes, whatever the lead
+      {"\"\\303\\251\"", kPoOtherUtf8},
+      {"\"\\n\\t\xC3\xA9\"", kPoLineBreak | kPoControl | kPoOtherUtf8},
+  };
+  for (const auto& [string, holds] : strings) {
+    std::string text = "msgctxt \"0\"\nmsgid " + string + "\nmsgstr " + string + "\n";
+    std::FILE* file = file_holding(text);
+    WholeFile whole;
+    ASSERT_TRUE(read_whole(file, &whole));
+    std::fclose(file);
+    PoIndex index;
+    PoError error;
+    ASSERT_TRUE(index_po(whole, &index, &error)) << string << ": " << error.message;
+    ASSERT_EQ(index.entries.size(), 1u);
+    EXPECT_EQ(index.entries[0].id.holds, holds) << string;
+    EXPECT_EQ(index.entries[0].translation.holds, holds) << string;
+    EXPECT_EQ(index.entries[0].context.holds, 0) << string;
+  }
 }
 
 TEST(PoRead, ALongStringAndTheEndOfTheFile) {

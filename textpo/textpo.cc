@@ -575,37 +575,51 @@ struct LineMessage {
 enum class Likeness { kSame, kDifferent, kUnsure };
 
 // Whether the line's message is `value`, a msgid without bytes below 0x20
-// and with only characters of three bytes, told from the line's bytes: such
-// a message is the text's bytes as they stand, where the walk of the text
-// meets no line-break escape and ends right after them. kUnsure where an
+// but line breaks and with only characters of three bytes, told from the
+// line's bytes: such a message is the text's bytes as they stand, but for a
+// line-break escape at each line break, where the walk of the text meets no
+// other line-break escape and ends right after them. kUnsure where an
 // escape runs into a character, which the walk would then read otherwise.
-Likeness likeness(const ScriptLine& line, size_t start, std::string_view value) {
+Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, bool has_line_break) {
   const unsigned char* text = line.data;
-  const size_t end = line.text_end, n = value.size();
-  if (start > end || n > end - start || std::memcmp(text + start, value.data(), n) != 0) return Likeness::kDifferent;
-  const size_t stop = start + n;  // where the walk must end
-  for (size_t at = start; at < stop;) {
-    const unsigned char* backslash = find_byte(text + at, stop - at, kEscapeByte);
-    if (backslash == nullptr) break;
-    at = static_cast<size_t>(backslash - text);
-    unsigned char letter = at + 1 < end ? text[at + 1] : 0;
-    PieceKind kind = kEscapeKinds[letter];
-    if (kind == PieceKind::kLineBreak) return Likeness::kDifferent;
-    size_t size = kind == PieceKind::kHexBytes ? kHexEscapeSize : kEscapeSize;
-    for (size_t i = 1; i < size && at + i < end; i++)
-      if (text[at + i] >= 0x80) return Likeness::kUnsure;
-    if (at + size >= end) return end == stop ? Likeness::kSame : Likeness::kDifferent;  // the text's last piece
-    if (at + size > stop) return Likeness::kDifferent;  // the message goes on past the msgid
-    at += size;
+  const size_t end = line.text_end;
+  size_t t = start;  // where the rest of the value should stand in the text
+  for (size_t v = 0;;) {
+    const char* line_break =
+        has_line_break ? static_cast<const char*>(std::memchr(value.data() + v, '\n', value.size() - v)) : nullptr;
+    size_t n = (line_break != nullptr ? static_cast<size_t>(line_break - value.data()) : value.size()) - v;
+    if (t > end || n > end - t || std::memcmp(text + t, value.data() + v, n) != 0) return Likeness::kDifferent;
+    const size_t stop = t + n;  // where the walk must meet the line break, or end
+    for (size_t at = t; at < stop;) {
+      const unsigned char* backslash = find_byte(text + at, stop - at, kEscapeByte);
+      if (backslash == nullptr) break;
+      at = static_cast<size_t>(backslash - text);
+      unsigned char letter = at + 1 < end ? text[at + 1] : 0;
+      PieceKind kind = kEscapeKinds[letter];
+      if (kind == PieceKind::kLineBreak) return Likeness::kDifferent;
+      size_t size = kind == PieceKind::kHexBytes ? kHexEscapeSize : kEscapeSize;
+      for (size_t i = 1; i < size && at + i < end; i++)
+        if (text[at + i] >= 0x80) return Likeness::kUnsure;
+      if (at + size >= end) {  // the text's last piece, which may hold the line's own line feed
+        if (line_break != nullptr) return Likeness::kUnsure;
+        return end == stop ? Likeness::kSame : Likeness::kDifferent;
+      }
+      if (at + size > stop) return Likeness::kDifferent;  // the message goes on where the value does not
+      at += size;
+    }
+    if (line_break == nullptr) return stop == end || text[stop] < 0x20 ? Likeness::kSame : Likeness::kDifferent;
+    if (stop + 1 >= end || text[stop] != kEscapeByte || kEscapeKinds[text[stop + 1]] != PieceKind::kLineBreak)
+      return Likeness::kDifferent;
+    t = stop + kEscapeSize;
+    v += n + 1;
   }
-  return stop == end || text[stop] < 0x20 ? Likeness::kSame : Likeness::kDifferent;
 }
 
 // True when the line's message is the msgid `id`.
 bool is_message(const PoIndex& po, const PoText& id, LineMessage* message) {
   std::string_view value = po.text(id);
-  if (!id.has_control && !id.has_other_utf8) {
-    Likeness l = likeness(*message->line, message->start, value);
+  if ((id.holds & ~kPoLineBreak) == 0) {
+    Likeness l = likeness(*message->line, message->start, value, (id.holds & kPoLineBreak) != 0);
     if (l != Likeness::kUnsure) return l == Likeness::kSame;
   }
   return value == message->get();
@@ -635,7 +649,7 @@ bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const Ap
   }
   if (chosen->fuzzy) return false;
   c->translation = c->po.text(chosen->translation);
-  c->translation_has_control = chosen->translation.has_control;
+  c->translation_has_control = (chosen->translation.holds & (kPoLineBreak | kPoControl)) != 0;
   c->translation_line = chosen->line;
   return !c->translation.empty();
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "languages.h"
+#include "po.h"
 #include "support.h"
 
 namespace {
@@ -155,4 +158,93 @@ TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {
   EXPECT_EQ(out, kBom + "0000\t" + std::string(20, 'A') + "\r\n0001\tBe\r\n");
   std::fclose(po);
   std::fclose(script);
+}
+
+// Texts of every kind of piece, those that the two programs handle the
+// usual way and those that they hand to the general one: extracted, made
+// their own translations and applied, they come back as they were.
+TEST(TextpoRoundTrip, EveryKindOfPieceComesBack) {
+  const std::string lines[] = {
+      "plain text",
+      "\\\\ and \\\\\\\\ and \\\\n",
+      "at the end\\n",
+      "\\nat the start",
+      "two\\nlines\\n and \\n\\n more",
+      kA + "\\l" + kSword + "\\s" + kA + "\\L" + kSword + "\\f" + kA,
+      "\\h8A81\\H0041 \\hzz\\q\\Z",
+      "\"quoted\" \x7F",
+      "\\h" + kA + "x",                      // hex digits that are a character's bytes
+      "\xC3\xA9\\n and \xF0\x9F\x98\x80 x",  // two and four bytes, read as three by the script
+      "\xE0\xA4\x85 \xED\x9E\xA3 \xEF\xBC\x81",
+      std::string(200, 'x') + "\\n" + std::string(100, 'y'),
+  };
+  std::string script = kBom;
+  for (size_t i = 0; i < std::size(lines); i++) script += "000" + std::string(1, "0123456789ABCDEF"[i]) + "\t" + lines[i] + "\r\n";
+  Extracted e = extract_catalogue(script);
+  ASSERT_TRUE(e.ok) << e.err;
+  EXPECT_EQ(e.err, "");
+  // Each msgid is the line's text with its line-break escapes as line breaks.
+  std::FILE* pot = file_holding(e.po);
+  std::vector<PoMessage> messages;
+  PoError error;
+  ASSERT_TRUE(read_po(pot, &messages, &error)) << error.message;
+  std::fclose(pot);
+  ASSERT_EQ(messages.size(), std::size(lines) + 1);
+  std::string po;
+  for (const PoMessage& m : messages) {
+    if (m.has_context) append_po_string(&po, "msgctxt", m.context);
+    append_po_string(&po, "msgid", m.id);
+    append_po_string(&po, "msgstr", m.id);
+  }
+  EXPECT_EQ(messages[5].id, "two\nlines\n and \n\n more");
+  Applied a = apply_catalogue(po, script);
+  EXPECT_EQ(a.result, ApplyResult::kApplied);
+  EXPECT_EQ(a.err, "");
+  EXPECT_EQ(a.script, script);
+}
+
+// A msgid is the entry's text only where it is the text's message to the
+// byte; the bytes of the line tell most cases, the message the rest.
+TEST(TextpoApply, AMsgidMatchesOnlyTheTextItIs) {
+  struct Case {
+    std::string text;   // the script line's, before its line end
+    std::string msgid;  // the value
+    bool same;
+  };
+  const Case cases[] = {
+      {"a\\\\nb", "a\\\\nb", true},  // an escaped backslash, then n
+      {"a\\\\nb", "a\\nb", false},
+      {"a\\nb", "a\nb", true},
+      {"a\\Nb", "a\nb", true},
+      {"a\\nb", "a\\nb", false},
+      {"a\\n", "a\n", true},
+      {"a\\nb", "a\n", false},
+      {"a\\\\\\nb", "a\\\\\nb", true},
+      {"x\\h8A81y", "x\\h8A81", false},
+      {"x\\h8A81y", "x\\h8A81y", true},
+      {"x\\h8A", "x\\h8A", false},  // the escape takes the line end with it
+      {"x\\h8A", "x\\h8A\r\n", true},
+      {"\\h" + kA + "x", "\\h" + kA + "x", true},
+      {"\xC3\xA9\\n", "\xC3\xA9\\n", true},
+      {"ab\\", "ab\\", false},  // the backslash takes the CR with it
+      {"ab\\", "ab\\\r", true},
+      {"abc", "ab", false},
+      {"ab", "abc", false},
+      {"a\tb", "a", true},  // the text ends at the tab
+  };
+  for (const Case& c : cases) {
+    std::string po;
+    append_po_string(&po, "msgctxt", "0000");
+    append_po_string(&po, "msgid", c.msgid);
+    append_po_string(&po, "msgstr", "T");
+    Applied a = apply_catalogue(po, kBom + "0000\t" + c.text + "\r\n");
+    EXPECT_EQ(a.script, kBom + "0000\t" + (c.same ? "T" : c.text) + "\r\n") << c.text;
+    EXPECT_EQ(a.err.empty(), c.same) << c.text << "\n" << a.err;
+  }
+  // The script's own line end, a line feed that an escape takes.
+  std::string po;
+  append_po_string(&po, "msgctxt", "0000");
+  append_po_string(&po, "msgid", "\\h8A81\\h41\\q\\\n");
+  append_po_string(&po, "msgstr", "T");
+  EXPECT_EQ(apply_catalogue(po, kBom + "0000\t\\h8A81\\h41\\q\\\n").script, kBom + "0000\tT\r\n");
 }

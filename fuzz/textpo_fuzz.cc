@@ -1,13 +1,59 @@
 // Fuzzes the PO reader on arbitrary bytes, and checks that what it read
-// comes back the same when written out and read again.
+// comes back the same when written out and read again. The same bytes as a
+// script: its catalogue, each text made its own translation, applied to it
+// again must find every msgid to be its entry's text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "fuzz_input.h"
+#include "languages.h"
 #include "po.h"
+#include "textpo.h"
+
+namespace {
+
+void check_script(const std::string& bytes) {
+  TestLanguages languages(language_file({"\xE3\x81\x82", "\xE3\x81\x84", "a"}),
+                          language_file({"\xE5\x89\xA3", "\xE3\x81\x82"}));
+  std::FILE* script = file_holding(bytes);
+  std::FILE* err = create_temp_file();
+  ExtractOptions options;
+  options.script_name = "s.txt";
+  std::string pot;
+  bool extracted = extract_po(script, options, languages.base, languages.large, &pot, err);
+  std::string extract_err = stream_bytes(err);
+  std::fclose(err);
+  if (!extracted) {
+    std::fclose(script);
+    return;
+  }
+  std::FILE* pot_file = file_holding(pot);
+  std::vector<PoMessage> messages;
+  PoError error;
+  if (!read_po(pot_file, &messages, &error)) std::abort();
+  std::fclose(pot_file);
+  std::string po;
+  for (const PoMessage& m : messages) {
+    if (m.has_context) append_po_string(&po, "msgctxt", m.context);
+    append_po_string(&po, "msgid", m.id);
+    append_po_string(&po, "msgstr", m.id);
+  }
+  std::FILE* po_file = file_holding(po);
+  err = create_temp_file();
+  std::string applied;
+  if (apply_po(po_file, script, ApplyOptions{}, &applied, err) != ApplyResult::kApplied) std::abort();
+  // Where two lines fill one entry, the earlier one's text may differ.
+  if (extract_err.find("which replaces this one") == std::string::npos &&
+      stream_bytes(err).find("is not the script's text") != std::string::npos)
+    std::abort();
+  for (std::FILE* f : {po_file, script, err}) std::fclose(f);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  check_script(std::string(reinterpret_cast<const char*>(data), size));
   std::FILE* file = file_holding(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<PoMessage> messages;
   PoError error;

@@ -29,7 +29,7 @@ constexpr uint64_t kNoEntry = UINT64_MAX;
 struct ScriptEntry {
   uint64_t entry;        // the entry it fills, or kNoEntry
   uint64_t line;         // the editor's line, from 1
-  size_t message_begin = 0, message_size = 0;  // its text in message form, in EntryReader::texts
+  size_t message_begin = 0, message_size = 0;  // its text in EntryReader::texts, in message form
   uint64_t size = 0;     // the bytes of its string in the binary
   // Where the size was worked out, the usual text is kept in PO form instead:
   // the msgid's string as it stands between its quotes.
@@ -202,8 +202,6 @@ struct EntryReader {
     return std::string_view(texts).substr(e.message_begin, e.message_size);
   }
 
-  // Reads `line` into *e, whose strings keep their room from line to line.
-  // Returns the line's parts.
   // The entry that a line with these parts fills, as textpack reads it.
   uint64_t entry_of(const LineParts& parts) const {
     if (!numbered) return lines;
@@ -211,6 +209,8 @@ struct EntryReader {
     return parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
   }
 
+  // Reads `line` into *e, whose strings keep their room from line to line.
+  // Returns the line's parts.
   LineParts read(const ScriptLine& line, ScriptEntry* e) {
     LineParts parts = split_script_line(line, numbered);
     e->entry = entry_of(parts);
@@ -332,7 +332,6 @@ std::string header(const ExtractOptions& options) {
   append_po_string(&h, "msgstr", fields);
   return h;
 }
-
 
 }  // namespace
 
@@ -483,7 +482,7 @@ struct Catalogue {
   size_t next = 0;
   std::vector<char> used;
   std::string_view translation;  // of the message last chosen
-  bool translation_has_control = false;
+  bool translation_has_control = false;  // a byte below 0x20 in it, a line break among them
   uint64_t translation_line = 0;  // and the line of its msgid
 };
 

@@ -117,19 +117,14 @@ template <typename Out>
 struct TextMeasure {
   uint64_t bytes = 0;        // terminator included
   size_t end = 0;            // where the text ended (see walk_script_text)
-  uint64_t line_breaks = 0;  // line-break escapes in it
 };
 
 // A translation's output counted rather than written.
 struct ByteCount {
   uint64_t bytes = 0;
-  uint64_t line_breaks = 0;
   void put(unsigned char) { bytes++; }
   void append(const void*, size_t size) { bytes += size; }
-  void line_break() {
-    bytes++;
-    line_breaks++;
-  }
+  void line_break() { bytes++; }
   void glyph(uint16_t) { bytes += 2; }
 };
 
@@ -145,10 +140,5 @@ inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const
     visit(piece, at);
   });
   measure.bytes = count.bytes + 1;  // and the terminator
-  measure.line_breaks = count.line_breaks;
   return measure;
-}
-
-inline TextMeasure measure_text(const ScriptLine& line, size_t text_start, const LanguageFile* const languages[2]) {
-  return measure_text(line, text_start, glyph_sets_of(languages), [](const ScriptPiece&, size_t) {});
 }

@@ -39,14 +39,14 @@ bool is_utf8(const char* chars, size_t size) {
 
 namespace {
 
-int hex_digit(char c) {
+int hex_digit(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
+bool is_octal(unsigned char c) { return c >= '0' && c <= '7'; }
 
 // The length of the UTF-8 character at p[0..size), or 0 when none begins there.
 size_t utf8_length(const unsigned char* p, size_t size) {
@@ -57,45 +57,16 @@ size_t utf8_length(const unsigned char* p, size_t size) {
   return is_utf8(reinterpret_cast<const char*>(p), length) ? length : 0;
 }
 
-struct Indexer {
-  std::string_view file;  // with the 0x00 that follows it
-  PoIndex* index = nullptr;
-  PoError* error = nullptr;
-  uint64_t line_number = 0;
-  PoEntry current;
-  bool started = false;       // `current` has a keyword
-  bool has_id = false, has_translation = false;
-  bool next_fuzzy = false;    // the flags seen since the last message
-  bool escaped_high = false;  // an escape in `current` made a byte from 0x80 up
-  bool in_string = false;     // a line of a piece extends a keyword's string
-  // The string that the pieces extend, or nullptr for one that is not kept
-  // (msgid_plural, msgstr[1], ...), whose pieces are read past `kept_end`
-  // and then dropped.
-  PoText* text = nullptr;
-  char* values = nullptr;  // index->values, as long as the file
-  size_t kept_end = 0;
-
-  bool fail(const std::string& message) {
-    error->line = line_number;
-    error->message = message;
-    return false;
-  }
-  // The same, for the routines that return a position: 0 stands for an error.
-  size_t stop(const std::string& message) {
-    fail(message);
-    return 0;
-  }
-};
-
 // What a byte inside a quoted piece asks of the reader: nothing, a look at
 // the three-byte character it begins, or a closer look (the quote, the
 // backslash, the bytes below 0x20, the other bytes from 0x80 up).
-enum : uint8_t { kPlainByte, kCommonLead, kSpecialByte };
+enum : uint8_t { kPlainByte, kCommonLead, kBackslashByte, kSpecialByte };
 constexpr std::array<uint8_t, 256> kPieceByte = [] {
   std::array<uint8_t, 256> table{};
   for (int c = 0; c < 0x20; c++) table[c] = kSpecialByte;
   for (int c = 0x80; c < 0x100; c++) table[c] = c >= 0xE1 && c <= 0xEC ? kCommonLead : kSpecialByte;
-  table['"'] = table['\\'] = kSpecialByte;
+  table['"'] = kSpecialByte;
+  table['\\'] = kBackslashByte;
   return table;
 }();
 
@@ -134,13 +105,6 @@ constexpr std::array<uint8_t, 256> kEscapeHolds = [] {
   return table;
 }();
 
-// The white space that may stand around a line's parts.
-constexpr std::array<bool, 256> kBlank = [] {
-  std::array<bool, 256> table{};
-  table[' '] = table['\t'] = true;
-  return table;
-}();
-
 // The bytes that end a keyword: white space, a quote, a line's end, and the
 // 0x00 after the file.
 constexpr std::array<bool, 256> kEndsKeyword = [] {
@@ -150,310 +114,329 @@ constexpr std::array<bool, 256> kEndsKeyword = [] {
   return table;
 }();
 
-// True when a line ends at file[i]: a line feed, a CR before one, or the
-// file's end.
-inline bool line_ends_at(std::string_view file, size_t i) {
-  if (i >= file.size() || file[i] == '\n') return true;
-  return file[i] == '\r' && (i + 1 == file.size() || file[i + 1] == '\n');
+// The file is read with the 0x00 that follows it, which ends every scan (no
+// other 0x00 stands in it): p[0] == 0 is the file's end.
+
+inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// True when a line ends at p: a line feed, a CR before one or before the
+// file's end, or the file's end.
+inline bool line_ends_at(const unsigned char* p) {
+  return p[0] == 0 || p[0] == '\n' || (p[0] == '\r' && (p[1] == '\n' || p[1] == 0));
 }
 
-// The start of the line after the one that ends at file[i].
-inline size_t next_line(std::string_view file, size_t i) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(file.data());
-  const unsigned char* line_feed = find_byte(bytes + i, file.size() - i, '\n');
-  return line_feed ? static_cast<size_t>(line_feed - bytes) + 1 : file.size();
-}
-
-// Reads the escape whose backslash is file[at] (one of more than a letter,
-// or a wrong one), writing its byte at *w. Returns the position after it,
-// or 0 on an error.
-size_t read_escape(Indexer* r, size_t at, char* w) {
-  std::string_view file = r->file;
-  size_t i = at + 1;
-  if (line_ends_at(file, i)) return r->stop("the string does not end on its line");
-  char e = file[i++];
+// Reads the escape whose backslash is p[0] (one of more than a letter, or a
+// wrong one), writing its byte at *w and noting in *high a byte from 0x80
+// up. Returns the position after it, or nullptr with the error in *message.
+const unsigned char* read_escape(const unsigned char* p, char* w, bool* high, std::string* message) {
+  p++;
+  if (line_ends_at(p)) {
+    *message = "the string does not end on its line";
+    return nullptr;
+  }
+  unsigned char e = *p++;
+  int value = 0;
   if (e == 'x') {
-    int value = 0, digits = 0;
-    for (; digits < 2 && i < file.size() && hex_digit(file[i]) >= 0; digits++) value = value * 16 + hex_digit(file[i++]);
-    if (digits == 0) return r->stop("\\x without a hexadecimal digit");
-    *w = static_cast<char>(value);
-    r->escaped_high = r->escaped_high || value >= 0x80;
-    return i;
+    int digits = 0;
+    for (; digits < 2 && hex_digit(*p) >= 0; digits++) value = value * 16 + hex_digit(*p++);
+    if (digits == 0) {
+      *message = "\\x without a hexadecimal digit";
+      return nullptr;
+    }
+  } else if (is_octal(e)) {
+    value = e - '0';
+    for (int digits = 1; digits < 3 && is_octal(*p); digits++) value = value * 8 + (*p++ - '0');
+    value &= 0xFF;
+  } else {
+    *message = std::string("unknown escape '\\") + static_cast<char>(e) + "'";
+    return nullptr;
   }
-  if (is_octal(e)) {
-    int value = e - '0';
-    for (int digits = 1; digits < 3 && i < file.size() && is_octal(file[i]); digits++) value = value * 8 + (file[i++] - '0');
-    *w = static_cast<char>(value & 0xFF);
-    r->escaped_high = r->escaped_high || (value & 0xFF) >= 0x80;
-    return i;
-  }
-  return r->stop(std::string("unknown escape '\\") + e + "'");
+  *w = static_cast<char>(value);
+  *high = *high || value >= 0x80;
+  return p;
 }
 
-// Reads the quoted piece whose opening quote is file[at], checking its
-// escapes, its UTF-8 and its closing quote on the same line, and writes its
-// value at *w, moving *w on (the value is never longer than the piece) and
-// noting what it holds in *marks. Returns the position after the closing
-// quote, or 0 on an error.
-size_t read_piece_value(Indexer* r, size_t at, char** w, PoText* marks) {
-  // The 0x00 after the file ends every scan; no other 0x00 stands in it.
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(r->file.data());
-  const size_t size = r->file.size();
-  char* out = *w;
-  for (const unsigned char* p = text + at + 1;;) {
-    // Bytes that stand for themselves, and the common three-byte characters
-    // (with nothing to rule out), go over at once.
-    const unsigned char* run = p;
-    for (;;) {
-      uint8_t kind = kPieceByte[*p];
-      if (kind == kPlainByte) {
-        p++;
-      } else if (kind == kCommonLead && continues_character(p + 1)) {
-        p += 3;
-      } else {
-        break;
-      }
-    }
-    // Runs in sixteen bytes at once: the values and the file have room for
-    // them past their ends.
-    size_t n = static_cast<size_t>(p - run);
-    std::memcpy(out, run, 16);
-    if (n > 16) std::memcpy(out, run, n);
-    out += n;
-    unsigned char c = *p;
-    if (c == '\\') {
-      if (char value = kEscapedByte[p[1]]; value != 0) {
-        *out++ = value;
-        marks->holds |= kEscapeHolds[p[1]];
-        p += 2;
-        continue;
-      }
-    } else if (c == '"') {
-      *w = out;
-      return static_cast<size_t>(p + 1 - text);
-    }
-    size_t i = static_cast<size_t>(p - text);
-    if (i >= size || c == '\n') return r->stop("the string does not end on its line");
-    if (c < 0x20) {  // a byte below 0x20 stands for itself, as any other
-      *out++ = static_cast<char>(c);
-      marks->holds |= kPoControl;
-      p++;
-      continue;
-    }
-    if (c >= 0x80) {
-      size_t length = utf8_length(p, size - i);
-      if (length == 0) return r->stop("invalid UTF-8");
-      std::memcpy(out, p, length);
-      out += length;
-      p += length;
-      if (length != 3) marks->holds |= kPoOtherUtf8;
-      continue;
-    }
-    if ((i = read_escape(r, i, out)) == 0) return 0;
-    unsigned char value = static_cast<unsigned char>(*out++);
-    marks->holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
-    p = text + i;
-  }
-}
-
-// Reads the piece that begins at file[at], after any white space, and makes
-// sure that only white space follows it on its line. Returns the start of
-// the next line, or 0 on an error.
-size_t read_piece(Indexer* r, size_t at) {
-  std::string_view file = r->file;
-  const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
-  while (kBlank[static_cast<unsigned char>(bytes[at])]) at++;
-  if (bytes[at] != '"') return r->stop("a string must begin with '\"'");
-  PoText* text = r->text;
-  PoText dropped;
-  if (text == nullptr) {  // read past the kept values, and left there
-    dropped.begin = static_cast<uint32_t>(r->kept_end);
-    text = &dropped;
-  }
-  char* w = r->values + text->begin + text->size;
-  size_t i = read_piece_value(r, at, &w, text);
-  if (i == 0) return 0;
-  text->size = static_cast<uint32_t>(w - r->values - text->begin);
-  if (r->text != nullptr) r->kept_end = static_cast<size_t>(w - r->values);
-  if (bytes[i] == '\n') return i + 1;  // the usual line end, at once
-  while (i < file.size() && (file[i] == ' ' || file[i] == '\t')) i++;
-  if (!line_ends_at(file, i)) return r->stop("something follows the string on its line");
-  size_t next = i + (i < file.size() && file[i] == '\r' ? 2 : 1);  // past the line end
-  return next < file.size() ? next : file.size();
-}
-
-// Makes the next pieces go to *text, which begins where the kept values end;
-// nullptr drops them.
-void begin_string(Indexer* r, PoText* text) {
-  r->text = text;
-  if (text != nullptr) *text = PoText{static_cast<uint32_t>(r->kept_end), 0};
-}
-
-bool finish_message(Indexer* r) {
-  if (!r->started) return true;
-  if (!r->has_id) return r->fail("a message without msgid");
-  PoEntry& m = r->current;
-  std::string_view values(r->values, r->kept_end);
-  if (!r->has_translation)
-    return r->fail("msgid \"" + std::string(values.substr(m.id.begin, m.id.size).substr(0, 40)) +
-                   "\" has no msgstr");
-  // Escapes can make any byte: the strings, joined, must be UTF-8 too.
-  if (r->escaped_high) {
-    for (PoText text : {m.context, m.id, m.translation}) {
-      if (is_utf8(r->values + text.begin, text.size)) continue;
-      r->error->line = m.line;
-      r->error->message = "invalid UTF-8 in the message's strings";
-      return false;
-    }
-  }
-  r->index->entries.push_back(m);
-  r->current = PoEntry{};
-  r->started = r->has_id = r->has_translation = r->escaped_high = false;
-  r->in_string = false;
-  r->text = nullptr;
-  return true;
-}
-
-// Reads the flags of a "#," comment.
-void read_flags(Indexer* r, std::string_view text) {
+// True when the "#," comment `text` holds the flag "fuzzy".
+bool has_fuzzy_flag(std::string_view text) {
   for (size_t at = 2; at < text.size();) {
     size_t end = text.find(',', at);
     if (end == std::string_view::npos) end = text.size();
     std::string_view flag = text.substr(at, end - at);
     size_t first = flag.find_first_not_of(" \t");
     size_t last = flag.find_last_not_of(" \t");
-    if (first != std::string_view::npos && flag.substr(first, last - first + 1) == "fuzzy")
-      r->next_fuzzy = true;
+    if (first != std::string_view::npos && flag.substr(first, last - first + 1) == "fuzzy") return true;
     at = end + 1;
   }
+  return false;
 }
 
-// A comment line, file[start..) with `start` at its '#'. Returns the start
-// of the next line, or 0 on an error.
-size_t read_comment_line(Indexer* r, size_t start) {
-  std::string_view file = r->file;
-  size_t next = next_line(file, start);
-  size_t end = next > start && file[next - 1] == '\n' ? next - 1 : next;
-  if (end > start && file[end - 1] == '\r') end--;
-  std::string_view comment = file.substr(start, end - start);
-  // A comment ends the string before it, so that a string's pieces stand
-  // together.
-  r->in_string = false;
-  // The byte after the '#' tells the kind (the file's 0x00 follows its end).
-  if (file[start + 1] == '~') return next;  // an obsolete message
-  if (r->has_translation && !finish_message(r)) return 0;
-  if (file[start + 1] == ',') read_flags(r, comment);
-  return next;
-}
+// What the first byte of a line, past its white space, makes of it.
+enum : uint8_t {
+  kKeywordLineStart,  // or anything else, which the keyword's reading tells
+  kBlankLineStart,    // white space before the line's parts
+  kLineFeedLineStart,
+  kCrLineStart,
+  kEndLineStart,      // the 0x00 after the file
+  kCommentLineStart,
+  kQuoteLineStart,
+};
+constexpr std::array<uint8_t, 256> kLineStart = [] {
+  std::array<uint8_t, 256> table{};
+  table[' '] = table['\t'] = kBlankLineStart;
+  table['\n'] = kLineFeedLineStart;
+  table['\r'] = kCrLineStart;
+  table[0] = kEndLineStart;
+  table['#'] = kCommentLineStart;
+  table['"'] = kQuoteLineStart;
+  return table;
+}();
 
-// A keyword line: msgctxt, msgid, msgid_plural, msgstr or msgstr[N], and its
-// string's first piece. `start` is where the keyword begins in the file.
-// Returns the start of the next line, or 0 on an error.
-size_t read_keyword_line(Indexer* r, size_t start) {
-  std::string_view file = r->file;
-  const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
-  size_t keyword_end = start;
-  bool context = false, id = false, plural = false, indexed = false, translation = false;
-  // The usual keywords are told at once.
-  if (std::memcmp(bytes + start, "msgid ", 6) == 0) {
-    keyword_end = start + 5;
-    id = true;
-  } else if (std::memcmp(bytes + start, "msgstr ", 7) == 0) {
-    keyword_end = start + 6;
-    translation = true;
-  } else if (std::memcmp(bytes + start, "msgctxt ", 8) == 0) {
-    keyword_end = start + 7;
-    context = true;
-  } else {
-    for (;;) {
-      while (!kEndsKeyword[static_cast<unsigned char>(bytes[keyword_end])]) keyword_end++;
-      if (bytes[keyword_end] != '\r' || line_ends_at(file, keyword_end)) break;
-      keyword_end++;  // a CR that does not end the line
-    }
-    std::string_view keyword = file.substr(start, keyword_end - start);
-    id = keyword == "msgid";
-    translation = keyword == "msgstr";
-    context = keyword == "msgctxt";
-    plural = keyword == "msgid_plural";
-    if (keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']')
-      indexed = translation = true;
-    if (!context && !id && !plural && !translation)
-      return r->stop("unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
-  }
-  // msgctxt or msgid after a translation begins the next message.
-  if ((context || id) && r->has_translation && !finish_message(r)) return 0;
-  PoEntry& m = r->current;
-  if (!r->started) {
-    r->started = true;
-    m.fuzzy = r->next_fuzzy;
-    r->next_fuzzy = false;
-  }
-  PoText* text = nullptr;
-  if (context) {
-    if (m.has_context || r->has_id) return r->stop("msgctxt out of place");
-    m.has_context = true;
-    text = &m.context;
-  } else if (id) {
-    if (r->has_id) return r->stop("a second msgid in one message");
-    r->has_id = true;
-    m.line = r->line_number;
-    text = &m.id;
-  } else if (plural) {
-    if (!r->has_id || m.plural || r->has_translation) return r->stop("msgid_plural out of place");
-    m.plural = true;
-  } else {
-    if (!r->has_id) return r->stop("msgstr before msgid");
-    if (indexed != m.plural)
-      return r->stop(m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
-    if (!m.plural && r->has_translation) return r->stop("a second msgstr in one message");
-    if (!r->has_translation) text = &m.translation;  // msgstr, or msgstr[0]
-    r->has_translation = true;
-  }
-  begin_string(r, text);
-  r->in_string = true;
-  return read_piece(r, keyword_end);
-}
-
-// Reads the line that begins at file[start]; returns the start of the next
-// line, or 0 on an error.
-size_t read_line(Indexer* r, size_t start) {
-  std::string_view file = r->file;
-  const char* bytes = file.data();  // with the 0x00 after the file, which ends every scan
-  while (kBlank[static_cast<unsigned char>(bytes[start])]) start++;
-  if (bytes[start] == '\n') return start + 1;  // blank
-  if (line_ends_at(file, start)) return start < file.size() ? next_line(file, start) : start;  // blank
-  if (file[start] == '#') return read_comment_line(r, start);
-  if (file[start] == '"') {
-    if (!r->in_string) return r->stop("a string without a keyword");
-    return read_piece(r, start);
-  }
-  return read_keyword_line(r, start);
-}
+// The message being read and what has been seen of it.
+struct MessageState {
+  PoEntry m;
+  bool started = false;       // it has a keyword
+  bool has_id = false, has_translation = false;
+  bool escaped_high = false;  // an escape in it made a byte from 0x80 up
+};
 
 }  // namespace
 
 bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
   std::string_view file = whole.view();
-  Indexer r;
-  r.file = file;
-  r.index = index;
-  r.error = error;
   index->entries.clear();
+  uint64_t line_number = 0;
+  auto fail = [&](uint64_t line, std::string message) {
+    error->line = line;
+    error->message = std::move(message);
+    return false;
+  };
   if (const void* nul = std::memchr(file.data(), '\0', file.size())) {
     size_t at = static_cast<size_t>(static_cast<const char*>(nul) - file.data());
-    r.line_number = 1;
-    for (size_t i = 0; i < at; i++) r.line_number += file[i] == '\n';
-    return r.fail("a NUL byte");
+    line_number = 1;
+    for (size_t i = 0; i < at; i++) line_number += file[i] == '\n';
+    return fail(line_number, "a NUL byte");
   }
-  if (file.size() >= UINT32_MAX) return r.fail("the file is larger than 4 GiB");
-  // The values are never longer than the pieces that they come from.
+  if (file.size() >= UINT32_MAX) return fail(0, "the file is larger than 4 GiB");
+  // The values are never longer than the pieces that they come from, and
+  // each run of a piece is copied sixteen bytes at a time.
   index->values = std::unique_ptr<char[]>(new char[file.size() + kWholeFilePadding]);
-  r.values = index->values.get();
-  for (size_t start = 0; start < file.size();) {
-    r.line_number++;
-    if ((start = read_line(&r, start)) == 0) return false;
+  char* const values = index->values.get();
+  const unsigned char* const text = reinterpret_cast<const unsigned char*>(file.data());
+
+  MessageState s;
+  bool next_fuzzy = false;  // the flags seen since the last message
+  bool in_string = false;   // a line of a piece extends a keyword's string
+  // The string that the pieces extend; a string that is not kept
+  // (msgid_plural, msgstr[1], ...) has its pieces read past the kept values
+  // and dropped.
+  PoText* target = nullptr;
+  char* kept_end = values;
+
+  auto finish_message = [&](uint64_t line_number) {
+    if (!s.started) return true;
+    if (!s.has_id) return fail(line_number, "a message without msgid");
+    if (!s.has_translation)
+      return fail(line_number, "msgid \"" + std::string(values + s.m.id.begin, std::min<size_t>(s.m.id.size, 40)) +
+                                   "\" has no msgstr");
+    // Escapes can make any byte: the strings, joined, must be UTF-8 too.
+    if (s.escaped_high)
+      for (PoText t : {s.m.context, s.m.id, s.m.translation})
+        if (!is_utf8(values + t.begin, t.size)) return fail(s.m.line, "invalid UTF-8 in the message's strings");
+    index->entries.push_back(s.m);
+    s = MessageState{};
+    in_string = false;
+    target = nullptr;
+    return true;
+  };
+
+  for (const unsigned char* p = text; *p != 0;) {  // a line at a time
+    line_number++;
+    unsigned char c;
+  line_start:  // past the white space before a line's parts
+    switch (kLineStart[c = *p]) {
+      case kBlankLineStart:
+        p++;
+        goto line_start;
+      case kLineFeedLineStart:  // a blank line
+        p++;
+        continue;
+      case kEndLineStart:  // after white space
+        return finish_message(line_number);
+      case kCommentLineStart: {
+        const unsigned char* line_feed = find_byte(p, file.size() - static_cast<size_t>(p - text), '\n');
+        const unsigned char* next = line_feed != nullptr ? line_feed + 1 : text + file.size();
+        // A comment ends the string before it, so that a string's pieces
+        // stand together. The byte after the '#' tells the kind.
+        in_string = false;
+        unsigned char kind = p[1];
+        if (kind != '~') {  // not an obsolete message
+          if (s.has_translation && !finish_message(line_number)) return false;
+          if (kind == ',') {
+            const unsigned char* end = line_feed != nullptr ? line_feed : next;
+            if (end > p && end[-1] == '\r') end--;
+            if (has_fuzzy_flag(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p))))
+              next_fuzzy = true;
+          }
+        }
+        p = next;
+        continue;
+      }
+      case kCrLineStart:
+        if (p[1] == '\n' || p[1] == 0) {  // a blank line
+          p += p[1] == '\n' ? 2 : 1;
+          continue;
+        }
+        break;  // a CR that does not end the line: an unknown keyword
+      default:
+        break;
+    }
+    if (c == '"') {
+      if (!in_string) return fail(line_number, "a string without a keyword");
+    } else {  // a keyword: msgctxt, msgid, msgid_plural, msgstr or msgstr[N]
+      bool context = false, id = false, plural = false, indexed = false, translation = false;
+      if (std::memcmp(p, "msgid ", 6) == 0) {  // the usual ones at once
+        id = true;
+        p += 5;
+      } else if (std::memcmp(p, "msgstr ", 7) == 0) {
+        translation = true;
+        p += 6;
+      } else if (std::memcmp(p, "msgctxt ", 8) == 0) {
+        context = true;
+        p += 7;
+      } else {
+        const unsigned char* start = p;
+        for (;;) {
+          while (!kEndsKeyword[*p]) p++;
+          if (*p != '\r' || line_ends_at(p)) break;
+          p++;  // a CR that does not end the line
+        }
+        std::string_view keyword(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+        id = keyword == "msgid";
+        translation = keyword == "msgstr";
+        context = keyword == "msgctxt";
+        plural = keyword == "msgid_plural";
+        if (keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']')
+          indexed = translation = true;
+        if (!context && !id && !plural && !translation)
+          return fail(line_number, "unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
+      }
+      // msgctxt or msgid after a translation begins the next message.
+      if ((context || id) && s.has_translation && !finish_message(line_number)) return false;
+      PoEntry& m = s.m;
+      if (!s.started) {
+        s.started = true;
+        m.fuzzy = next_fuzzy;
+        next_fuzzy = false;
+      }
+      target = nullptr;
+      if (context) {
+        if (m.has_context || s.has_id) return fail(line_number, "msgctxt out of place");
+        m.has_context = true;
+        target = &m.context;
+      } else if (id) {
+        if (s.has_id) return fail(line_number, "a second msgid in one message");
+        s.has_id = true;
+        m.line = line_number;
+        target = &m.id;
+      } else if (plural) {
+        if (!s.has_id || m.plural || s.has_translation) return fail(line_number, "msgid_plural out of place");
+        m.plural = true;
+      } else {
+        if (!s.has_id) return fail(line_number, "msgstr before msgid");
+        if (indexed != m.plural)
+          return fail(line_number,
+                      m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
+        if (!m.plural && s.has_translation) return fail(line_number, "a second msgstr in one message");
+        if (!s.has_translation) target = &m.translation;  // msgstr, or msgstr[0]
+        s.has_translation = true;
+      }
+      if (target != nullptr) *target = PoText{static_cast<uint32_t>(kept_end - values), 0};
+      in_string = true;
+      while (is_blank(*p)) p++;
+      if (*p != '"') return fail(line_number, "a string must begin with '\"'");
+    }
+
+    // A quoted piece: its escapes read, its UTF-8 checked, its closing
+    // quote on its line, its value written at the kept values' end (and
+    // left there when the string is not kept).
+    char* w = kept_end;
+    uint8_t holds = 0;
+    for (p++;;) {
+      // Bytes that stand for themselves, and the common three-byte
+      // characters (with nothing to rule out), go over at once.
+      const unsigned char* run = p;
+      for (;;) {
+        uint8_t kind = kPieceByte[*p];
+        if (kind == kPlainByte) {
+          do p++;
+          while ((kind = kPieceByte[*p]) == kPlainByte);
+        }
+        if (kind == kCommonLead && continues_character(p + 1)) {
+          p += 3;
+          continue;
+        }
+        if (kind != kBackslashByte || p[1] != '\\') break;
+        // An escaped backslash: the run takes the one it stands for.
+        size_t n = static_cast<size_t>(p + 1 - run);
+        std::memcpy(w, run, 16);
+        if (n > 16) std::memcpy(w, run, n);
+        w += n;
+        p += 2;
+        run = p;
+      }
+      // Runs in sixteen bytes at once: the values and the file have room
+      // for them past their ends.
+      size_t n = static_cast<size_t>(p - run);
+      std::memcpy(w, run, 16);
+      if (n > 16) std::memcpy(w, run, n);
+      w += n;
+      c = *p;
+      if (c == '\\') {
+        if (char value = kEscapedByte[p[1]]; value != 0) {
+          *w++ = value;
+          holds |= kEscapeHolds[p[1]];
+          p += 2;
+          continue;
+        }
+      } else if (c == '"') {
+        break;
+      }
+      if (c == 0 || c == '\n') return fail(line_number, "the string does not end on its line");
+      if (c < 0x20) {  // a byte below 0x20 stands for itself, as any other
+        *w++ = static_cast<char>(c);
+        holds |= kPoControl;
+        p++;
+        continue;
+      }
+      if (c >= 0x80) {
+        size_t length = utf8_length(p, file.size() - static_cast<size_t>(p - text));
+        if (length == 0) return fail(line_number, "invalid UTF-8");
+        std::memcpy(w, p, length);
+        w += length;
+        p += length;
+        if (length != 3) holds |= kPoOtherUtf8;
+        continue;
+      }
+      std::string message;
+      if ((p = read_escape(p, w, &s.escaped_high, &message)) == nullptr) return fail(line_number, message);
+      unsigned char value = static_cast<unsigned char>(*w++);
+      holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
+    }
+    p++;  // past the closing quote
+    if (target != nullptr) {
+      kept_end = w;
+      target->size = static_cast<uint32_t>(w - values) - target->begin;
+      target->holds |= holds;
+    }
+    if (*p == '\n') {  // the usual line end, at once
+      p++;
+      continue;
+    }
+    while (is_blank(*p)) p++;
+    if (!line_ends_at(p)) return fail(line_number, "something follows the string on its line");
+    p += *p == 0 ? 0 : *p == '\r' && p[1] == '\n' ? 2 : 1;
   }
-  return finish_message(&r);
+  return finish_message(line_number);
 }
 
 bool read_whole(std::FILE* in, WholeFile* file) {

@@ -77,3 +77,53 @@ inline const unsigned char* find_line_feed_and_zero(const unsigned char* p, size
   *zero = size;
   return nullptr;
 }
+
+// Sixteen bytes at `a` against sixteen at `b`: bit i of `unequal` is set
+// where a[i] != b[i], bit i of `hits` where a[i] == the byte looked for.
+// Both must have sixteen bytes that can be read.
+struct BlockMarks {
+  unsigned unequal, hits;
+};
+inline BlockMarks mark_block(const unsigned char* a, const unsigned char* b, unsigned char byte) {
+#if defined(__SSE2__)
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu,
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(byte)))))};
+#else
+  BlockMarks marks{0, 0};
+  for (unsigned i = 0; i < 16; i++) {
+    marks.unequal |= static_cast<unsigned>(a[i] != b[i]) << i;
+    marks.hits |= static_cast<unsigned>(a[i] == byte) << i;
+  }
+  return marks;
+#endif
+}
+
+// find_line_feed_and_zero for a run that is followed by at least fifteen
+// bytes that can be read (a whole file with its padding): sixteen bytes at
+// a time to its end, without a shorter last step.
+inline const unsigned char* find_line_feed_and_zero_padded(const unsigned char* p, size_t size, size_t* zero) {
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n'), nothing = _mm_setzero_si128();
+  for (size_t i = 0; i < size; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, line_feed), _mm_cmpeq_epi8(chunk, nothing))));
+    if (hits == 0) continue;
+    size_t at = i + static_cast<size_t>(std::countr_zero(hits));
+    if (at >= size) break;
+    if (p[at] == '\n') {
+      *zero = at + 1;
+      return p + at;
+    }
+    // A 0x00 first: the line feed is looked for on its own from there.
+    *zero = at;
+    return find_byte(p + at, size - at, '\n');
+  }
+  *zero = size;
+  return nullptr;
+#else
+  return find_line_feed_and_zero(p, size, zero);
+#endif
+}

@@ -193,6 +193,7 @@ int apply(const Arguments& a) {
   options.in_series = a.in_series;
   options.untranslated_empty = a.untranslated_empty;
   options.po_name = a.files[0];
+  options.script_name = a.files[1];
   std::string translated;
   if (apply_po(po, script, options, &translated, stderr) != ApplyResult::kApplied) return kExitProblem;
   return write_result(a, translated);

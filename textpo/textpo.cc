@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdarg>
 #include <cstdlib>
@@ -81,17 +82,15 @@ std::string_view message_of(const ScriptLine& line, size_t start, std::string* r
   return std::string_view(*room).substr(begin);
 }
 
-// Appends a message's text in script form: each line break becomes the
-// escape. Returns the first byte that would end the entry's text there (one
-// below 0x20 but the line break), or -1. Eight bytes at a time where none is
-// below 0x20, as in most texts.
-int append_script_text(std::string* out, std::string_view message) {
+// Writes a message's text in script form at w, which has room for
+// kEscapeSize bytes for each of its bytes: each line break becomes the
+// escape. Returns the end, and in *ending the first byte that would end the
+// entry's text there (one below 0x20 but the line break), or -1. Eight
+// bytes at a time where none is below 0x20, as in most texts.
+char* write_script_text(char* w, std::string_view message, int* ending) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(message.data());
   const size_t size = message.size();
-  size_t at = out->size();
-  out->resize(at + kEscapeSize * size);  // room for an escape in place of each byte
-  char* w = out->data() + at;
-  int ending = -1;
+  *ending = -1;
   for (size_t i = 0; i < size;) {
     if (size - i >= 8) {
       uint64_t word;
@@ -109,12 +108,26 @@ int append_script_text(std::string* out, std::string_view message) {
         w += kEscapeSize;
         continue;
       }
-      if (text[i] < 0x20 && ending < 0) ending = text[i];
+      if (text[i] < 0x20 && *ending < 0) *ending = text[i];
       *w++ = static_cast<char>(text[i]);
     }
   }
-  out->resize(static_cast<size_t>(w - out->data()));
-  return ending;
+  return w;
+}
+
+// Makes room for `most` bytes at w in *buffer, of *room bytes, which grows
+// by doubling where they could pass its end; returns where w stands then.
+char* grow(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most);
+inline char* make_room(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) {
+  return *room - static_cast<size_t>(w - buffer->get()) >= most ? w : grow(buffer, room, w, most);
+}
+char* grow(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) {
+  size_t used = static_cast<size_t>(w - buffer->get());
+  *room = std::max(2 * *room, used + most);
+  std::unique_ptr<char[]> larger(new char[*room]);
+  std::memcpy(larger.get(), buffer->get(), used);
+  *buffer = std::move(larger);
+  return buffer->get() + used;
 }
 
 // True when the three bytes at p are a UTF-8 character (of three bytes).
@@ -356,15 +369,7 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
   std::unique_ptr<char[]> buffer(new char[room]);
   std::memcpy(buffer.get(), h.data(), h.size());
   char* w = buffer.get() + h.size();
-  auto make_room = [&](size_t most) {
-    size_t used = static_cast<size_t>(w - buffer.get());
-    if (room - used >= most) return;
-    room = std::max(2 * room, used + most);
-    std::unique_ptr<char[]> larger(new char[room]);
-    std::memcpy(larger.get(), buffer.get(), used);
-    buffer = std::move(larger);
-    w = buffer.get() + used;
-  };
+  auto room_for = [&](size_t most) { w = make_room(&buffer, &room, w, most); };
   auto put = [&w](std::string_view text) {
     std::memcpy(w, text.data(), text.size());
     w += text.size();
@@ -422,7 +427,7 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
                         static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
       }
     }
-    make_room(kLinesAroundMax + name.size() + (e->po_form ? text.size() : po_string_room(0, text.size())) +
+    room_for(kLinesAroundMax + name.size() + (e->po_form ? text.size() : po_string_room(0, text.size())) +
               po_string_room(0, translation.size()));
     put("\n#. ");
     put_number(e->size);
@@ -496,6 +501,11 @@ constexpr std::array<int8_t, 256> kUpperHexDigit = [] {
 }();
 
 int64_t entry_of_context(std::string_view context) {
+  if (context.size() == 4) {  // as most are
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(context.data());
+    int a = kUpperHexDigit[c[0]], b = kUpperHexDigit[c[1]], d = kUpperHexDigit[c[2]], e = kUpperHexDigit[c[3]];
+    return (a | b | d | e) < 0 ? -1 : (a << 12) | (b << 8) | (d << 4) | e;
+  }
   if (context.size() < 4 || context.size() > 8 || (context.size() > 4 && context[0] == '0')) return -1;
   int64_t entry = 0;
   for (char c : context) {
@@ -573,6 +583,15 @@ struct LineMessage {
 
 enum class Likeness { kSame, kDifferent, kUnsure };
 
+// The letters of the escapes of two bytes that stand for a piece other than
+// the line break: ASCII, and neither the line break's nor the hex escape's.
+constexpr std::array<bool, 256> kPlainEscapeLetter = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x80; c++)
+    table[c] = kEscapeKinds[c] != PieceKind::kLineBreak && kEscapeKinds[c] != PieceKind::kHexBytes;
+  return table;
+}();
+
 // Whether the line's message is `value`, a msgid without bytes below 0x20
 // but line breaks and with only characters of three bytes, told from the
 // line's bytes: such a message is the text's bytes as they stand, but for a
@@ -581,30 +600,50 @@ enum class Likeness { kSame, kDifferent, kUnsure };
 // escape runs into a character, which the walk would then read otherwise.
 Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, bool has_line_break) {
   const unsigned char* text = line.data;
+  const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(value.data());
   const size_t end = line.text_end;
   size_t t = start;  // where the rest of the value should stand in the text
   for (size_t v = 0;;) {
     const char* line_break =
         has_line_break ? static_cast<const char*>(std::memchr(value.data() + v, '\n', value.size() - v)) : nullptr;
     size_t n = (line_break != nullptr ? static_cast<size_t>(line_break - value.data()) : value.size()) - v;
-    if (t > end || n > end - t || std::memcmp(text + t, value.data() + v, n) != 0) return Likeness::kDifferent;
+    if (t > end || n > end - t) return Likeness::kDifferent;
     const size_t stop = t + n;  // where the walk must meet the line break, or end
-    for (size_t at = t; at < stop;) {
-      const unsigned char* backslash = find_byte(text + at, stop - at, kEscapeByte);
-      if (backslash == nullptr) break;
-      at = static_cast<size_t>(backslash - text);
-      unsigned char letter = at + 1 < end ? text[at + 1] : 0;
-      PieceKind kind = kEscapeKinds[letter];
-      if (kind == PieceKind::kLineBreak) return Likeness::kDifferent;
-      size_t size = kind == PieceKind::kHexBytes ? kHexEscapeSize : kEscapeSize;
-      for (size_t i = 1; i < size && at + i < end; i++)
-        if (text[at + i] >= 0x80) return Likeness::kUnsure;
-      if (at + size >= end) {  // the text's last piece, which may hold the line's own line feed
-        if (line_break != nullptr) return Likeness::kUnsure;
-        return end == stop ? Likeness::kSame : Likeness::kDifferent;
+    // Sixteen bytes at a time (the line and the values have room past
+    // their ends): the bytes must be equal, and each escape that the walk
+    // meets must leave it where the value has it.
+    size_t walk = t;  // backslashes before it stand inside an escape
+    for (size_t at = t; at < stop; at += 16) {
+      BlockMarks marks = mark_block(text + at, value_bytes + v + (at - t), kEscapeByte);
+      unsigned within = stop - at >= 16 ? 0xFFFFu : (1u << (stop - at)) - 1;
+      if ((marks.unequal & within) != 0) return Likeness::kDifferent;
+      for (unsigned hits = marks.hits & within; hits != 0; hits &= hits - 1) {
+        size_t b = at + static_cast<size_t>(std::countr_zero(hits));
+        if (b < walk) continue;
+        if (kPlainEscapeLetter[text[b + 1]]) {  // the usual escape: the walk goes on after it
+          if (b + kEscapeSize < end) {
+            if (b + kEscapeSize > stop) return Likeness::kDifferent;
+            walk = b + kEscapeSize;
+            continue;
+          }
+        }
+        unsigned char letter = b + 1 < end ? text[b + 1] : 0;
+        PieceKind kind = kEscapeKinds[letter];
+        if (kind == PieceKind::kLineBreak) return Likeness::kDifferent;
+        size_t size = kind == PieceKind::kHexBytes ? kHexEscapeSize : kEscapeSize;
+        for (size_t i = 1; i < size && b + i < end; i++)
+          if (text[b + i] >= 0x80) return Likeness::kUnsure;
+        if (b + size >= end) {  // the text's last piece, which may hold the line's own line feed
+          if (line_break != nullptr) return Likeness::kUnsure;
+          if (end != stop) return Likeness::kDifferent;
+          size_t checked = at + 16;  // the bytes past this block, of the last piece
+          return checked >= stop || std::memcmp(text + checked, value_bytes + v + (checked - t), stop - checked) == 0
+                     ? Likeness::kSame
+                     : Likeness::kDifferent;
+        }
+        if (b + size > stop) return Likeness::kDifferent;  // the message goes on where the value does not
+        walk = b + size;
       }
-      if (at + size > stop) return Likeness::kDifferent;  // the message goes on where the value does not
-      at += size;
     }
     if (line_break == nullptr) return stop == end || text[stop] < 0x20 ? Likeness::kSame : Likeness::kDifferent;
     if (stop + 1 >= end || text[stop] != kEscapeByte || kEscapeKinds[text[stop + 1]] != PieceKind::kLineBreak)
@@ -672,44 +711,74 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     }
   }
   index_catalogue(&catalogue, options, err);
+  // The script whole in memory: its lines are views of it, with room past
+  // their ends for the comparisons sixteen bytes at a time.
   EntryReader reader;
-  ByteReader input(script);
-  input.seek(start_of_script(script, options.in_series, &reader.numbered));
-  script_out->assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
-  // The translated script takes about the script's size.
-  if (int64_t size = size_of(script); size > 0) script_out->reserve(static_cast<size_t>(size) + static_cast<size_t>(size) / 4);
+  WholeFile script_file;
+  uint64_t first = start_of_script(script, options.in_series, &reader.numbered);
+  if (std::fseek(script, static_cast<long>(first), SEEK_SET) != 0 || !read_whole(script, &script_file)) {
+    std::fprintf(err, "%s: error: cannot be read: %s\n", options.script_name.c_str(), std::strerror(errno));
+    return ApplyResult::kSyntaxError;
+  }
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(script_file.bytes.get());
+  const size_t size = script_file.size;
+  // The translated script is written into one buffer, which grows where a
+  // line could pass its end; it takes about the script's size.
+  size_t room = kByteOrderMarkSize + size + size / 4 + 64;
+  std::unique_ptr<char[]> buffer(new char[room]);
+  std::memcpy(buffer.get(), kByteOrderMark, kByteOrderMarkSize);
+  char* w = buffer.get() + kByteOrderMarkSize;
   ScriptLine line;
   LineMessage message;
-  while (read_script_line(&input, &line)) {
+  // The lines as textpack reads them: up to a line feed, at most
+  // kScriptLineMax bytes, the text ending at a 0x00.
+  for (size_t at = 0; at < size;) {
+    size_t zero;
+    size_t most = std::min(kScriptLineMax, size - at);
+    const unsigned char* line_feed = find_line_feed_and_zero_padded(bytes + at, most, &zero);
+    line.data = bytes + at;
+    line.length = line_feed != nullptr ? static_cast<size_t>(line_feed - line.data) + 1 : most;
+    line.text_end = std::min(zero, line.length);
+    at += line.length;
     LineParts parts = split_script_line(line, reader.numbered);
     uint64_t entry = reader.entry_of(parts);
     reader.lines++;
     size_t end = line.length;  // the line without its line end
     if (end > 0 && line.data[end - 1] == '\n') end--;
     if (end > 0 && line.data[end - 1] == '\r') end--;
-    std::string_view original(reinterpret_cast<const char*>(line.data), end);
+    // Room for the line as it is, its line number field and its line end.
+    w = make_room(&buffer, &room, w, kLineNumberFieldMax + end + kLineEnd.size());
     if (entry == kNoEntry) {  // a number that no table holds: the line as it is
-      *script_out += original;
+      std::memcpy(w, line.data, end);
+      w += end;
     } else {
-      char field[kLineNumberFieldMax];
-      script_out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
+      w += format_line_number(static_cast<uint32_t>(entry), w);
       message.begin(line, parts.text_start);
       if (translation_of(&catalogue, entry, &message, options, err)) {
+        std::string_view translation = catalogue.translation;
         if (!catalogue.translation_has_control) {  // as it stands: no line break, nothing that ends the entry
-          *script_out += catalogue.translation;
-        } else if (int b = append_script_text(script_out, catalogue.translation); b >= 0) {
-          std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
-                            "there\n",
-                       options.po_name.c_str(), static_cast<unsigned long long>(catalogue.translation_line),
-                       entry_name(entry).c_str(), b == '\t' ? "a tab" : "a control byte");
+          w = make_room(&buffer, &room, w, translation.size() + kLineEnd.size());
+          std::memcpy(w, translation.data(), translation.size());
+          w += translation.size();
+        } else {
+          w = make_room(&buffer, &room, w, kEscapeSize * translation.size() + kLineEnd.size());
+          int b;
+          w = write_script_text(w, translation, &b);
+          if (b >= 0)
+            std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
+                              "there\n",
+                         options.po_name.c_str(), static_cast<unsigned long long>(catalogue.translation_line),
+                         entry_name(entry).c_str(), b == '\t' ? "a tab" : "a control byte");
         }
-      } else if (!options.untranslated_empty) {
-        script_out->append(original.substr(std::min(parts.text_start, end)));
+      } else if (!options.untranslated_empty && parts.text_start < end) {
+        std::memcpy(w, line.data + parts.text_start, end - parts.text_start);
+        w += end - parts.text_start;
       }
     }
-    *script_out += kLineEnd;
-    if (line.met_end) break;
+    std::memcpy(w, kLineEnd.data(), kLineEnd.size());
+    w += kLineEnd.size();
   }
+  script_out->assign(buffer.get(), static_cast<size_t>(w - buffer.get()));
   for (size_t i = 0; i < catalogue.po.entries.size(); i++) {
     if (catalogue.used[i]) continue;
     const PoEntry& m = catalogue.po.entries[i];

@@ -33,6 +33,7 @@ struct ApplyOptions {
   bool in_series = false;
   bool untranslated_empty = false;  // entries without a translation become empty
   std::string po_name;              // for the warnings and errors
+  std::string script_name;
 };
 
 enum class ApplyResult { kApplied, kSyntaxError };

@@ -1,5 +1,6 @@
 #include "po.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -199,6 +200,29 @@ struct MessageState {
   bool escaped_high = false;  // an escape in it made a byte from 0x80 up
 };
 
+// Checks the message `s` at its end, which the line `line` tells: false,
+// with the error in *error, where it lacks a part or where its strings,
+// joined, are not UTF-8 (escapes can make any byte).
+bool check_message(const MessageState& s, const char* values, uint64_t line, PoError* error) {
+  error->line = line;
+  if (!s.has_id) {
+    error->message = "a message without msgid";
+    return false;
+  }
+  if (!s.has_translation) {
+    error->message =
+        "msgid \"" + std::string(values + s.m.id.begin, std::min<size_t>(s.m.id.size, 40)) + "\" has no msgstr";
+    return false;
+  }
+  for (PoText t : {s.m.context, s.m.id, s.m.translation}) {
+    if (is_utf8(values + t.begin, t.size)) continue;
+    error->line = s.m.line;
+    error->message = "invalid UTF-8 in the message's strings";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
@@ -234,14 +258,8 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
 
   auto finish_message = [&](uint64_t line_number) {
     if (!s.started) return true;
-    if (!s.has_id) return fail(line_number, "a message without msgid");
-    if (!s.has_translation)
-      return fail(line_number, "msgid \"" + std::string(values + s.m.id.begin, std::min<size_t>(s.m.id.size, 40)) +
-                                   "\" has no msgstr");
-    // Escapes can make any byte: the strings, joined, must be UTF-8 too.
-    if (s.escaped_high)
-      for (PoText t : {s.m.context, s.m.id, s.m.translation})
-        if (!is_utf8(values + t.begin, t.size)) return fail(s.m.line, "invalid UTF-8 in the message's strings");
+    if ((!s.has_id || !s.has_translation || s.escaped_high) && !check_message(s, values, line_number, error))
+      return false;
     index->entries.push_back(s.m);
     s = MessageState{};
     in_string = false;

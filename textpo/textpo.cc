@@ -592,6 +592,41 @@ constexpr std::array<bool, 256> kPlainEscapeLetter = [] {
   return table;
 }();
 
+// The quick look at one stretch of likeness below: whether text[t..stop)
+// holds the bytes at `value` with only escapes that the walk reads as two
+// bytes standing for themselves. kSame where the bytes are equal and no
+// backslash stands before a line-break or hex letter or a byte from 0x80
+// up, nor in the last two bytes; kDifferent where the bytes differ; kUnsure
+// where an escape needs the closer look. Sixteen bytes at a time: the line
+// and the values have room past their ends.
+Likeness quick_likeness(const unsigned char* text, size_t t, size_t stop, const unsigned char* value) {
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8(static_cast<char>(kEscapeByte)), lower = _mm_set1_epi8(0x20);
+  const __m128i line_break_letter = _mm_set1_epi8(static_cast<char>(kLineBreakLetter));
+  const __m128i hex_letter = _mm_set1_epi8(static_cast<char>(kHexLetter));
+  unsigned close_look = 0;
+  for (size_t at = t; at < stop; at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + (at - t)));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    unsigned within = stop - at >= 16 ? 0xFFFFu : (1u << (stop - at)) - 1;
+    unsigned unequal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) ^ 0xFFFFu;
+    if ((unequal & within) != 0) return Likeness::kDifferent;
+    __m128i folded = _mm_or_si128(next, lower);  // the letters in either case
+    unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(folded, line_break_letter), _mm_cmpeq_epi8(folded, hex_letter)), next)));
+    close_look |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash))) & letters & within;
+  }
+  if (close_look != 0) return Likeness::kUnsure;
+  if (stop > t && text[stop - 1] == kEscapeByte) return Likeness::kUnsure;
+  if (stop - t > 1 && text[stop - 2] == kEscapeByte) return Likeness::kUnsure;
+  return Likeness::kSame;
+#else
+  (void)text, (void)t, (void)stop, (void)value;
+  return Likeness::kUnsure;
+#endif
+}
+
 // Whether the line's message is `value`, a msgid without bytes below 0x20
 // but line breaks and with only characters of three bytes, told from the
 // line's bytes: such a message is the text's bytes as they stand, but for a
@@ -612,8 +647,10 @@ Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, 
     // Sixteen bytes at a time (the line and the values have room past
     // their ends): the bytes must be equal, and each escape that the walk
     // meets must leave it where the value has it.
+    Likeness quick = quick_likeness(text, t, stop, value_bytes + v);
+    if (quick == Likeness::kDifferent) return quick;
     size_t walk = t;  // backslashes before it stand inside an escape
-    for (size_t at = t; at < stop; at += 16) {
+    for (size_t at = quick == Likeness::kSame ? stop : t; at < stop; at += 16) {
       BlockMarks marks = mark_block(text + at, value_bytes + v + (at - t), kEscapeByte);
       unsigned within = stop - at >= 16 ? 0xFFFFu : (1u << (stop - at)) - 1;
       if ((marks.unequal & within) != 0) return Likeness::kDifferent;

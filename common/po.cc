@@ -281,7 +281,7 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
       case kEndLineStart:  // after white space
         return finish_message(line_number);
       case kCommentLineStart: {
-        const unsigned char* line_feed = find_byte(p, file.size() - static_cast<size_t>(p - text), '\n');
+        const unsigned char* line_feed = find_byte_padded(p, file.size() - static_cast<size_t>(p - text), '\n');
         const unsigned char* next = line_feed != nullptr ? line_feed + 1 : text + file.size();
         // A comment ends the string before it, so that a string's pieces
         // stand together. The byte after the '#' tells the kind.

@@ -127,3 +127,22 @@ inline const unsigned char* find_line_feed_and_zero_padded(const unsigned char* 
   return find_line_feed_and_zero(p, size, zero);
 #endif
 }
+
+// The first `byte` in p[0..size), or nullptr, for a run that is followed by
+// at least fifteen bytes that can be read: sixteen bytes at a time to its
+// end, without a shorter last step.
+inline const unsigned char* find_byte_padded(const unsigned char* p, size_t size, unsigned char byte) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+  for (size_t i = 0; i < size; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+    if (hits == 0) continue;
+    size_t at = i + static_cast<size_t>(std::countr_zero(hits));
+    return at < size ? p + at : nullptr;
+  }
+  return nullptr;
+#else
+  return find_byte(p, size, byte);
+#endif
+}

@@ -83,15 +83,44 @@ std::string_view message_of(const ScriptLine& line, size_t start, std::string* r
 }
 
 // Writes a message's text in script form at w, which has room for
-// kEscapeSize bytes for each of its bytes: each line break becomes the
-// escape. Returns the end, and in *ending the first byte that would end the
-// entry's text there (one below 0x20 but the line break), or -1. Eight
-// bytes at a time where none is below 0x20, as in most texts.
+// kEscapeSize bytes for each of its bytes and sixteen more: each line break
+// becomes the escape. Returns the end, and in *ending the first byte that
+// would end the entry's text there (one below 0x20 but the line break), or
+// -1. Sixteen bytes at a time up to each byte below 0x20 (the message has
+// sixteen bytes that can be read past its end, as the values of a PoIndex).
 char* write_script_text(char* w, std::string_view message, int* ending) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(message.data());
   const size_t size = message.size();
   *ending = -1;
-  for (size_t i = 0; i < size;) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (i < size) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
+    unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, control), chunk)));
+    size_t left = size - i;
+    if (left < 16) controls &= (1u << left) - 1;
+    if (controls == 0) {
+      size_t n = left < 16 ? left : 16;
+      w += n;
+      i += n;
+      continue;
+    }
+    size_t run = static_cast<size_t>(std::countr_zero(controls));
+    w += run;
+    i += run;
+    unsigned char c = text[i++];
+    if (c == '\n') {
+      std::memcpy(w, kLineBreakEscape.data(), kEscapeSize);
+      w += kEscapeSize;
+      continue;
+    }
+    if (*ending < 0) *ending = c;
+    *w++ = static_cast<char>(c);
+  }
+#endif
+  while (i < size) {
     if (size - i >= 8) {
       uint64_t word;
       std::memcpy(&word, text + i, 8);
@@ -777,7 +806,16 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     line.length = line_feed != nullptr ? static_cast<size_t>(line_feed - line.data) + 1 : most;
     line.text_end = std::min(zero, line.length);
     at += line.length;
-    LineParts parts = split_script_line(line, reader.numbered);
+    LineParts parts;
+    const unsigned char* d = line.data;
+    if (int32_t digits = kHexDigitValues[d[0]] | kHexDigitValues[d[1]] | kHexDigitValues[d[2]] | kHexDigitValues[d[3]];
+        reader.numbered && line.text_end > 4 && digits >= 0 && d[4] == '\t') {  // four digits, as most lines have
+      parts = {(kHexDigitValues[d[0]] << 12) | (kHexDigitValues[d[1]] << 8) | (kHexDigitValues[d[2]] << 4) |
+                   kHexDigitValues[d[3]],
+               5, true};
+    } else {
+      parts = split_script_line(line, reader.numbered);
+    }
     uint64_t entry = reader.entry_of(parts);
     reader.lines++;
     size_t end = line.length;  // the line without its line end
@@ -798,7 +836,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
           std::memcpy(w, translation.data(), translation.size());
           w += translation.size();
         } else {
-          w = make_room(&buffer, &room, w, kEscapeSize * translation.size() + kLineEnd.size());
+          w = make_room(&buffer, &room, w, kEscapeSize * translation.size() + 16 + kLineEnd.size());
           int b;
           w = write_script_text(w, translation, &b);
           if (b >= 0)

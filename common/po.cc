@@ -383,14 +383,14 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
       // Bytes that stand for themselves, and the common three-byte
       // characters (with nothing to rule out), go over at once.
       const unsigned char* run = p;
-      for (;;) {
-        uint8_t kind = kPieceByte[*p];
+      for (uint8_t kind = kPieceByte[*p];;) {  // the kind of *p
         if (kind == kPlainByte) {
           do p++;
           while ((kind = kPieceByte[*p]) == kPlainByte);
         }
         if (kind == kCommonLead && continues_character(p + 1)) {
-          p += 3;
+          do p += 3;
+          while ((kind = kPieceByte[*p]) == kCommonLead && continues_character(p + 1));
           continue;
         }
         if (kind != kBackslashByte || p[1] != '\\') break;
@@ -401,6 +401,7 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
         w += n;
         p += 2;
         run = p;
+        kind = kPieceByte[*p];
       }
       // Runs in sixteen bytes at once: the values and the file have room
       // for them past their ends.

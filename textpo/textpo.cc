@@ -669,7 +669,8 @@ Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, 
   size_t t = start;  // where the rest of the value should stand in the text
   for (size_t v = 0;;) {
     const char* line_break =
-        has_line_break ? static_cast<const char*>(std::memchr(value.data() + v, '\n', value.size() - v)) : nullptr;
+        has_line_break ? reinterpret_cast<const char*>(find_byte_padded(value_bytes + v, value.size() - v, '\n'))
+                       : nullptr;
     size_t n = (line_break != nullptr ? static_cast<size_t>(line_break - value.data()) : value.size()) - v;
     if (t > end || n > end - t) return Likeness::kDifferent;
     const size_t stop = t + n;  // where the walk must meet the line break, or end

@@ -144,12 +144,9 @@ char* write_script_text(char* w, std::string_view message, int* ending) {
   return w;
 }
 
-// Makes room for `most` bytes at w in *buffer, of *room bytes, which grows
-// by doubling where they could pass its end; returns where w stands then.
-char* grow(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most);
-inline char* make_room(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) {
-  return *room - static_cast<size_t>(w - buffer->get()) >= most ? w : grow(buffer, room, w, most);
-}
+// Moves the bytes before w in *buffer, of *room bytes, into a buffer twice
+// as large, or larger where `most` bytes at w need it; returns where w
+// stands then.
 char* grow(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) {
   size_t used = static_cast<size_t>(w - buffer->get());
   *room = std::max(2 * *room, used + most);
@@ -157,6 +154,12 @@ char* grow(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) 
   std::memcpy(larger.get(), buffer->get(), used);
   *buffer = std::move(larger);
   return buffer->get() + used;
+}
+
+// Makes room for `most` bytes at w in *buffer, of *room bytes, which grows
+// where they could pass its end; returns where w stands then.
+inline char* make_room(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) {
+  return *room - static_cast<size_t>(w - buffer->get()) >= most ? w : grow(buffer, room, w, most);
 }
 
 // True when the three bytes at p are a UTF-8 character (of three bytes).

@@ -624,37 +624,63 @@ constexpr std::array<bool, 256> kPlainEscapeLetter = [] {
   return table;
 }();
 
-// The quick look at one stretch of likeness below: whether text[t..stop)
-// holds the bytes at `value` with only escapes that the walk reads as two
-// bytes standing for themselves. kSame where the bytes are equal and no
-// backslash stands before a line-break or hex letter or a byte from 0x80
-// up, nor in the last two bytes; kDifferent where the bytes differ; kUnsure
-// where an escape needs the closer look. Sixteen bytes at a time: the line
-// and the values have room past their ends.
-Likeness quick_likeness(const unsigned char* text, size_t t, size_t stop, const unsigned char* value) {
+// The quick look of likeness below, at the whole value: kSame where each
+// stretch of the value between its line breaks stands in the text as it is,
+// with no backslash before a line-break or hex letter or a byte from 0x80 up
+// and each escape ending within it, and the line-break escape after it;
+// kDifferent
+// where the bytes differ otherwise; kUnsure where an escape needs the closer
+// look. Sixteen bytes at a time: the line and the values have room past
+// their ends.
+Likeness quick_likeness(const unsigned char* text, size_t end, size_t t, std::string_view value) {
 #if defined(__SSE2__)
+  const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(value.data());
   const __m128i backslash = _mm_set1_epi8(static_cast<char>(kEscapeByte)), lower = _mm_set1_epi8(0x20);
   const __m128i line_break_letter = _mm_set1_epi8(static_cast<char>(kLineBreakLetter));
   const __m128i hex_letter = _mm_set1_epi8(static_cast<char>(kHexLetter));
-  unsigned close_look = 0;
-  for (size_t at = t; at < stop; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + (at - t)));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
-    unsigned within = stop - at >= 16 ? 0xFFFFu : (1u << (stop - at)) - 1;
-    unsigned unequal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) ^ 0xFFFFu;
-    if ((unequal & within) != 0) return Likeness::kDifferent;
-    __m128i folded = _mm_or_si128(next, lower);  // the letters in either case
-    unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(folded, line_break_letter), _mm_cmpeq_epi8(folded, hex_letter)), next)));
-    close_look |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash))) & letters & within;
+  for (size_t v = 0;;) {  // a stretch from text[t] and value[v]
+    if (t > end) return Likeness::kDifferent;
+    const size_t rest = value.size() - v;
+    const size_t limit = std::min(rest, end - t);  // the bytes that can be compared
+    size_t same = limit;  // where the first unequal byte stands
+    unsigned close_look = 0;
+    for (size_t k = 0; k < limit; k += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + t + k));
+      __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value_bytes + v + k));
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + t + k + 1));
+      unsigned within = limit - k >= 16 ? 0xFFFFu : (1u << (limit - k)) - 1;
+      unsigned unequal = (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) ^ 0xFFFFu) & within;
+      if (unequal != 0) within = (unequal & (0u - unequal)) - 1;  // the bytes before it
+      __m128i folded = _mm_or_si128(next, lower);  // the letters in either case
+      unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(folded, line_break_letter), _mm_cmpeq_epi8(folded, hex_letter)), next)));
+      close_look |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash))) & letters & within;
+      if (unequal != 0) {
+        same = k + static_cast<size_t>(std::countr_zero(unequal));
+        break;
+      }
+    }
+    // The stretch ends at a line break of the value, or with the value;
+    // anything else, or a value that goes on past the text, differs.
+    const bool line_break = same < rest && value_bytes[v + same] == '\n';
+    if (same < rest && !line_break) return Likeness::kDifferent;
+    const size_t stop = t + same;
+    if (close_look != 0) return Likeness::kUnsure;
+    // An escape must end with the stretch: a backslash last, or one before
+    // last that may stand inside an escape, or whose escape takes the text's
+    // end before a line break, needs the closer look.
+    if (same > 0 && text[stop - 1] == kEscapeByte) return Likeness::kUnsure;
+    if (same > 1 && text[stop - 2] == kEscapeByte &&
+        ((same > 2 && text[stop - 3] == kEscapeByte) || (line_break && stop == end)))
+      return Likeness::kUnsure;
+    if (!line_break) return stop == end || text[stop] < 0x20 ? Likeness::kSame : Likeness::kDifferent;
+    if (stop + 1 >= end || text[stop] != kEscapeByte || kEscapeKinds[text[stop + 1]] != PieceKind::kLineBreak)
+      return Likeness::kDifferent;
+    t = stop + kEscapeSize;
+    v += same + 1;
   }
-  if (close_look != 0) return Likeness::kUnsure;
-  if (stop > t && text[stop - 1] == kEscapeByte) return Likeness::kUnsure;
-  if (stop - t > 1 && text[stop - 2] == kEscapeByte) return Likeness::kUnsure;
-  return Likeness::kSame;
 #else
-  (void)text, (void)t, (void)stop, (void)value;
+  (void)text, (void)end, (void)t, (void)value;
   return Likeness::kUnsure;
 #endif
 }
@@ -669,6 +695,7 @@ Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, 
   const unsigned char* text = line.data;
   const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(value.data());
   const size_t end = line.text_end;
+  if (Likeness quick = quick_likeness(text, end, start, value); quick != Likeness::kUnsure) return quick;
   size_t t = start;  // where the rest of the value should stand in the text
   for (size_t v = 0;;) {
     const char* line_break =
@@ -680,10 +707,8 @@ Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, 
     // Sixteen bytes at a time (the line and the values have room past
     // their ends): the bytes must be equal, and each escape that the walk
     // meets must leave it where the value has it.
-    Likeness quick = quick_likeness(text, t, stop, value_bytes + v);
-    if (quick == Likeness::kDifferent) return quick;
     size_t walk = t;  // backslashes before it stand inside an escape
-    for (size_t at = quick == Likeness::kSame ? stop : t; at < stop; at += 16) {
+    for (size_t at = t; at < stop; at += 16) {
       BlockMarks marks = mark_block(text + at, value_bytes + v + (at - t), kEscapeByte);
       unsigned within = stop - at >= 16 ? 0xFFFFu : (1u << (stop - at)) - 1;
       if ((marks.unequal & within) != 0) return Likeness::kDifferent;

@@ -5,7 +5,7 @@
 #include "platform.h"
 
 ByteReader::ByteReader(std::FILE* file, size_t window)
-    : file_(file), capacity_(window), buffer_(new unsigned char[window + kReadPadding]()) {}
+    : file_(file), capacity_(window), buffer_(new unsigned char[window]) {}
 
 bool ByteReader::fill() {
   start_ = position_;

@@ -12,10 +12,6 @@
 
 #include "scan.h"
 
-// Bytes past a window, and past the room for a line, that a scan of
-// sixteen bytes at a time may read.
-constexpr size_t kReadPadding = 16;
-
 class ByteReader {
  public:
   explicit ByteReader(std::FILE* file, size_t window = 1 << 16);

@@ -125,10 +125,9 @@ struct ScriptLine {
   ScriptLine(const ScriptLine&) = delete;
   ScriptLine& operator=(const ScriptLine&) = delete;
 
-  std::vector<unsigned char> bytes = std::vector<unsigned char>(kScriptLineMax + kReadPadding);  // room for a line
+  std::vector<unsigned char> bytes = std::vector<unsigned char>(kScriptLineMax);  // room for a line
   // The line's bytes: in the reader's window where it held the line whole,
-  // else in `bytes`; either stands until the next line is read, and has
-  // kReadPadding bytes after the line that can be read.
+  // else in `bytes`; either stands until the next line is read.
   const unsigned char* data;
   size_t length = 0;     // bytes of the line, its line feed included
   size_t text_end = 0;   // the first 0x00 byte, or the length: nothing after it is text

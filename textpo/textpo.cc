@@ -691,6 +691,8 @@ Likeness quick_likeness(const unsigned char* text, size_t end, size_t t, std::st
 // line-break escape at each line break, where the walk of the text meets no
 // other line-break escape and ends right after them. kUnsure where an
 // escape runs into a character, which the walk would then read otherwise.
+// The line, as apply's lines of the whole script, and the value, as those
+// of a PoIndex, have sixteen bytes past their ends that can be read.
 Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, bool has_line_break) {
   const unsigned char* text = line.data;
   const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(value.data());

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform.h"
 #include "scan.h"
 
 
@@ -459,15 +460,13 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
 }
 
 bool read_whole(std::FILE* in, WholeFile* file) {
-  // A file's size, where it has one, makes the room at once; a pipe's
-  // bytes go into room that grows by half each time it fills.
+  // A regular file's size makes the room at once; the bytes of anything
+  // else (a pipe; a directory, whose end is no size) go into room that
+  // grows by half each time it fills.
   size_t room = size_t{1} << 16;
+  int64_t size = size_of(in);
   long at = std::ftell(in);
-  if (at >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
-    long end = std::ftell(in);
-    if (end > at) room = static_cast<size_t>(end - at) + 1;
-    if (std::fseek(in, at, SEEK_SET) != 0) return false;
-  }
+  if (size > 0 && at >= 0 && size > at) room = static_cast<size_t>(size - at) + 1;
   file->bytes = std::unique_ptr<char[]>(new char[room + kWholeFilePadding]);
   file->size = 0;
   for (size_t got; (got = std::fread(file->bytes.get() + file->size, 1, room - file->size, in)) > 0;) {

@@ -148,6 +148,24 @@ TEST(TextpoApply, ASyntaxErrorWritesNothing) {
   EXPECT_EQ(a.script, "");
 }
 
+// A script that cannot be read to its end is an error, not a shorter
+// translated script: a directory, which fopen opens on POSIX systems and
+// whose reads fail, stands for a failing disk.
+TEST(TextpoApply, AScriptThatCannotBeReadWritesNothing) {
+  std::FILE* script = std::fopen(".", "rb");
+  if (script == nullptr) GTEST_SKIP() << "a directory cannot be opened as a file here";
+  std::FILE* po = file_holding("msgctxt \"0000\"\nmsgid \"a\"\nmsgstr \"b\"\n");
+  std::FILE* err = create_temp_file();
+  ApplyOptions options;
+  options.po_name = "t.po";
+  options.script_name = "s.txt";
+  std::string out;
+  EXPECT_EQ(apply_po(po, script, options, &out, err), ApplyResult::kSyntaxError);
+  EXPECT_EQ(stream_bytes(err).substr(0, 29), "s.txt: error: cannot be read:");
+  EXPECT_EQ(out, "");
+  for (std::FILE* f : {po, script, err}) std::fclose(f);
+}
+
 TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {
   std::FILE* po = file_holding("msgctxt \"0001\"\nmsgid \"B\"\nmsgstr \"Be\"\n");
   std::FILE* script = file_holding(kBom + std::string(20, 'A') + "\nB\n");

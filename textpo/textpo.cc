@@ -615,15 +615,6 @@ struct LineMessage {
 
 enum class Likeness { kSame, kDifferent, kUnsure };
 
-// The letters of the escapes of two bytes that stand for a piece other than
-// the line break: ASCII, and neither the line break's nor the hex escape's.
-constexpr std::array<bool, 256> kPlainEscapeLetter = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x80; c++)
-    table[c] = kEscapeKinds[c] != PieceKind::kLineBreak && kEscapeKinds[c] != PieceKind::kHexBytes;
-  return table;
-}();
-
 // The quick look of likeness below, at the whole value: kSame where each
 // stretch of the value between its line breaks stands in the text as it is,
 // with no backslash before a line-break or hex letter or a byte from 0x80 up
@@ -717,13 +708,6 @@ Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, 
       for (unsigned hits = marks.hits & within; hits != 0; hits &= hits - 1) {
         size_t b = at + static_cast<size_t>(std::countr_zero(hits));
         if (b < walk) continue;
-        if (kPlainEscapeLetter[text[b + 1]]) {  // the usual escape: the walk goes on after it
-          if (b + kEscapeSize < end) {
-            if (b + kEscapeSize > stop) return Likeness::kDifferent;
-            walk = b + kEscapeSize;
-            continue;
-          }
-        }
         unsigned char letter = b + 1 < end ? text[b + 1] : 0;
         PieceKind kind = kEscapeKinds[letter];
         if (kind == PieceKind::kLineBreak) return Likeness::kDifferent;
@@ -837,16 +821,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     line.length = line_feed != nullptr ? static_cast<size_t>(line_feed - line.data) + 1 : most;
     line.text_end = std::min(zero, line.length);
     at += line.length;
-    LineParts parts;
-    const unsigned char* d = line.data;
-    if (int32_t digits = kHexDigitValues[d[0]] | kHexDigitValues[d[1]] | kHexDigitValues[d[2]] | kHexDigitValues[d[3]];
-        reader.numbered && line.text_end > 4 && digits >= 0 && d[4] == '\t') {  // four digits, as most lines have
-      parts = {(kHexDigitValues[d[0]] << 12) | (kHexDigitValues[d[1]] << 8) | (kHexDigitValues[d[2]] << 4) |
-                   kHexDigitValues[d[3]],
-               5, true};
-    } else {
-      parts = split_script_line(line, reader.numbered);
-    }
+    LineParts parts = split_script_line(line, reader.numbered);
     uint64_t entry = reader.entry_of(parts);
     reader.lines++;
     size_t end = line.length;  // the line without its line end

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "platform.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include "scan.h"
 
 
@@ -174,16 +177,17 @@ bool has_fuzzy_flag(std::string_view text) {
 
 // What the first byte of a line, past its white space, makes of it.
 enum : uint8_t {
-  kKeywordLineStart,  // or anything else, which the keyword's reading tells
   kBlankLineStart,    // white space before the line's parts
   kLineFeedLineStart,
   kCrLineStart,
   kEndLineStart,      // the 0x00 after the file
   kCommentLineStart,
+  kKeywordLineStart,  // or anything else, which the keyword's reading tells
   kQuoteLineStart,
 };
 constexpr std::array<uint8_t, 256> kLineStart = [] {
   std::array<uint8_t, 256> table{};
+  table.fill(kKeywordLineStart);
   table[' '] = table['\t'] = kBlankLineStart;
   table['\n'] = kLineFeedLineStart;
   table['\r'] = kCrLineStart;
@@ -224,11 +228,80 @@ bool check_message(const MessageState& s, const char* values, uint64_t line, PoE
   return true;
 }
 
-}  // namespace
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PO_WIDE_SCAN 1
+// The bytes that copy_plain_wide compares with, made once for the file.
+struct WideBytes {
+  __m256i quote, backslash, space, before_lead, last_lead, last_continuation;
+};
+[[gnu::target("avx2")]] inline void make_wide_bytes(WideBytes* b) {
+  b->quote = _mm256_set1_epi8('"');
+  b->backslash = _mm256_set1_epi8('\\');
+  b->space = _mm256_set1_epi8(0x20);
+  b->before_lead = _mm256_set1_epi8(static_cast<char>(0xE0));
+  b->last_lead = _mm256_set1_epi8(static_cast<char>(0xEC));
+  b->last_continuation = _mm256_set1_epi8(static_cast<char>(0xBF));
+}
 
-bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
+// Reads the bytes of a piece at *at that need no closer look into the value
+// at *to, 32 at a time with AVX2: ASCII from 0x20 up but the quote and the
+// backslash, the common three-byte characters whole, and escaped
+// backslashes, each of which leaves one backslash. Stops at anything else
+// (the closing quote, another escape, a byte below 0x20, any other byte
+// from 0x80 up), which the caller reads, and moves *at and *to past what it
+// read. The file and the values have 32 bytes of room past their ends.
+[[gnu::target("avx2,bmi,bmi2")]] inline void copy_plain_wide(const WideBytes& b, const unsigned char** at, char** to) {
+  const unsigned char* p = *at;
+  char* w = *to;
+  for (;;) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // Signed comparisons: below the space, the bytes from 0x80 up as well;
+    // 0xE1..0xEC lead, 0x80..0xBF (the least) continue.
+    unsigned others = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, b.quote), _mm256_cmpgt_epi8(b.space, x))));
+    unsigned backslashes = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, b.backslash)));
+    unsigned leads = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_andnot_si256(_mm256_cmpgt_epi8(x, b.last_lead), _mm256_cmpgt_epi8(x, b.before_lead))));
+    unsigned continuations = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(x, b.last_continuation)));
+    unsigned whole_leads = leads & (continuations >> 1) & (continuations >> 2);
+    unsigned characters = whole_leads | (whole_leads << 1) | (whole_leads << 2);
+    // Escaped backslashes: the first two of a run; a third one stops.
+    unsigned pairs = backslashes & ~(backslashes << 1) & (backslashes >> 1);
+    unsigned problems = (others & ~characters) | (backslashes & ~(pairs | (pairs << 1)));
+    unsigned n = _tzcnt_u32(problems);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
+    // The second backslash of each pair goes: the bytes after it move down.
+    unsigned dropped = _bzhi_u32(pairs << 1, n);
+    if (dropped == 0) {
+      w += n;
+    } else {
+      unsigned k = 0;
+      do {
+        unsigned r = _tzcnt_u32(dropped);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + r - k),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r + 1)));
+        k++;
+        dropped &= dropped - 1;
+      } while (dropped != 0);
+      w += n - k;
+    }
+    p += n;
+    // Only a character or an escaped backslash that the block's end cuts
+    // stops in the last two bytes; anything else is for the caller.
+    if (n < 30) break;
+  }
+  *at = p;
+  *to = w;
+}
+#endif
+
+template <bool kWide>
+bool read_catalogue(const WholeFile& whole, PoIndex* index, PoError* error) {
   std::string_view file = whole.view();
   index->entries.clear();
+  // Room for the messages of a usual catalogue at once (each takes more
+  // than 64 bytes with its comments), which otherwise move as they grow.
+  index->entries.reserve(whole.size / 64 + 1);
   uint64_t line_number = 0;
   auto fail = [&](uint64_t line, std::string message) {
     error->line = line;
@@ -243,11 +316,20 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
   }
   if (file.size() >= UINT32_MAX) return fail(0, "the file is larger than 4 GiB");
   // The values are never longer than the pieces that they come from, and
-  // each run of a piece is copied sixteen bytes at a time.
+  // each run of a piece is copied 16 or 32 bytes at a time.
   index->values = std::unique_ptr<char[]>(new char[file.size() + kWholeFilePadding]);
   char* const values = index->values.get();
   const unsigned char* const text = reinterpret_cast<const unsigned char*>(file.data());
 
+#if defined(PO_WIDE_SCAN)
+  WideBytes wide_bytes;
+  if constexpr (kWide) {
+    make_wide_bytes(&wide_bytes);
+    // Kept in memory, as the compiler could not make them again: compared
+    // from there, they take no register across the reader's loop.
+    __asm__("" : "+m"(wide_bytes));
+  }
+#endif
   MessageState s;
   bool next_fuzzy = false;  // the flags seen since the last message
   bool in_string = false;   // a line of a piece extends a keyword's string
@@ -313,15 +395,15 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
       if (!in_string) return fail(line_number, "a string without a keyword");
     } else {  // a keyword: msgctxt, msgid, msgid_plural, msgstr or msgstr[N]
       bool context = false, id = false, plural = false, indexed = false, translation = false;
-      if (std::memcmp(p, "msgid ", 6) == 0) {  // the usual ones at once
+      if (std::memcmp(p, "msgid \"", 7) == 0) {  // the usual ones at once
         id = true;
-        p += 5;
-      } else if (std::memcmp(p, "msgstr ", 7) == 0) {
-        translation = true;
         p += 6;
-      } else if (std::memcmp(p, "msgctxt ", 8) == 0) {
-        context = true;
+      } else if (std::memcmp(p, "msgstr \"", 8) == 0) {
+        translation = true;
         p += 7;
+      } else if (std::memcmp(p, "msgctxt \"", 9) == 0) {
+        context = true;
+        p += 8;
       } else {
         const unsigned char* start = p;
         for (;;) {
@@ -371,8 +453,10 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
       }
       if (target != nullptr) *target = PoText{static_cast<uint32_t>(kept_end - values), 0};
       in_string = true;
-      while (is_blank(*p)) p++;
-      if (*p != '"') return fail(line_number, "a string must begin with '\"'");
+      if (*p != '"') {
+        while (is_blank(*p)) p++;
+        if (*p != '"') return fail(line_number, "a string must begin with '\"'");
+      }
     }
 
     // A quoted piece: its escapes read, its UTF-8 checked, its closing
@@ -381,6 +465,12 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
     char* w = kept_end;
     uint8_t holds = 0;
     for (p++;;) {
+#if defined(PO_WIDE_SCAN)
+      if constexpr (kWide) {
+        copy_plain_wide(wide_bytes, &p, &w);
+      } else
+#endif
+      {
       // Bytes that stand for themselves, and the common three-byte
       // characters (with nothing to rule out), go over at once.
       const unsigned char* run = p;
@@ -410,12 +500,14 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
       std::memcpy(w, run, 16);
       if (n > 16) std::memcpy(w, run, n);
       w += n;
+      }
       c = *p;
       if (c == '\\') {
         if (char value = kEscapedByte[p[1]]; value != 0) {
           *w++ = value;
           holds |= kEscapeHolds[p[1]];
           p += 2;
+          if (*p == '"') break;  // as a line's \n often ends its piece
           continue;
         }
       } else if (c == '"') {
@@ -459,6 +551,36 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
   return finish_message(line_number);
 }
 
+#if defined(PO_WIDE_SCAN)
+// The reader made again for processors with AVX2, everything that it calls
+// inlined into it, its piece loop with copy_plain_wide.
+[[gnu::flatten, gnu::target("avx2,bmi,bmi2")]] bool read_catalogue_wide(const WholeFile& whole, PoIndex* index,
+                                                                        PoError* error) {
+  return read_catalogue<true>(whole, index, error);
+}
+#endif
+
+}  // namespace
+
+bool po_has_wide_scan() {
+#if defined(PO_WIDE_SCAN)
+  static const bool has =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+bool index_po(const WholeFile& whole, PoIndex* index, PoError* error, PoScan scan) {
+#if defined(PO_WIDE_SCAN)
+  if (scan == PoScan::kFastest && po_has_wide_scan()) return read_catalogue_wide(whole, index, error);
+#else
+  (void)scan;
+#endif
+  return read_catalogue<false>(whole, index, error);
+}
+
 bool read_whole(std::FILE* in, WholeFile* file) {
   // A regular file's size makes the room at once; the bytes of anything
   // else (a pipe; a directory, whose end is no size) go into room that
@@ -481,7 +603,7 @@ bool read_whole(std::FILE* in, WholeFile* file) {
   return !std::ferror(in);
 }
 
-bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
+bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error, PoScan scan) {
   WholeFile file;
   if (!read_whole(in, &file)) {
     error->line = 0;
@@ -489,7 +611,7 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
     return false;
   }
   PoIndex index;
-  if (!index_po(file, &index, error)) return false;
+  if (!index_po(file, &index, error, scan)) return false;
   for (const PoEntry& e : index.entries) {
     PoMessage m;
     m.has_context = e.has_context;

@@ -47,7 +47,7 @@ struct PoEntry {
 
 // The messages of a PO file, whose strings are kept, with their pieces
 // joined and their escapes read, one after another in `values` (which has
-// room for two words past the end of the last).
+// room for kWholeFilePadding bytes past the end of the last).
 struct PoIndex {
   std::vector<PoEntry> entries;
   std::unique_ptr<char[]> values;
@@ -56,8 +56,9 @@ struct PoIndex {
 };
 
 // A whole file in memory, followed by kWholeFilePadding 0x00 bytes: the
-// first ends every scan, and the rest let a scan read two words past it.
-constexpr size_t kWholeFilePadding = 16;
+// first ends every scan, and the rest let a scan read 32 bytes at a time
+// from any byte of the file.
+constexpr size_t kWholeFilePadding = 32;
 struct WholeFile {
   std::unique_ptr<char[]> bytes;
   size_t size = 0;
@@ -73,10 +74,19 @@ struct PoError {
   std::string message;
 };
 
+// How the reader goes over the strings: the fastest way that the processor
+// allows (32 bytes at a time on x86-64 processors with AVX2, told at run
+// time), or the portable way, which every processor has. Both read every
+// file alike; tests compare them.
+enum class PoScan { kFastest, kPortable };
+
+// True when PoScan::kFastest is not the portable way on this processor.
+bool po_has_wide_scan();
+
 // Reads every message of the PO file `file` (obsolete ones are skipped),
 // checking its syntax, its escapes and that its strings are UTF-8. Returns
 // false at the first error, described in *error.
-bool index_po(const WholeFile& file, PoIndex* index, PoError* error);
+bool index_po(const WholeFile& file, PoIndex* index, PoError* error, PoScan scan = PoScan::kFastest);
 
 // A message with its strings read.
 struct PoMessage {
@@ -88,7 +98,7 @@ struct PoMessage {
 };
 
 // Reads the whole of `in` and every message in it; false on an error.
-bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
+bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error, PoScan scan = PoScan::kFastest);
 
 // True when text[0..size) is UTF-8 (no overlong forms, no surrogates), the
 // only text that a PO file of this set holds.

@@ -325,8 +325,9 @@ bool read_catalogue(const WholeFile& whole, PoIndex* index, PoError* error) {
   WideBytes wide_bytes;
   if constexpr (kWide) {
     make_wide_bytes(&wide_bytes);
-    // Kept in memory, as the compiler could not make them again: compared
-    // from there, they take no register across the reader's loop.
+    // Hidden from the compiler, which would otherwise make them anew for
+    // each piece: compared where they stand in memory, they take no
+    // register across the reader's loop.
     __asm__("" : "+m"(wide_bytes));
   }
 #endif

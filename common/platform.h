@@ -67,8 +67,9 @@ std::FILE* open_file(const std::string& name, const char* mode);
 
 // Reads up to `size` bytes at `position` of `file` and returns how many it
 // got (fewer at the end or on an error). The stream's own position does not
-// move, so that several readers can share one stream.
-size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size);
+// move, so that several readers can share one stream. An error, as opposed
+// to the end, sets *failed where it is given, and errno.
+size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size, bool* failed = nullptr);
 
 // Writes `size` bytes at `position`, leaving the stream's own position
 // where it was. Returns false on a failure.

@@ -59,12 +59,13 @@ int read_console_line(std::string*) { return -1; }
 
 std::FILE* open_file(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
 
-size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size) {
+size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size, bool* failed) {
   int fd = fileno(file);
   size_t got = 0;
   while (got < size) {
     ssize_t n = pread(fd, static_cast<char*>(out) + got, size - got, static_cast<off_t>(position + got));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && failed != nullptr) *failed = true;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }

@@ -208,15 +208,26 @@ std::FILE* open_file(const std::string& name, const char* mode) {
 // A positioned read or write on a handle opened for ordinary (not
 // overlapped) use moves the handle's position there; it is put back, so
 // that the stream's own reads and writes go on where they were.
-size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size) {
+size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size, bool* failed) {
   HANDLE handle = handle_of(file);
   LARGE_INTEGER zero = {}, kept;
-  if (!SetFilePointerEx(handle, zero, &kept, FILE_CURRENT)) return 0;
+  auto fail = [&] {
+    errno = EIO;
+    if (failed != nullptr) *failed = true;
+  };
+  if (!SetFilePointerEx(handle, zero, &kept, FILE_CURRENT)) {
+    fail();
+    return 0;
+  }
   size_t got = 0;
   while (got < size) {
     OVERLAPPED at = at_position(position + got);
     DWORD n = 0;
-    if (!ReadFile(handle, static_cast<char*>(out) + got, transfer_size(size - got), &n, &at) || n == 0) break;
+    if (!ReadFile(handle, static_cast<char*>(out) + got, transfer_size(size - got), &n, &at)) {
+      if (GetLastError() != ERROR_HANDLE_EOF) fail();  // a read from the end on reads nothing
+      break;
+    }
+    if (n == 0) break;
     got += n;
   }
   SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN);

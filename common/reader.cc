@@ -1,5 +1,6 @@
 #include "reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform.h"
@@ -7,9 +8,19 @@
 ByteReader::ByteReader(std::FILE* file, size_t window)
     : file_(file), capacity_(window), buffer_(new unsigned char[window]) {}
 
+size_t ByteReader::read_file(uint64_t position, void* out, size_t size) {
+  bool failed = false;
+  size_t got = ::read_at(file_, position, out, size, &failed);
+  if (failed && !failed_) {
+    failed_ = true;
+    error_ = errno;
+  }
+  return got;
+}
+
 bool ByteReader::fill() {
   start_ = position_;
-  length_ = ::read_at(file_, position_, buffer_.get(), capacity_);
+  length_ = read_file(position_, buffer_.get(), capacity_);
   return length_ > 0;
 }
 
@@ -36,7 +47,7 @@ size_t ByteReader::read_line(unsigned char* out, size_t max, bool* met_end) {
 
 size_t ByteReader::read_at(uint64_t position, void* out, size_t size) {
   if (size == 0) return 0;
-  if (size > capacity_) return ::read_at(file_, position, out, size);
+  if (size > capacity_) return read_file(position, out, size);
   if (position < start_ || position - start_ + size > length_) {
     // Load the window here: the reads that follow are often close by.
     uint64_t keep = position_;

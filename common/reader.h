@@ -73,8 +73,14 @@ class ByteReader {
   // Reads up to `size` bytes at `position`; returns how many it got.
   size_t read_at(uint64_t position, void* out, size_t size);
 
+  // True once a read of the file failed, rather than met its end: the
+  // reader then gives the end there. error() is the errno that it gave.
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
  private:
   bool fill();  // loads the window at position_; false at the end of the file
+  size_t read_file(uint64_t position, void* out, size_t size);  // noting a failure
 
   std::FILE* file_;
   size_t capacity_;
@@ -82,4 +88,6 @@ class ByteReader {
   uint64_t start_ = 0;   // file position of buffer_[0]
   size_t length_ = 0;    // valid bytes in the window
   uint64_t position_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
 };

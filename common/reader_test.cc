@@ -25,7 +25,25 @@ TEST(ByteReader, ReadsAcrossWindowsAndStopsAtTheEnd) {
   EXPECT_EQ(reader.read_at(995, out, 10), 5u);
   EXPECT_EQ(std::string(out, 5), bytes.substr(995, 5));
   EXPECT_EQ(reader.read_at(3, out, 0), 0u);
+  EXPECT_FALSE(reader.failed());  // the end is no failure
   std::fclose(file);
+}
+
+// A read that fails gives the end there, and the reader tells of it: a
+// directory, which fopen opens on POSIX systems and whose reads fail, stands
+// for a failing disk.
+TEST(ByteReader, TellsAFailedReadFromTheEnd) {
+  std::FILE* directory = std::fopen(".", "rb");
+  if (directory == nullptr) GTEST_SKIP() << "a directory cannot be opened as a file here";
+  ByteReader reader(directory, 64);
+  EXPECT_EQ(reader.get(), EOF);
+  EXPECT_TRUE(reader.failed());
+  EXPECT_NE(reader.error(), 0);
+  ByteReader large_read(directory, 64);
+  char out[200];
+  EXPECT_EQ(large_read.read_at(0, out, sizeof out), 0u);
+  EXPECT_TRUE(large_read.failed());
+  std::fclose(directory);
 }
 
 TEST(ByteReader, ReadsLinesUpToALineFeedOrTheLimit) {

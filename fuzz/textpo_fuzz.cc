@@ -24,7 +24,8 @@ void check_script(const std::string& bytes) {
   ExtractOptions options;
   options.script_name = "s.txt";
   std::string pot;
-  bool extracted = extract_po(script, options, languages.base, languages.large, &pot, err);
+  bool extracted =
+      extract_po(script, options, languages.base, languages.large, &pot, err) == ExtractResult::kExtracted;
   std::string extract_err = stream_bytes(err);
   std::fclose(err);
   if (!extracted) {

@@ -177,7 +177,11 @@ int extract(const Arguments& a, const char* program_path) {
   if (!a.output.empty() && (names_file(a.output, inputs[0]) || names_file(a.output, inputs[1])))
     return usage_error("-o names an input file: " + a.output);
   std::string po;
-  if (!extract_po(script, options, base, large, &po, stderr)) return kExitProblem;
+  switch (extract_po(script, options, base, large, &po, stderr)) {
+    case ExtractResult::kExtracted: break;
+    case ExtractResult::kNotUtf8: return kExitProblem;
+    case ExtractResult::kUnreadable: return kExitTrouble;
+  }
   return write_result(a, po);
 }
 
@@ -195,7 +199,11 @@ int apply(const Arguments& a) {
   options.po_name = a.files[0];
   options.script_name = a.files[1];
   std::string translated;
-  if (apply_po(po, script, options, &translated, stderr) != ApplyResult::kApplied) return kExitProblem;
+  switch (apply_po(po, script, options, &translated, stderr)) {
+    case ApplyResult::kApplied: break;
+    case ApplyResult::kSyntaxError: return kExitProblem;
+    case ApplyResult::kUnreadable: return kExitTrouble;
+  }
   return write_result(a, translated);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -301,7 +302,9 @@ uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered) {
   return got > 0 && starts_with_mark(first[0]) ? kByteOrderMarkSize : 0;
 }
 
-void read_entries(std::FILE* script, bool in_series, EntryReader* reader) {
+// Reads the script's entries; false, with the reason in *error, where a read
+// failed before its end.
+bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* error) {
   uint64_t position = start_of_script(script, in_series, &reader->numbered);
   ByteReader input(script);
   input.seek(position);
@@ -310,11 +313,14 @@ void read_entries(std::FILE* script, bool in_series, EntryReader* reader) {
     reader->add(line);
     if (line.met_end) break;
   }
+  *error = input.error();
+  return !input.failed();
 }
 
-// Reads the script's entries with the bytes each takes in the text binary.
-void read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
-                             const LanguageFile& large, EntryReader* reader) {
+// Reads the script's entries with the bytes each takes in the text binary;
+// false, with the reason in *error, where a read failed before its end.
+bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
+                             const LanguageFile& large, EntryReader* reader, int* error) {
   const LanguageFile* const languages[2] = {&base, &large};
   ByteReader input(script);
   input.seek(start_of_script(script, in_series, &reader->numbered));
@@ -329,6 +335,8 @@ void read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFi
     if (line.met_end) break;
   }
   reader->glyph_sets = nullptr;
+  *error = input.error();
+  return !input.failed();
 }
 
 // The entries whose line is the last to fill them: the ones textpack keeps.
@@ -380,14 +388,22 @@ std::string header(const ExtractOptions& options) {
 
 }  // namespace
 
-bool extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
-                const LanguageFile& large, std::string* po, std::FILE* err) {
+ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
+                         const LanguageFile& large, std::string* po, std::FILE* err) {
+  po->clear();
+  auto unreadable = [&](const std::string& name, int error) {
+    std::fprintf(err, "%s: error: cannot be read: %s\n", name.c_str(), std::strerror(error));
+    return ExtractResult::kUnreadable;
+  };
   EntryReader reader;
-  read_entries_with_sizes(script, options.in_series, base, large, &reader);
+  int error = 0;
+  if (!read_entries_with_sizes(script, options.in_series, base, large, &reader, &error))
+    return unreadable(options.script_name, error);
   EntryReader translated_script;
   std::unordered_map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
   if (options.translation != nullptr) {
-    read_entries(options.translation, options.in_series, &translated_script);
+    if (!read_entries(options.translation, options.in_series, &translated_script, &error))
+      return unreadable(options.translation_name, error);
     for (const ScriptEntry& e : translated_script.entries)
       if (e.entry != kNoEntry) translated[e.entry] = &e;
   }
@@ -497,13 +513,10 @@ bool extract_po(std::FILE* script, const ExtractOptions& options, const Language
     else
       w = write_po_string(w, "msgstr", translation);
   }
-  if (!clean) {
-    po->clear();
-    return false;
-  }
+  if (!clean) return ExtractResult::kNotUtf8;
   po->assign(buffer.get(), static_cast<size_t>(w - buffer.get()));
   std::fputs(warnings.c_str(), err);
-  return true;
+  return ExtractResult::kExtracted;
 }
 
 namespace {
@@ -783,7 +796,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     PoError error;
     if (!read_whole(po, &file)) {
       std::fprintf(err, "%s: error: cannot be read: %s\n", options.po_name.c_str(), std::strerror(errno));
-      return ApplyResult::kSyntaxError;
+      return ApplyResult::kUnreadable;
     }
     if (!index_po(file, &catalogue.po, &error)) {
       std::fprintf(err, "%s:%llu: error: %s\n", options.po_name.c_str(),
@@ -799,7 +812,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   uint64_t first = start_of_script(script, options.in_series, &reader.numbered);
   if (std::fseek(script, static_cast<long>(first), SEEK_SET) != 0 || !read_whole(script, &script_file)) {
     std::fprintf(err, "%s: error: cannot be read: %s\n", options.script_name.c_str(), std::strerror(errno));
-    return ApplyResult::kSyntaxError;
+    return ApplyResult::kUnreadable;
   }
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(script_file.bytes.get());
   const size_t size = script_file.size;

@@ -23,11 +23,17 @@ struct ExtractOptions {
   std::time_t created = 0;            // the header's creation date
 };
 
+enum class ExtractResult {
+  kExtracted,
+  kNotUtf8,     // a text that is not UTF-8, which a PO file cannot hold
+  kUnreadable,  // a read of a script failed before its end
+};
+
 // Writes the PO catalogue of `script` to *po; problems go to `err` as
-// "SCRIPT:LINE: error: ..." or "warning:". Returns false when an error leaves
-// no catalogue: a text that is not UTF-8.
-bool extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
-                const LanguageFile& large, std::string* po, std::FILE* err);
+// "SCRIPT:LINE: error: ..." or "warning:", a failed read as "SCRIPT: error:
+// cannot be read: ...". An error leaves no catalogue.
+ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
+                         const LanguageFile& large, std::string* po, std::FILE* err);
 
 struct ApplyOptions {
   bool in_series = false;
@@ -36,7 +42,11 @@ struct ApplyOptions {
   std::string script_name;
 };
 
-enum class ApplyResult { kApplied, kSyntaxError };
+enum class ApplyResult {
+  kApplied,
+  kSyntaxError,  // in the PO file, with its line
+  kUnreadable,   // a read of the PO file or the script failed before its end
+};
 
 // Writes to *script_out the script with the translations of `po` in place of
 // its entries' texts: numbered, with a byte order mark and CR LF line ends.

@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "languages.h"
@@ -31,7 +32,7 @@ Extracted extract_catalogue(const std::string& script, const std::string& transl
   options.translation_name = "t.txt";
   options.created = 1766390400;  // 2025-12-22 08:00 UTC
   Extracted e;
-  e.ok = extract_po(file, options, languages.base, languages.large, &e.po, err);
+  e.ok = extract_po(file, options, languages.base, languages.large, &e.po, err) == ExtractResult::kExtracted;
   e.err = stream_bytes(err);
   for (std::FILE* f : {file, err}) std::fclose(f);
   if (translated != nullptr) std::fclose(translated);
@@ -148,22 +149,50 @@ TEST(TextpoApply, ASyntaxErrorWritesNothing) {
   EXPECT_EQ(a.script, "");
 }
 
-// A script that cannot be read to its end is an error, not a shorter
-// translated script: a directory, which fopen opens on POSIX systems and
-// whose reads fail, stands for a failing disk.
-TEST(TextpoApply, AScriptThatCannotBeReadWritesNothing) {
-  std::FILE* script = std::fopen(".", "rb");
-  if (script == nullptr) GTEST_SKIP() << "a directory cannot be opened as a file here";
+// A file that cannot be read to its end is an error, not a shorter
+// catalogue or translated script: a directory, which fopen opens on POSIX
+// systems and whose reads fail, stands for a failing disk.
+TEST(TextpoApply, AFileThatCannotBeReadWritesNothing) {
+  std::FILE* directory = std::fopen(".", "rb");
+  if (directory == nullptr) GTEST_SKIP() << "a directory cannot be opened as a file here";
   std::FILE* po = file_holding("msgctxt \"0000\"\nmsgid \"a\"\nmsgstr \"b\"\n");
-  std::FILE* err = create_temp_file();
+  std::FILE* script = file_holding(kBom + "0000\ta\r\n");
   ApplyOptions options;
   options.po_name = "t.po";
   options.script_name = "s.txt";
-  std::string out;
-  EXPECT_EQ(apply_po(po, script, options, &out, err), ApplyResult::kSyntaxError);
-  EXPECT_EQ(stream_bytes(err).substr(0, 29), "s.txt: error: cannot be read:");
-  EXPECT_EQ(out, "");
-  for (std::FILE* f : {po, script, err}) std::fclose(f);
+  for (auto [po_file, script_file, name] : {std::tuple{po, directory, "s.txt"}, {directory, script, "t.po"}}) {
+    std::FILE* err = create_temp_file();
+    std::string out;
+    EXPECT_EQ(apply_po(po_file, script_file, options, &out, err), ApplyResult::kUnreadable);
+    std::string expected = std::string(name) + ": error: cannot be read: ";
+    EXPECT_EQ(stream_bytes(err).substr(0, expected.size()), expected);
+    EXPECT_EQ(out, "");
+    std::fclose(err);
+  }
+  for (std::FILE* f : {po, script, directory}) std::fclose(f);
+}
+
+TEST(TextpoExtract, AScriptThatCannotBeReadWritesNothing) {
+  std::FILE* directory = std::fopen(".", "rb");
+  if (directory == nullptr) GTEST_SKIP() << "a directory cannot be opened as a file here";
+  TestLanguages languages(language_file({kA}), language_file({kSword}));
+  std::FILE* script = file_holding(kBom + "0000\ta\r\n");
+  ExtractOptions options;
+  options.script_name = "s.txt";
+  options.translation_name = "t.txt";
+  for (auto [script_file, translation, name] :
+       {std::tuple{directory, static_cast<std::FILE*>(nullptr), "s.txt"}, {script, directory, "t.txt"}}) {
+    options.translation = translation;
+    std::FILE* err = create_temp_file();
+    std::string po = "left over";
+    EXPECT_EQ(extract_po(script_file, options, languages.base, languages.large, &po, err),
+              ExtractResult::kUnreadable);
+    std::string expected = std::string(name) + ": error: cannot be read: ";
+    EXPECT_EQ(stream_bytes(err).substr(0, expected.size()), expected);
+    EXPECT_EQ(po, "");
+    std::fclose(err);
+  }
+  for (std::FILE* f : {script, directory}) std::fclose(f);
 }
 
 TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {

@@ -80,7 +80,9 @@ class ByteReader {
 
  private:
   bool fill();  // loads the window at position_; false at the end of the file
-  size_t read_file(uint64_t position, void* out, size_t size);  // noting a failure
+  // Reads the file, noting a failure; out of line, so that the reads that
+  // the window serves stay short.
+  [[gnu::noinline]] size_t read_file(uint64_t position, void* out, size_t size);
 
   std::FILE* file_;
   size_t capacity_;

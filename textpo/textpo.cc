@@ -302,6 +302,11 @@ uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered) {
   return got > 0 && starts_with_mark(first[0]) ? kByteOrderMarkSize : 0;
 }
 
+// Reports that the file `name` could not be read, for the errno `error`.
+void report_unreadable(std::FILE* err, const std::string& name, int error) {
+  std::fprintf(err, "%s: error: cannot be read: %s\n", name.c_str(), std::strerror(error));
+}
+
 // Reads the script's entries; false, with the reason in *error, where a read
 // failed before its end.
 bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* error) {
@@ -322,21 +327,14 @@ bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* e
 bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
                              const LanguageFile& large, EntryReader* reader, int* error) {
   const LanguageFile* const languages[2] = {&base, &large};
-  ByteReader input(script);
-  input.seek(start_of_script(script, in_series, &reader->numbered));
-  ScriptLine line;
   const GlyphSets sets = glyph_sets_of(languages);
   reader->glyph_sets = &sets;
   // The texts in PO form take about the script's size; room for it at once
   // spares the copies of growing.
   if (int64_t size = size_of(script); size > 0) reader->texts.reserve(static_cast<size_t>(size) + static_cast<size_t>(size) / 8);
-  while (read_script_line(&input, &line)) {
-    reader->add(line);
-    if (line.met_end) break;
-  }
+  bool read = read_entries(script, in_series, reader, error);
   reader->glyph_sets = nullptr;
-  *error = input.error();
-  return !input.failed();
+  return read;
 }
 
 // The entries whose line is the last to fill them: the ones textpack keeps.
@@ -391,19 +389,19 @@ std::string header(const ExtractOptions& options) {
 ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
                          const LanguageFile& large, std::string* po, std::FILE* err) {
   po->clear();
-  auto unreadable = [&](const std::string& name, int error) {
-    std::fprintf(err, "%s: error: cannot be read: %s\n", name.c_str(), std::strerror(error));
-    return ExtractResult::kUnreadable;
-  };
   EntryReader reader;
   int error = 0;
-  if (!read_entries_with_sizes(script, options.in_series, base, large, &reader, &error))
-    return unreadable(options.script_name, error);
+  if (!read_entries_with_sizes(script, options.in_series, base, large, &reader, &error)) {
+    report_unreadable(err, options.script_name, error);
+    return ExtractResult::kUnreadable;
+  }
   EntryReader translated_script;
   std::unordered_map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
   if (options.translation != nullptr) {
-    if (!read_entries(options.translation, options.in_series, &translated_script, &error))
-      return unreadable(options.translation_name, error);
+    if (!read_entries(options.translation, options.in_series, &translated_script, &error)) {
+      report_unreadable(err, options.translation_name, error);
+      return ExtractResult::kUnreadable;
+    }
     for (const ScriptEntry& e : translated_script.entries)
       if (e.entry != kNoEntry) translated[e.entry] = &e;
   }
@@ -795,7 +793,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     WholeFile file;  // the index keeps the strings: the file goes once it is read
     PoError error;
     if (!read_whole(po, &file)) {
-      std::fprintf(err, "%s: error: cannot be read: %s\n", options.po_name.c_str(), std::strerror(errno));
+      report_unreadable(err, options.po_name, errno);
       return ApplyResult::kUnreadable;
     }
     if (!index_po(file, &catalogue.po, &error)) {
@@ -811,7 +809,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   WholeFile script_file;
   uint64_t first = start_of_script(script, options.in_series, &reader.numbered);
   if (std::fseek(script, static_cast<long>(first), SEEK_SET) != 0 || !read_whole(script, &script_file)) {
-    std::fprintf(err, "%s: error: cannot be read: %s\n", options.script_name.c_str(), std::strerror(errno));
+    report_unreadable(err, options.script_name, errno);
     return ApplyResult::kUnreadable;
   }
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(script_file.bytes.get());

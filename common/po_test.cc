@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "po_scans.h"
 #include "support.h"
 
 namespace {
@@ -220,29 +220,7 @@ TEST(PoRead, TheFastWayReadsAsThePortableOne) {
           piece += std::string(before - piece.size(), 'a') + unit + std::string(after, 'b');
           std::string text = "msgctxt \"c\"\nmsgid \"" + piece + "\"\nmsgstr \"\"\n\"" + piece + "\"\n\"" +
                              piece + "\\n\"\n";
-          WholeFile whole;
-          whole.size = text.size();
-          whole.bytes.reset(new char[text.size() + kWholeFilePadding]());
-          std::memcpy(whole.bytes.get(), text.data(), text.size());
-          PoIndex fast, portable;
-          PoError fast_error, portable_error;
-          bool fast_ok = index_po(whole, &fast, &fast_error, PoScan::kFastest);
-          bool portable_ok = index_po(whole, &portable, &portable_error, PoScan::kPortable);
-          ASSERT_EQ(fast_ok, portable_ok) << text;
-          if (!fast_ok) {
-            EXPECT_EQ(fast_error.line, portable_error.line) << text;
-            EXPECT_EQ(fast_error.message, portable_error.message) << text;
-            continue;
-          }
-          ASSERT_EQ(fast.entries.size(), portable.entries.size()) << text;
-          for (size_t i = 0; i < fast.entries.size(); i++) {
-            const PoEntry &f = fast.entries[i], &p = portable.entries[i];
-            for (auto [a, b] : {std::pair{f.context, p.context}, {f.id, p.id}, {f.translation, p.translation}}) {
-              EXPECT_EQ(fast.text(a), portable.text(b)) << text;
-              EXPECT_EQ(a.holds, b.holds) << text;
-            }
-            EXPECT_EQ(f.line, p.line);
-          }
+          EXPECT_EQ(po_scans_differ(text), "") << text;
         }
       }
     }

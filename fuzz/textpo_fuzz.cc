@@ -5,13 +5,12 @@
 // reading must read the bytes as the portable way does.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "fuzz_input.h"
 #include "languages.h"
 #include "po.h"
+#include "po_scans.h"
 #include "textpo.h"
 
 namespace {
@@ -54,36 +53,12 @@ void check_script(const std::string& bytes) {
   for (std::FILE* f : {po_file, script, err}) std::fclose(f);
 }
 
-// The fast way of reading must read every file as the portable way does.
-void check_scans(const uint8_t* data, size_t size) {
-  if (!po_has_wide_scan()) return;
-  WholeFile whole;
-  whole.size = size;
-  whole.bytes.reset(new char[size + kWholeFilePadding]());
-  std::memcpy(whole.bytes.get(), data, size);
-  PoIndex fast, portable;
-  PoError fast_error, portable_error;
-  bool fast_ok = index_po(whole, &fast, &fast_error, PoScan::kFastest);
-  if (fast_ok != index_po(whole, &portable, &portable_error, PoScan::kPortable)) std::abort();
-  if (!fast_ok) {
-    if (fast_error.line != portable_error.line || fast_error.message != portable_error.message) std::abort();
-    return;
-  }
-  if (fast.entries.size() != portable.entries.size()) std::abort();
-  for (size_t i = 0; i < fast.entries.size(); i++) {
-    const PoEntry &f = fast.entries[i], &p = portable.entries[i];
-    if (f.has_context != p.has_context || f.plural != p.plural || f.fuzzy != p.fuzzy || f.line != p.line)
-      std::abort();
-    for (auto [a, b] : {std::pair{f.context, p.context}, {f.id, p.id}, {f.translation, p.translation}})
-      if (a.holds != b.holds || fast.text(a) != portable.text(b)) std::abort();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_script(std::string(reinterpret_cast<const char*>(data), size));
-  check_scans(data, size);
+  if (po_has_wide_scan() && !po_scans_differ(std::string(reinterpret_cast<const char*>(data), size)).empty())
+    std::abort();
   std::FILE* file = file_holding(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<PoMessage> messages;
   PoError error;

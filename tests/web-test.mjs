@@ -110,6 +110,10 @@ const page = await context.newPage();
 const requests = [];
 page.on('request', (request) => requests.push(request.url()));
 page.on('pageerror', (error) => check('no error in the page', false, error.message));
+// Listening for file choosers before the page opens: the browser intercepts
+// them only once told to, and told at the key press itself it may be late.
+const choosers = [];
+page.on('filechooser', (chooser) => choosers.push(chooser));
 await page.goto('file://' + pagePath);
 await shot(page, 'opened');
 
@@ -119,8 +123,9 @@ await page.focus('#forget');
 await page.keyboard.press('Tab');
 check('Tab leads from the language files to the binary drop zone',
       await page.evaluate(() => document.activeElement.id === 'dump-drop'));
-const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press('Enter')]);
-check('Enter on a drop zone opens the file chooser', chooser !== undefined);
+await page.keyboard.press('Enter');
+for (let waited = 0; choosers.length === 0 && waited < 5000; waited += 50) await page.waitForTimeout(50);
+check('Enter on a drop zone opens the file chooser', choosers.length === 1);
 
 // A language file without a byte order mark is refused, with the reason.
 await page.setInputFiles('#base-file', path.join(damaged, 'nobom.txt'));

@@ -630,10 +630,9 @@ enum class Likeness { kSame, kDifferent, kUnsure };
 // stretch of the value between its line breaks stands in the text as it is,
 // with no backslash before a line-break or hex letter or a byte from 0x80 up
 // and each escape ending within it, and the line-break escape after it;
-// kDifferent
-// where the bytes differ otherwise; kUnsure where an escape needs the closer
-// look. Sixteen bytes at a time: the line and the values have room past
-// their ends.
+// kDifferent where the bytes differ otherwise; kUnsure where an escape needs
+// the closer look. Sixteen bytes at a time: the line and the values have
+// room past their ends.
 Likeness quick_likeness(const unsigned char* text, size_t end, size_t t, std::string_view value) {
 #if defined(__SSE2__)
   const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(value.data());

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <new>
 
+#include "files.h"
 #include "platform.h"
 #include "reader.h"
 #include "sink.h"
@@ -152,11 +155,6 @@ class MinTree {
   std::unique_ptr<uint32_t[]> nodes_;
 };
 
-void log_no_memory(std::FILE* log) {
-  log_problem(log, 0, 0, "Unable to allocate a thingamabubber.\n");
-  log_crash(log);
-}
-
 }  // namespace
 
 uint64_t (*text_hash)(const unsigned char* text, uint32_t length) = word_hash;
@@ -176,6 +174,17 @@ void log_write_failed(std::FILE* log) {
   log_crash(log);
 }
 
+void log_read_failed(std::FILE* log, int error) {
+  std::string message = std::string("Unable to read the input file: ") + error_text(error) + ".\n";
+  log_problem(log, 0, 0, message.c_str());
+  log_crash(log);
+}
+
+void log_no_memory(std::FILE* log) {
+  log_problem(log, 0, 0, "Unable to allocate a thingamabubber.\n");
+  log_crash(log);
+}
+
 // Measures the string at record->offset up to its terminator, through at
 // most kLongestLength bytes. Sets the record's length and makes it
 // standalone when a terminator is found in time; logs it otherwise.
@@ -190,6 +199,7 @@ static bool measure_string(EntryRecord* record, uint32_t count, uint64_t size,
         std::min<uint64_t>({kScanChunk, size - position, kLongestLength - length}));
     size_t read = want == 0 ? 0 : reader->read_at(position, chunk, want);
     if (read == 0) {
+      if (reader->failed()) return false;  // the caller reports the failed read
       log_problem(log, size, count, "End of file reached when searching for a strlen.\n");
       return false;
     }
@@ -210,7 +220,7 @@ static bool measure_string(EntryRecord* record, uint32_t count, uint64_t size,
 }
 
 uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::FILE* input,
-                      std::FILE* log) {
+                      std::FILE* log, StepFailure* failure) {
   const uint64_t table_length = uint64_t{count} * kSlotSize;
   ByteReader reader(input);
   unsigned char slots[kSlotsPerRead * kSlotSize];
@@ -236,6 +246,12 @@ uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::
       }
       record.offset = offset;
       if (measure_string(&record, count, size, &reader, log)) usable++;
+      if (reader.failed()) break;
+    }
+    if (reader.failed()) {
+      *failure = StepFailure::kReadFailed;
+      errno = reader.error();
+      return 0;
     }
   }
   return usable;
@@ -506,7 +522,7 @@ uint32_t link_to_first_matches(TailMatcher* m) {
 // text form one run in the order of reversed texts, so each turn is one
 // range-minimum query; equal texts share one leaf of the tree.
 uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longest,
-                           std::FILE* input, std::FILE* log) {
+                           std::FILE* input, std::FILE* log, StepFailure* failure) {
   TailMatcher m(records, count, input);
   if (m.usable == 0) return 0;
   bool ready = read_and_gather_texts(&m, longest) && order_by_reversed_text(&m);
@@ -516,6 +532,13 @@ uint32_t find_shared_tails(EntryRecord* records, uint32_t count, uint32_t longes
   }
   if (!ready) {
     log_no_memory(log);
+    *failure = StepFailure::kNoMemory;
+    return 0;
+  }
+  // The texts are all read by now; a failed read would have made them wrong.
+  if (m.reader.failed() || m.scattered.failed()) {
+    errno = m.reader.failed() ? m.reader.error() : m.scattered.error();
+    *failure = StepFailure::kReadFailed;
     return 0;
   }
   return link_to_first_matches(&m);
@@ -571,13 +594,17 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
     store_be32(static_cast<uint32_t>(final_offset[i]), slot);
     sink.append(slot, kSlotSize);
   }
-  for (uint32_t i = 0; i < count && !sink.failed(); i++) {
+  for (uint32_t i = 0; i < count && !sink.failed() && !reader.failed(); i++) {
     if (records[i].link != 0) continue;
     size_t length = static_cast<size_t>(records[i].length);
     size_t got = reader.read_at(records[i].offset, buffer.get(), length);
     std::memset(buffer.get() + got, 0, length - got);
     buffer[length - 1] = kTerminator;
     sink.append(buffer.get(), length);
+  }
+  if (reader.failed()) {
+    errno = reader.error();
+    return WriteResult::kReadFailed;
   }
   return sink.flush() ? WriteResult::kWritten : WriteResult::kWriteFailed;
 }
@@ -596,7 +623,8 @@ struct CondensePlan {
 CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* log,
                              CondensePlan* plan) {
   int64_t end = size_of(input);
-  uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;  // a stream without a size reads as empty
+  if (end < 0) return CondenseResult::kReadFailed;  // the input is a regular file: only a failure tells no size
+  uint64_t size = static_cast<uint64_t>(end);
   if (size == 0) {
     log_problem(log, 0, 0, "Either binary is empty or unable to read data.\n");
     log_crash(log);
@@ -605,8 +633,12 @@ CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* 
   uint32_t count = given_count;
   if (count == 0) {
     unsigned char first[kSlotSize];
-    if (ByteReader(input, kSlotSize).read_at(0, first, kSlotSize) == kSlotSize)
-      count = entry_count(first);
+    ByteReader reader(input, kSlotSize);
+    if (reader.read_at(0, first, kSlotSize) == kSlotSize) count = entry_count(first);
+    if (reader.failed()) {
+      errno = reader.error();
+      return CondenseResult::kReadFailed;
+    }
   }
   if (count == 0) {
     log_problem(log, 0, 0, "Either table is empty or unable to read data.\n");
@@ -627,13 +659,18 @@ CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* 
     log_crash(log);
     return CondenseResult::kNoRecords;
   }
-  if (scan_entries(records, count, size, input, log) < 2) {
+  StepFailure failure = StepFailure::kNone;
+  const uint32_t usable = scan_entries(records, count, size, input, log, &failure);
+  if (failure == StepFailure::kReadFailed) return CondenseResult::kReadFailed;
+  if (usable < 2) {
     log_problem(log, size, 0, "Unfortunately, this file can not be condensed.\n");
     return CondenseResult::kTooFewEntries;
   }
   plan->longest = longest_length(records, count);
-  if (find_shared_tails(records, count, plan->longest, input, log) == 0)
-    return CondenseResult::kNothingShared;
+  const uint32_t linked = find_shared_tails(records, count, plan->longest, input, log, &failure);
+  if (failure == StepFailure::kNoMemory) return CondenseResult::kNoMemory;
+  if (failure == StepFailure::kReadFailed) return CondenseResult::kReadFailed;
+  if (linked == 0) return CondenseResult::kNothingShared;
   return CondenseResult::kCondensed;
 }
 
@@ -642,23 +679,28 @@ CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* 
 CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_count, std::FILE* log) {
   CondensePlan plan;
   CondenseResult result = plan_condense(input, given_count, log, &plan);
-  if (result != CondenseResult::kCondensed) return result;
-  switch (write_condensed(output, plan.records.get(), plan.count, plan.longest, input, log)) {
-    case WriteResult::kWritten: return CondenseResult::kCondensed;
-    case WriteResult::kNoMemory: return CondenseResult::kNothingShared;
-    case WriteResult::kWriteFailed: break;
+  if (result == CondenseResult::kCondensed) {
+    switch (write_condensed(output, plan.records.get(), plan.count, plan.longest, input, log)) {
+      case WriteResult::kWritten: return CondenseResult::kCondensed;
+      case WriteResult::kNoMemory: return CondenseResult::kNoMemory;
+      case WriteResult::kReadFailed: result = CondenseResult::kReadFailed; break;
+      case WriteResult::kWriteFailed:
+        log_write_failed(log);
+        return CondenseResult::kWriteFailed;
+    }
   }
-  log_write_failed(log);
-  return CondenseResult::kWriteFailed;
+  if (result == CondenseResult::kReadFailed) log_read_failed(log, errno);
+  return result;
 }
 
-bool condensed_size(std::FILE* input, uint32_t given_count, uint64_t* size) {
+CondenseResult condensed_size(std::FILE* input, uint32_t given_count, uint64_t* size) {
   CondensePlan plan;
-  if (plan_condense(input, given_count, nullptr, &plan) != CondenseResult::kCondensed) return false;
+  CondenseResult result = plan_condense(input, given_count, nullptr, &plan);
+  if (result != CondenseResult::kCondensed) return result;
   uint64_t length = uint64_t{plan.count} * kSlotSize;
   for (uint32_t i = 0; i < plan.count; i++)
     if (plan.records[i].link == 0) length += static_cast<uint64_t>(plan.records[i].length);
-  if (length - 1 > kLargestOffset) return false;  // shrinkwell writes nothing then
+  if (length - 1 > kLargestOffset) return CondenseResult::kWriteFailed;  // shrinkwell writes nothing then
   *size = length;
-  return true;
+  return CondenseResult::kCondensed;
 }

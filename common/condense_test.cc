@@ -76,7 +76,8 @@ std::vector<EntryRecord> scanned(const std::string& file, uint32_t count) {
   std::vector<EntryRecord> records(count);
   std::FILE* input = file_holding(file);
   std::FILE* log = create_temp_file();
-  scan_entries(records.data(), count, file.size(), input, log);
+  StepFailure failure = StepFailure::kNone;
+  scan_entries(records.data(), count, file.size(), input, log, &failure);
   std::fclose(input);
   std::fclose(log);
   return records;
@@ -197,7 +198,8 @@ void agree_with_the_first_match_scan(int rounds, uint32_t seed) {
     reference_links(expected, file);
     std::FILE* input = file_holding(file);
     std::FILE* log = create_temp_file();
-    uint32_t linked = find_shared_tails(actual.data(), n, longest_length(actual.data(), n), input, log);
+    StepFailure failure = StepFailure::kNone;
+    uint32_t linked = find_shared_tails(actual.data(), n, longest_length(actual.data(), n), input, log, &failure);
     uint32_t expected_linked = 0;
     for (size_t i = 0; i < count; i++) {
       ASSERT_EQ(actual[i].link, expected[i].link) << "round " << round << " entry " << i;
@@ -239,7 +241,8 @@ TEST(Condense, ManyEntriesAndLongChains) {
   std::vector<EntryRecord> records = scanned(file, n);
   std::FILE* input = file_holding(file);
   std::FILE* log = create_temp_file();
-  find_shared_tails(records.data(), n, longest_length(records.data(), n), input, log);
+  StepFailure failure = StepFailure::kNone;
+  find_shared_tails(records.data(), n, longest_length(records.data(), n), input, log, &failure);
   EXPECT_EQ(records[1].link, 4);  // the next "same text" in table order
   EXPECT_EQ(records[39999].link, 40001);  // the last one shares the tail of the final entry
   EXPECT_EQ(records[39999].offset, 9u);

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "files.h"
 #include "platform.h"
 
 static void flush_prompts(const Console& console) {
@@ -46,4 +47,12 @@ void report_input_ended(const Console& console) {
 
 void report_write_failed(const Console& console, const std::string& name) {
   std::fprintf(console.err, "\nUnable to write the output file \"%s\".\n", name.c_str());
+}
+
+void report_read_failed(const Console& console, const std::string& name, int error) {
+  std::fprintf(console.err, "\nUnable to read the file \"%s\": %s.\n", name.c_str(), error_text(error));
+}
+
+void report_out_of_memory(const Console& console, const char* what) {
+  std::fprintf(console.err, "\nOut of memory: unable to hold %s.\n", what);
 }

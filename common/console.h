@@ -31,6 +31,13 @@ int read_key(const Console& console);
 // Tells on console.err that the output file `name` could not be written.
 void report_write_failed(const Console& console, const std::string& name);
 
+// Tells on console.err that the file `name` could not be read to its end,
+// for the errno `error`.
+void report_read_failed(const Console& console, const std::string& name, int error);
+
+// Tells on console.err that the run ran out of memory while it held `what`.
+void report_out_of_memory(const Console& console, const char* what);
+
 // Tells on console.err that the console input ended while a question still
 // waited for a file name; textpack and textdump then end the run.
 void report_input_ended(const Console& console);

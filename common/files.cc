@@ -1,22 +1,30 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstring>
 
 bool names_file(const std::string& name, const FileId& id) {
   FileId named = id_of_name(name);
   return id.known && named.known && named.volume == id.volume && named.index == id.index;
 }
 
-std::FILE* open_for_reading(const std::string& name, const char* mode) {
-  std::FILE* file = open_file(name, mode);
-  if (file == nullptr) return nullptr;
-  if (is_directory(file)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
+bool names_one_of(const std::string& name, const KnownFile* files, size_t count) {
+  bool known_ids = false;
+  for (size_t i = 0; i < count; i++) {
+    if (files[i].name == name) return true;
+    known_ids = known_ids || files[i].id.known;
   }
-  return file;
+  if (!known_ids) return false;
+  errno = 0;
+  FileId named = id_of_name(name);
+  if (!named.known) return kind_of_name(name) != PathKind::kMissing;  // there, but not to be told
+  for (size_t i = 0; i < count; i++)
+    if (files[i].id.known && files[i].id.volume == named.volume && files[i].id.index == named.index)
+      return true;
+  return false;
 }
+
+std::FILE* open_for_reading(const std::string& name) { return open_input(name); }
 
 std::string replace_ending(const std::string& name, const std::string& ending) {
   size_t dot = name.rfind('.');
@@ -60,22 +68,44 @@ void change_to_program_directory(const char* program_path) {
   }
 }
 
-std::FILE* open_output(const std::string& name, const char* mode, const FileId* inputs,
+std::FILE* open_output(const std::string& name, const char* mode, const KnownFile* inputs,
                        size_t input_count) {
-  for (size_t i = 0; i < input_count; i++)
-    if (names_file(name, inputs[i])) return nullptr;
+  if (names_one_of(name, inputs, input_count)) return nullptr;
   return open_file(name, mode);
 }
 
-bool write_whole_file(const std::string& name, const std::string& bytes) {
-  std::string temp;
-  std::FILE* file = create_file_beside(name, &temp);
-  if (file == nullptr) return false;
-  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0) written = false;
-  if (written && replace_file(temp, name)) return true;
+// Writes all of `bytes` to `file` and closes it; false, errno set, when
+// any of it failed.
+static bool write_and_close(std::FILE* file, const std::string& bytes) {
+  bool written = write_all(file, bytes.data(), bytes.size());
   int error = errno;
-  remove_file(temp);
+  if (std::fclose(file) != 0) return false;
   errno = error;
-  return false;
+  return written;
+}
+
+bool write_whole_file(const std::string& name, const std::string& bytes) {
+  if (kind_of_name(name) == PathKind::kOther) {
+    std::FILE* file = open_in_place(name);
+    return file != nullptr && write_and_close(file, bytes);
+  }
+  const std::string target = real_name(name);
+  std::string temp;
+  std::FILE* file = create_file_beside(target, &temp);
+  if (file == nullptr) return false;
+  remove_on_signal(temp);
+  bool written = write_and_close(file, bytes) && replace_file(temp, target);
+  int error = errno;
+  if (!written) remove_file(temp);
+  forget_on_signal();
+  errno = error;
+  return written;
+}
+
+const char* error_text(int error) {
+  switch (error) {
+    case kErrorNoWriter: return "a pipe that gave no bytes: no program writes to it";
+    case kErrorNoReader: return "a named pipe that no program reads from";
+    default: return std::strerror(error);
+  }
 }

@@ -6,13 +6,30 @@
 
 #include "platform.h"
 
+// The text of an errno value, or of one of the platform layer's own
+// failures (kErrorNoWriter, ...), for a message.
+const char* error_text(int error);
+
 // True when `name` exists and is the file that `id` describes.
 bool names_file(const std::string& name, const FileId& id);
 
-// Opens an existing file for reading ("rb" or "r"). A directory counts as a
-// file that cannot be opened (errno EISDIR). Returns nullptr on failure,
-// with errno telling why.
-std::FILE* open_for_reading(const std::string& name, const char* mode);
+// A file that a run reads: the name it was opened under, and its identity
+// (unknown where it could not be told).
+struct KnownFile {
+  std::string name;
+  FileId id;
+};
+
+// True when `name` may be one of `files`: it is spelled the same, or it is
+// the same file; also when that cannot be told because `name` exists but
+// its identity cannot be read. An output that may be an input is refused.
+bool names_one_of(const std::string& name, const KnownFile* files, size_t count);
+
+// Opens an existing file for reading by position (see open_input: a pipe or
+// a device is read whole first). A directory counts as a file that cannot
+// be opened (errno EISDIR). Returns nullptr on failure, with errno telling
+// why.
+std::FILE* open_for_reading(const std::string& name);
 
 // The name with everything from its last "." replaced by `ending`, or with
 // `ending` appended when it holds no ".". The last "." of the whole name
@@ -32,13 +49,16 @@ std::string last_path_component(const char* path);
 void change_to_program_directory(const char* program_path);
 
 // Creates or empties `name` for writing with fopen's `mode`. A name that
-// names one of the files in `inputs` (the same identity) is refused,
-// so that no run writes over a file that it reads. Returns nullptr on failure.
-std::FILE* open_output(const std::string& name, const char* mode, const FileId* inputs,
+// may name one of `inputs` (names_one_of) is refused, so that no run writes
+// over a file that it reads. Returns nullptr on failure.
+std::FILE* open_output(const std::string& name, const char* mode, const KnownFile* inputs,
                        size_t input_count);
 
-// Writes `bytes` to `name` through a temporary file in the same directory,
-// which is renamed over `name` only once it is complete, so that a failure
-// never leaves half a file. Returns false, with errno set, on failure.
+// Writes `bytes` to `name`. A regular file or a new name is written through
+// a temporary file in the same directory as its target (symbolic links
+// followed), which takes the old file's permissions and is renamed over it
+// only once it is complete, so that a failure never leaves half a file and
+// a signal leaves no temporary one. A device or a named pipe is written
+// through, in place. Returns false, with errno set, on failure.
 bool write_whole_file(const std::string& name, const std::string& bytes);
 

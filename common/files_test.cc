@@ -22,19 +22,19 @@ TEST(ReplaceEnding, TheLastDotOfTheWholeNameCounts) {
 TEST(OpenForReading, RefusesDirectoriesAndMissingFiles) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/f", "x");
-  std::FILE* file = open_for_reading(dir + "/f", "rb");
+  std::FILE* file = open_for_reading(dir + "/f");
   ASSERT_NE(file, nullptr);
   std::fclose(file);
-  EXPECT_EQ(open_for_reading(dir, "rb"), nullptr);
-  EXPECT_EQ(open_for_reading(dir + "/missing", "rb"), nullptr);
-  EXPECT_EQ(open_for_reading("", "rb"), nullptr);
+  EXPECT_EQ(open_for_reading(dir), nullptr);
+  EXPECT_EQ(open_for_reading(dir + "/missing"), nullptr);
+  EXPECT_EQ(open_for_reading(""), nullptr);
 }
 
 TEST(OpenOutput, RefusesANameOfAFileBeingRead) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/in.txt", "keep");
-  std::FILE* input = open_for_reading(dir + "/in.txt", "rb");
-  FileId ids[] = {id_of(input)};
+  std::FILE* input = open_for_reading(dir + "/in.txt");
+  KnownFile ids[] = {{dir + "/in.txt", id_of(input)}};
   EXPECT_EQ(open_output(dir + "/in.txt", "w", ids, 1), nullptr);
   EXPECT_EQ(open_output(dir + "/./in.txt", "w", ids, 1), nullptr);
   EXPECT_EQ(read_file(dir + "/in.txt"), "keep");
@@ -43,6 +43,10 @@ TEST(OpenOutput, RefusesANameOfAFileBeingRead) {
   std::fclose(other);
   EXPECT_EQ(open_output(dir, "w", ids, 1), nullptr);  // a directory
   std::fclose(input);
+  // An identity that could not be read: the names still count.
+  KnownFile unknown[] = {{dir + "/in.txt", FileId{}}};
+  EXPECT_TRUE(names_one_of(dir + "/in.txt", unknown, 1));
+  EXPECT_FALSE(names_one_of(dir + "/out.txt", unknown, 1));
 }
 
 TEST(OptionWords, AbsoluteNamesOfExistingFilesAreNotOptions) {

@@ -1,5 +1,6 @@
 #include "langfile.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "files.h"
@@ -26,7 +27,7 @@ void remember_key(GlyphTables* tables, uint32_t key, uint16_t position) {
 bool open_language_asking(std::string* name, const char* question, std::FILE** stream,
                           const Console& console) {
   *stream = open_asking(
-      name, question, [](const std::string& n) { return open_for_reading(n, "rb"); }, console);
+      name, question, [](const std::string& n) { return open_for_reading(n); }, console);
   return *stream != nullptr;
 }
 
@@ -78,6 +79,12 @@ uint32_t build_temp_index(LanguageFile* file) {
   tables.glyph_texts.reserve(kGlyphNumberLimit * kGlyphTextSlot + kGlyphTextReach);
 
   std::vector<uint32_t> slots;
+  bool index_written = true;
+  auto write_slots = [&] {
+    if (!slots.empty() && std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream) != slots.size())
+      index_written = false;
+    slots.clear();
+  };
   std::rewind(file->index_stream);
   ByteReader stream(file->stream);
   uint64_t position = kFirstLinePosition;
@@ -86,10 +93,7 @@ uint32_t build_temp_index(LanguageFile* file) {
     // Each read starts where the one before stopped.
     GlyphRead read = read_glyph_line(&stream, position);
     slots.push_back(static_cast<uint32_t>(position));
-    if (slots.size() == 4096) {
-      std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream);
-      slots.clear();
-    }
+    if (slots.size() == 4096) write_slots();
     if (count < kGlyphNumberLimit) {
       size_t end = std::strlen(read.text);
       const unsigned char* key = reinterpret_cast<const unsigned char*>(read.text);
@@ -107,10 +111,15 @@ uint32_t build_temp_index(LanguageFile* file) {
     position = read.next_position;
     if (read.met_end) break;
   }
-  std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file->index_stream);
-  std::fflush(file->index_stream);
+  write_slots();
+  if (std::fflush(file->index_stream) != 0) index_written = false;
   tables.glyph_texts.resize(tables.glyph_texts.size() + kGlyphTextReach);
   file->line_count = count;
+  if (stream.failed()) {
+    errno = stream.error();
+    return 0;
+  }
+  if (!index_written) return 0;
   return count;
 }
 
@@ -122,7 +131,7 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
   if (!open_language_asking(&base->path, "\nWhat's the path to the file \"japanese.txt\"? ", &base->stream,
                    console))
     return {LanguageFilesResult::kInputEnded, ""};
-  build_temp_index(base);
+  if (build_temp_index(base) == 0) return {LanguageFilesResult::kReadFailed, base->path, errno};
 
   large->path = large_language_name(base->path);
   large->index_stream = create_temp_file();
@@ -131,7 +140,7 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
   if (!open_language_asking(&large->path, "\nWhat's the path to the file \"japaneselarge.txt\"? ",
                    &large->stream, console))
     return {LanguageFilesResult::kInputEnded, ""};
-  build_temp_index(large);
+  if (build_temp_index(large) == 0) return {LanguageFilesResult::kReadFailed, large->path, errno};
   return {LanguageFilesResult::kOpened, ""};
 }
 
@@ -140,10 +149,9 @@ bool open_language_file(const std::string& name, LanguageFile* file, bool* index
   file->index_stream = create_temp_file();
   *index_failed = file->index_stream == nullptr;
   if (*index_failed) return false;
-  file->stream = open_for_reading(name, "rb");
+  file->stream = open_for_reading(name);
   if (file->stream == nullptr) return false;
-  build_temp_index(file);
-  return true;
+  return build_temp_index(file) != 0;
 }
 
 void close_language_file(LanguageFile* file) {

@@ -96,13 +96,15 @@ inline uint32_t glyph_number_of(uint16_t code) { return ((code & 0x3F00u) >> 1) 
 std::string large_language_name(const std::string& base_name);
 
 // Reads the whole language file from byte 3, appending one index slot per
-// read, and fills file->tables. Returns the line count (never 0).
+// read, and fills file->tables. Returns the line count (never 0), or 0,
+// with errno set, when a read of the file or a write of the index failed.
 uint32_t build_temp_index(LanguageFile* file);
 
 struct LanguageFilesResult {
-  enum Status { kOpened, kBaseIndexFailed, kLargeIndexFailed, kInputEnded };
+  enum Status { kOpened, kBaseIndexFailed, kLargeIndexFailed, kInputEnded, kReadFailed };
   Status status;
-  std::string name;  // for an index failure: the name of its language file
+  std::string name;  // for an index or a read failure: the name of its language file
+  int error = 0;     // for a read failure: the errno that it gave
 };
 
 // Opens and indexes both language files. `option_name` is the value of the
@@ -112,8 +114,9 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
                                         LanguageFile* large, const Console& console);
 
 // Opens `name` and its temporary index and indexes it, without asking: for
-// the companion tools. Returns false when either cannot be made, with errno
-// telling why and *index_failed telling which.
+// the companion tools. Returns false when either cannot be made or the file
+// cannot be read to its end, with errno telling why and *index_failed
+// telling that it was the index.
 bool open_language_file(const std::string& name, LanguageFile* file, bool* index_failed);
 
 // Closes the file and its temporary index (which then vanishes).

@@ -65,6 +65,29 @@ int read_console_line(std::string* line);
 // fopen with a UTF-8 name. Modes are always taken as binary.
 std::FILE* open_file(const std::string& name, const char* mode);
 
+// Opens an existing file for reading by position. A regular file is opened
+// as it is; what cannot be read by position (a pipe, a device) is read to
+// its end at once into a temporary file, which is returned instead. Never
+// waits for a named pipe's writer: one that no program has open gives
+// kErrorNoWriter. A directory gives EISDIR. Returns nullptr, errno set, on
+// a failure.
+std::FILE* open_input(const std::string& name);
+
+// Opens an existing file that is no regular file (a device, a named pipe)
+// for writing through, in place. A named pipe that no program reads from
+// gives kErrorNoReader at once. Returns nullptr, errno set, on a failure.
+std::FILE* open_in_place(const std::string& name);
+
+// Failures of our own, beside the system's errno values (error_text in
+// files.h gives the text of either kind).
+constexpr int kErrorNoWriter = 0x10001;  // a named pipe that gave nothing: no program writes to it
+constexpr int kErrorNoReader = 0x10002;  // a named pipe that no program reads from
+
+// The name of the file that `name` reaches, symbolic links followed, so that
+// a replacement replaces the link's target and not the link. A name that
+// does not resolve (a new file) is given back as it is.
+std::string real_name(const std::string& name);
+
 // Reads up to `size` bytes at `position` of `file` and returns how many it
 // got (fewer at the end or on an error). The stream's own position does not
 // move, so that several readers can share one stream. An error, as opposed
@@ -76,13 +99,15 @@ size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size, bool*
 bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size);
 
 // Writes `size` bytes at the stream's position, past its buffer (which must
-// be empty), and moves the position on. Returns false on a failure.
+// be empty), and moves the position on. A descriptor that takes nothing for
+// now (a full non-blocking pipe) is waited for. Returns false on a failure.
 bool write_all(std::FILE* file, const void* data, size_t size);
 
 // Moves the stream to `position`; false when it cannot.
 bool seek_to(std::FILE* file, uint64_t position);
 
-// The size of the open file, or -1 when it has none (a pipe, a terminal).
+// The size of the open file, or -1 when it has none (a pipe, a terminal) or
+// it cannot be told, with errno set.
 int64_t size_of(std::FILE* file);
 
 // The next byte of a stream that only this thread reads, or EOF.
@@ -95,10 +120,17 @@ int next_byte(std::FILE* file);
 std::FILE* create_temp_file();
 
 // A new, empty file beside `name` (in the same directory, so that it can be
-// renamed over it), open for writing, with the permissions that a newly
-// created file gets. Sets *temp_name to its name. Returns nullptr on a
-// failure, with errno set.
+// renamed over it), open for writing, with the permissions of the regular
+// file `name` where there is one, otherwise those that a newly created file
+// gets. Sets *temp_name to its name. Returns nullptr on a failure, with
+// errno set.
 std::FILE* create_file_beside(const std::string& name, std::string* temp_name);
+
+// While a temporary file is being written: a signal that ends the run
+// (interrupt, termination, hang-up, the file size limit) deletes it first.
+// forget_on_signal() ends that, once it has been renamed or removed.
+void remove_on_signal(const std::string& temp_name);
+void forget_on_signal();
 
 // Renames `from` over `to`, replacing it. Returns false, errno set, on a
 // failure.

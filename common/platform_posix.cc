@@ -1,10 +1,14 @@
 // The operating system's calls on POSIX systems.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform.h"
 
@@ -72,12 +76,24 @@ size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size, bool*
   return got;
 }
 
+// A descriptor that takes no more bytes for now (a non-blocking pipe that is
+// full): waits until it takes some. Returns false when the wait itself fails.
+static bool wait_until_writable(int fd) {
+  struct pollfd ready = {fd, POLLOUT, 0};
+  for (;;) {
+    int n = poll(&ready, 1, -1);
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
 bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size) {
   int fd = fileno(file);
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(position));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(fd)) continue;
     if (n <= 0) return false;
     bytes += n;
     size -= static_cast<size_t>(n);
@@ -92,6 +108,7 @@ bool write_all(std::FILE* file, const void* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(fd)) continue;
     if (n <= 0) return false;
     bytes += n;
     size -= static_cast<size_t>(n);
@@ -105,26 +122,142 @@ bool seek_to(std::FILE* file, uint64_t position) {
 
 int64_t size_of(std::FILE* file) {
   struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (fstat(fileno(file), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = ESPIPE;  // no size to tell
+    return -1;
+  }
   return static_cast<int64_t>(st.st_size);
 }
 
 int next_byte(std::FILE* file) { return getc_unlocked(file); }
 
-std::FILE* create_temp_file() {
+// A file in $TMPDIR (or /tmp) that has no name, so that nothing of it is left
+// whatever ends the run: made nameless at once where the system can, named
+// and unlinked at once elsewhere.
+static int open_nameless_temp_file() {
   const char* dir = std::getenv("TMPDIR");
-  std::string path = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
-  path += "/wrenfall-index-XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return nullptr;
-#ifndef __EMSCRIPTEN__
-  unlink(path.c_str());  // no name: it goes when it is closed
+  std::string folder = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
 #endif
+  std::string path = folder + "/wrenfall-index-XXXXXX";
+  fd = mkstemp(path.data());
+  if (fd < 0) return -1;
+#ifndef __EMSCRIPTEN__
   // (In the web page's modules the file keeps its name, in memory that goes
   // with the run: their fstat finds a file by its name.)
+  if (unlink(path.c_str()) != 0 && unlink(path.c_str()) != 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+#endif
+  return fd;
+}
+
+std::FILE* create_temp_file() {
+  int fd = open_nameless_temp_file();
+  if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) close(fd);
+  if (file == nullptr) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
   return file;
+}
+
+// Copies what a pipe or a device gives, to its end, into a temporary file,
+// so that it can be read by position. A named pipe that no program has open
+// for writing gives its end at once, before any byte: that is refused rather
+// than taken for an empty file.
+static std::FILE* copy_to_temp_file(int fd, bool named_pipe) {
+  std::FILE* copy = create_temp_file();
+  if (copy == nullptr) return nullptr;
+  static constexpr uint64_t kLargestCopy = uint64_t{1} << 32;  // more than any text binary or script holds
+  char chunk[1 << 16];
+  uint64_t copied = 0;
+  bool waited = false;  // a writer was there, with nothing to give yet
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd ready = {fd, POLLIN, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) break;
+      waited = true;
+      continue;
+    }
+    if (n == 0 && named_pipe && copied == 0 && !waited) {
+      errno = kErrorNoWriter;
+      break;
+    }
+    if (n == 0) {  // the end: the copy was written past the stream's buffer
+      std::rewind(copy);
+      return copy;
+    }
+    if (n < 0) break;
+    copied += static_cast<uint64_t>(n);
+    if (copied > kLargestCopy) {
+      errno = EFBIG;
+      break;
+    }
+    if (!write_all(copy, chunk, static_cast<size_t>(n))) break;
+  }
+  int error = errno;
+  std::fclose(copy);
+  errno = error;
+  return nullptr;
+}
+
+std::FILE* open_input(const std::string& name) {
+  // Without blocking: a named pipe opens at once, writer or not.
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  std::FILE* file = nullptr;
+  if (fstat(fd, &st) != 0) {
+    // what it is cannot be told
+  } else if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+  } else if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = fdopen(fd, "rb");
+    if (file != nullptr) return file;
+  } else {
+    file = copy_to_temp_file(fd, S_ISFIFO(st.st_mode));
+  }
+  int error = errno;
+  close(fd);
+  errno = error;
+  return file;
+}
+
+std::FILE* open_in_place(const std::string& name) {
+  // A named pipe that no program reads from refuses at once (ENXIO) instead
+  // of waiting for a reader.
+  int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = kErrorNoReader;
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = nullptr;
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+std::string real_name(const std::string& name) {
+  char resolved[PATH_MAX];
+  if (realpath(name.c_str(), resolved) != nullptr) return resolved;
+  return name;  // a new name, or one that cannot be resolved: as it is
 }
 
 std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
@@ -132,10 +265,18 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   *temp_name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + ".wrenfall-XXXXXX";
   int fd = mkstemp(temp_name->data());
   if (fd < 0) return nullptr;
-  // mkstemp makes it private; a finished file gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  std::FILE* file = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
+  // mkstemp makes it private; the file that it replaces keeps its own
+  // permissions, and a new one gets the usual ones.
+  struct stat st;
+  mode_t mode;
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
     int error = errno;
     close(fd);
@@ -143,6 +284,41 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
     errno = error;
   }
   return file;
+}
+
+// The temporary file that a signal must not leave behind, as a plain
+// buffer: the handler may only make async-signal-safe calls.
+static char pending_temp_name[PATH_MAX + 1];
+static const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+static void remove_pending_and_raise(int signal_number) {
+  if (pending_temp_name[0] != '\0') unlink(pending_temp_name);
+  std::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void remove_on_signal(const std::string& temp_name) {
+  if (temp_name.size() > PATH_MAX) return;
+  std::memcpy(pending_temp_name, temp_name.c_str(), temp_name.size() + 1);
+  for (int signal_number : kCleanupSignals) {
+    struct sigaction action, old;
+    std::memset(&action, 0, sizeof action);
+    // A signal that the run was told to ignore stays ignored (a test's
+    // SIGXFSZ, nohup's SIGHUP).
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    action.sa_handler = remove_pending_and_raise;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void forget_on_signal() {
+  for (int signal_number : kCleanupSignals) {
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == remove_pending_and_raise)
+      std::signal(signal_number, SIG_DFL);
+  }
+  pending_temp_name[0] = '\0';
 }
 
 bool replace_file(const std::string& from, const std::string& to) {

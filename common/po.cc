@@ -1,10 +1,13 @@
 #include "po.h"
 
+#include "files.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "files.h"
 #include "platform.h"
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -582,17 +585,17 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error, PoScan sca
   return read_catalogue<false>(whole, index, error);
 }
 
-bool read_whole(std::FILE* in, WholeFile* file) {
-  // A regular file's size makes the room at once; the bytes of anything
-  // else (a pipe; a directory, whose end is no size) go into room that
-  // grows by half each time it fills.
+bool read_whole(std::FILE* in, uint64_t from, WholeFile* file) {
+  // A regular file's size makes the room at once; should the file grow
+  // meanwhile, the room grows by half each time it fills.
   size_t room = size_t{1} << 16;
   int64_t size = size_of(in);
-  long at = std::ftell(in);
-  if (size > 0 && at >= 0 && size > at) room = static_cast<size_t>(size - at) + 1;
+  if (size > 0 && static_cast<uint64_t>(size) > from) room = static_cast<size_t>(static_cast<uint64_t>(size) - from) + 1;
   file->bytes = std::unique_ptr<char[]>(new char[room + kWholeFilePadding]);
   file->size = 0;
-  for (size_t got; (got = std::fread(file->bytes.get() + file->size, 1, room - file->size, in)) > 0;) {
+  bool failed = false;
+  for (size_t got; (got = read_at(in, from + file->size, file->bytes.get() + file->size, room - file->size,
+                                  &failed)) > 0;) {
     file->size += got;
     if (file->size < room) continue;
     room += room / 2;
@@ -601,14 +604,14 @@ bool read_whole(std::FILE* in, WholeFile* file) {
     file->bytes = std::move(larger);
   }
   std::memset(file->bytes.get() + file->size, 0, kWholeFilePadding);
-  return !std::ferror(in);
+  return !failed;
 }
 
 bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error, PoScan scan) {
   WholeFile file;
-  if (!read_whole(in, &file)) {
+  if (!read_whole(in, 0, &file)) {
     error->line = 0;
-    error->message = std::string("cannot be read: ") + std::strerror(errno);
+    error->message = std::string("cannot be read: ") + error_text(errno);
     return false;
   }
   PoIndex index;

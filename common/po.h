@@ -66,8 +66,9 @@ struct WholeFile {
   std::string_view view() const { return std::string_view(bytes.get(), size); }
 };
 
-// Reads the rest of `in` into *file. Returns false on a read error.
-bool read_whole(std::FILE* in, WholeFile* file);
+// Reads `in` from byte `from` to its end into *file. Returns false, errno
+// set, on a read error.
+bool read_whole(std::FILE* in, uint64_t from, WholeFile* file);
 
 struct PoError {
   uint64_t line = 0;  // from 1

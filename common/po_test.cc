@@ -174,7 +174,7 @@ TEST(PoRead, TheIndexNotesWhatAStringHolds) {
       std::string text = "msgctxt \"0\"\nmsgid " + string + "\nmsgstr " + string + "\n";
       std::FILE* file = file_holding(text);
       WholeFile whole;
-      ASSERT_TRUE(read_whole(file, &whole));
+      ASSERT_TRUE(read_whole(file, 0, &whole));
       std::fclose(file);
       PoIndex index;
       PoError error;

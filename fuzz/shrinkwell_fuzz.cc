@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t count = given_count;
     if (count == 0) count = entry_count(reinterpret_cast<const unsigned char*>(binary.data()));
     std::vector<EntryRecord> records(count);
-    scan_entries(records.data(), count, binary.size(), input, null_stream());
+    StepFailure failure = StepFailure::kNone;
+    scan_entries(records.data(), count, binary.size(), input, null_stream(), &failure);
     if (condensed.size() < 4ull * count) std::abort();
     for (uint32_t i = 0; i < count; i++) {
       uint32_t slot = load_be32(reinterpret_cast<const unsigned char*>(condensed.data()) + 4ull * i);

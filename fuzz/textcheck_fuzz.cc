@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckCounts counts;
   if (check_script(script, "fuzz.txt", options, languages.base, languages.large, null_stream(),
-                   &counts)) {
+                   &counts) == CheckResult::kChecked) {
     // A condensed file is never larger than the packed one, and a refused
     // script takes nothing.
     if (counts.condensed > counts.packed) std::abort();

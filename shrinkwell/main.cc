@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@ namespace {
 
 // Exit codes are the character codes of letters.
 constexpr int kExitHelp = '?';          // 63
-constexpr int kExitNoRecords = 'A';     // 65
+constexpr int kExitNoMemory = 'A';      // 65
 constexpr int kExitNoEntries = 'E';     // 69
 constexpr int kExitInputEnded = 'I';    // 73
 constexpr int kExitTooFew = 'N';        // 78
+constexpr int kExitReadFailed = 'R';    // 82
 constexpr int kExitEmpty = 'S';         // 83
 constexpr int kExitTableOverrun = 'T';  // 84
 constexpr int kExitWriteFailed = 'W';   // 87
@@ -93,10 +95,10 @@ void remove_output(const std::string& name, const FileId& opened) {
 // name while it cannot be opened (or names the input). Returns false when
 // the console input ended first.
 bool open_log(const Options& options, const Console& console, FileId* log_id) {
-  const FileId named_input = id_of_name(options.input_name);
+  const KnownFile named_input = {options.input_name, id_of_name(options.input_name)};
   std::string name = options.log_name;
   for (;;) {
-    std::FILE* log = names_file(name, named_input) ? nullptr : open_file(name, "wb");
+    std::FILE* log = names_one_of(name, &named_input, 1) ? nullptr : open_file(name, "wb");
     if (log != nullptr) {
       bool redirected = redirect_stream(stderr, log);
       *log_id = id_of(log);
@@ -108,10 +110,15 @@ bool open_log(const Options& options, const Console& console, FileId* log_id) {
   }
 }
 
-}  // namespace
+// What the run holds while it condenses, for the output's removal when it
+// ends otherwise.
+struct Output {
+  std::string name;
+  FileId id;
+  bool opened = false;
+};
 
-int main(int raw_argc, char** raw_argv) {
-  prepare_console();
+int run(int raw_argc, char** raw_argv, Output* out) {
   const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
   const int argc = line.argc;
   char** const argv = line.argv;
@@ -127,17 +134,18 @@ int main(int raw_argc, char** raw_argv) {
   std::string input_name = options.input_name;
   std::FILE* input = open_asking(
       &input_name, "\nInput binary filename? ",
-      [](const std::string& n) { return open_for_reading(n, "rb"); }, console);
+      [](const std::string& n) { return open_for_reading(n); }, console);
   if (input == nullptr) return input_ended();
 
   std::string output_name =
       options.has_output ? options.output_name : replace_ending(input_name, "_slim.bin");
-  const FileId other_files[] = {id_of(input), log_id};
+  const KnownFile other_files[] = {{input_name, id_of(input)}, {options.log_name, log_id}};
   std::FILE* output = open_asking(
       &output_name, "\nOutput filename? ",
-      [&](const std::string& n) { return open_output(n, "wb+", other_files, 2); }, console);
+      [&](const std::string& n) { return open_output(n, "wb+", other_files, options.has_log ? 2 : 1); },
+      console);
   if (output == nullptr) return input_ended();
-  const FileId output_id = id_of(output);
+  *out = {output_name, id_of(output), true};
   bool remove_flag = true;
 
   CondenseResult result = condense(input, output, options.entry_count, stderr);
@@ -145,11 +153,13 @@ int main(int raw_argc, char** raw_argv) {
     case CondenseResult::kEmpty: return kExitEmpty;
     case CondenseResult::kNoEntries: return kExitNoEntries;
     case CondenseResult::kTableOverrun: return kExitTableOverrun;
-    case CondenseResult::kNoRecords: return kExitNoRecords;
+    case CondenseResult::kNoRecords: return kExitNoMemory;
     case CondenseResult::kTooFewEntries: return kExitTooFew;
     case CondenseResult::kCondensed: remove_flag = false; break;
     case CondenseResult::kNothingShared:
-    case CondenseResult::kWriteFailed: break;
+    case CondenseResult::kWriteFailed:
+    case CondenseResult::kNoMemory:
+    case CondenseResult::kReadFailed: break;
   }
   std::fclose(input);
   if (std::fclose(output) != 0 && !remove_flag) {
@@ -157,6 +167,26 @@ int main(int raw_argc, char** raw_argv) {
     result = CondenseResult::kWriteFailed;
     remove_flag = true;
   }
-  if (remove_flag) remove_output(output_name, output_id);
-  return result == CondenseResult::kWriteFailed ? kExitWriteFailed : 0;
+  if (remove_flag) remove_output(output_name, out->id);
+  out->opened = false;
+  switch (result) {
+    case CondenseResult::kWriteFailed: return kExitWriteFailed;
+    case CondenseResult::kNoMemory: return kExitNoMemory;
+    case CondenseResult::kReadFailed: return kExitReadFailed;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_console();
+  Output output;
+  try {
+    return run(argc, argv, &output);
+  } catch (const std::bad_alloc&) {
+    log_no_memory(stderr);
+    if (output.opened) remove_output(output.name, output.id);
+    return kExitNoMemory;
+  }
 }

@@ -456,8 +456,10 @@ uint64_t original_size(ByteReader* binary, uint64_t entry) {
   return size;
 }
 
-// Notes each entry that grew against the original; returns the totals line.
-std::string compare_with_original(Checker* c, const CheckCounts& counts, const std::string& name) {
+// Notes each entry that grew against the original and sets *totals to the
+// totals line. Returns false, errno set, when the original cannot be read.
+bool compare_with_original(Checker* c, const CheckCounts& counts, const std::string& name,
+                           std::string* totals) {
   ByteReader binary(c->options->original);
   unsigned char first[kSlotSize];
   uint64_t original_entries = 0;
@@ -483,19 +485,24 @@ std::string compare_with_original(Checker* c, const CheckCounts& counts, const s
                 entry_name(record.entry).c_str(), bytes_text(record.size).c_str(),
                 static_cast<unsigned long long>(record.size - before))});
   }
-  std::FILE* file = c->options->original;
-  int64_t size = size_of(file);
-  uint64_t original_bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+  if (binary.failed()) {
+    errno = binary.error();
+    return false;
+  }
+  int64_t size = size_of(c->options->original);
+  if (size < 0) return false;
+  uint64_t original_bytes = static_cast<uint64_t>(size);
   auto change = [](uint64_t now, uint64_t before) {
     return now >= before ? format("+%llu", static_cast<unsigned long long>(now - before))
                          : format("-%llu", static_cast<unsigned long long>(before - now));
   };
-  return format("%s: against %s (%llu entries, %llu bytes): packed %s, condensed %s, %llu entries grew\n",
+  *totals = format("%s: against %s (%llu entries, %llu bytes): packed %s, condensed %s, %llu entries grew\n",
                 name.c_str(), c->options->original_name.c_str(),
                 static_cast<unsigned long long>(original_entries),
                 static_cast<unsigned long long>(original_bytes),
                 change(counts.packed, original_bytes).c_str(),
                 change(counts.condensed, original_bytes).c_str(), static_cast<unsigned long long>(grew));
+  return true;
 }
 
 void print_diagnostics(Checker* c, std::FILE* out, const std::string& name, CheckCounts* counts) {
@@ -528,11 +535,11 @@ void print_sizes(const Checker& c, std::FILE* out, const std::string& name) {
 }
 
 // The byte order mark and the tab test, as textpack makes them. Returns the
-// position where the first line begins.
-uint64_t check_start(Checker* c, std::FILE* script) {
+// position where the first line begins; sets *read_failed when the script's
+// first bytes cannot be read.
+uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed) {
   unsigned char first[kTabTestBytes];
-  std::rewind(script);
-  size_t got = std::fread(first, 1, kTabTestBytes, script);
+  size_t got = read_at(script, 0, first, kTabTestBytes, read_failed);
   c->numbered = !c->options->in_series || has_tab(first, got);
   if (c->options->in_series && c->numbered)
     report_script(c, kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
@@ -551,14 +558,16 @@ uint64_t check_start(Checker* c, std::FILE* script) {
 
 }  // namespace
 
-bool check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
-                  const LanguageFile& base, const LanguageFile& large, std::FILE* out,
-                  CheckCounts* counts) {
+CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
+                         const LanguageFile& base, const LanguageFile& large, std::FILE* out,
+                         CheckCounts* counts) {
   Checker c;
   c.options = &options;
   c.languages[0] = &base;
   c.languages[1] = &large;
-  const uint64_t read_position = check_start(&c, script);
+  bool start_failed = false;
+  const uint64_t read_position = check_start(&c, script, &start_failed);
+  if (start_failed) return CheckResult::kScriptUnreadable;
 
   ByteReader reader(script);
   uint32_t count = 0;
@@ -571,8 +580,12 @@ bool check_script(std::FILE* script, const std::string& name, const CheckOptions
   // one with a huge table, is translated for its problems only.
   const bool build = !refused && table_bytes <= kLargestBuiltTable;
   const uint32_t built_count = build ? count : 0;
-  std::FILE* packed = create_temp_file();
-  if (packed == nullptr) return false;
+  std::FILE* packed = reader.failed() ? nullptr : create_temp_file();
+  if (reader.failed()) {
+    errno = reader.error();
+    return CheckResult::kScriptUnreadable;
+  }
+  if (packed == nullptr) return CheckResult::kNoTempFile;
   uint64_t strings = 0;
   bool written;
   {
@@ -585,11 +598,11 @@ bool check_script(std::FILE* script, const std::string& name, const CheckOptions
               sink.flush();
     strings = sink.length() - (uint64_t{built_count} + 1) * kSlotSize;
   }
-  if (!written) {
-    int error = errno;
+  if (reader.failed() || !written) {
+    int error = reader.failed() ? reader.error() : errno;
     std::fclose(packed);
     errno = error;
-    return false;
+    return reader.failed() ? CheckResult::kScriptUnreadable : CheckResult::kNoTempFile;
   }
   check_entries(&c);
 
@@ -597,8 +610,24 @@ bool check_script(std::FILE* script, const std::string& name, const CheckOptions
   counts->packed = refused ? 0 : table_bytes + strings;
   counts->condensed = counts->packed;
   uint64_t size;
-  if (build && counts->packed <= kLargestOffset + 1 && condensed_size(packed, 0, &size))
-    counts->condensed = size;
+  if (build && counts->packed <= kLargestOffset + 1) {
+    // Where the condenser cannot run, no size is given for it.
+    switch (condensed_size(packed, 0, &size)) {
+      case CondenseResult::kCondensed: counts->condensed = size; break;
+      case CondenseResult::kNoMemory:
+      case CondenseResult::kNoRecords:
+        std::fclose(packed);
+        errno = ENOMEM;
+        return CheckResult::kNoCondensedSize;
+      case CondenseResult::kReadFailed: {
+        int error = errno;
+        std::fclose(packed);
+        errno = error;
+        return CheckResult::kNoCondensedSize;
+      }
+      default: break;  // shrinkwell would leave no output: the packed file stays
+    }
+  }
   std::fclose(packed);
   if (refused && !c.numbered)
     report_script(&c, kError, "more lines than an offset table can hold: textpack writes no file");
@@ -620,7 +649,8 @@ bool check_script(std::FILE* script, const std::string& name, const CheckOptions
                            static_cast<unsigned long long>(options.budget)));
   }
   std::string totals;
-  if (options.original != nullptr) totals = compare_with_original(&c, *counts, name);
+  if (options.original != nullptr && !compare_with_original(&c, *counts, name, &totals))
+    return CheckResult::kOriginalUnreadable;
   print_diagnostics(&c, out, name, counts);
   if (options.sizes && !options.quiet) print_sizes(c, out, name);
   if (!options.quiet) std::fputs(totals.c_str(), out);
@@ -630,5 +660,5 @@ bool check_script(std::FILE* script, const std::string& name, const CheckOptions
                static_cast<unsigned long long>(counts->condensed),
                static_cast<unsigned long long>(counts->errors),
                static_cast<unsigned long long>(counts->warnings));
-  return true;
+  return CheckResult::kChecked;
 }

@@ -32,10 +32,17 @@ struct CheckCounts {
   uint64_t warnings = 0;
 };
 
+enum class CheckResult {
+  kChecked,
+  kNoTempFile,          // no temporary file could be made or written for the packed file
+  kScriptUnreadable,    // a read of the script failed
+  kOriginalUnreadable,  // a read of the original failed
+  kNoCondensedSize,     // the condenser could not run: no memory, or its read failed
+};
+
 // Checks `script` (named `name` in the report) against the base and large
 // language files, and writes the report, ending with its summary line, to
-// `out`. Returns false when no temporary file could be made for the packed
-// file (errno tells why); nothing is written then.
-bool check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
-                  const LanguageFile& base, const LanguageFile& large, std::FILE* out,
-                  CheckCounts* counts);
+// `out`. On any result but kChecked nothing is written, and errno tells why.
+CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
+                         const LanguageFile& base, const LanguageFile& large, std::FILE* out,
+                         CheckCounts* counts);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,7 @@ std::string read_arguments(int argc, char** argv, Arguments* a) {
 }
 
 int cannot_read(const std::string& name) {
-  std::fprintf(stderr, "textcheck: %s: %s\n", name.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "textcheck: %s: %s\n", name.c_str(), error_text(errno));
   return kExitTrouble;
 }
 
@@ -162,16 +163,34 @@ bool open_language(const std::string& name, LanguageFile* file) {
   if (open_language_file(name, file, &index_failed)) return true;
   if (index_failed)
     std::fprintf(stderr, "textcheck: cannot make a temporary index for %s: %s\n", name.c_str(),
-                 std::strerror(errno));
+                 error_text(errno));
   else
     cannot_read(name);
   return false;
 }
 
-}  // namespace
+// Tells why a script's check could not be finished; status 2.
+int check_failed(CheckResult result, const std::string& script, const std::string& original) {
+  switch (result) {
+    case CheckResult::kScriptUnreadable: return cannot_read(script);
+    case CheckResult::kOriginalUnreadable: return cannot_read(original);
+    case CheckResult::kNoCondensedSize:
+      std::fprintf(stderr, "textcheck: %s: cannot tell the condensed size: %s\n", script.c_str(),
+                   error_text(errno));
+      return kExitTrouble;
+    default:
+      std::fprintf(stderr, "textcheck: cannot make a temporary file: %s\n", error_text(errno));
+      return kExitTrouble;
+  }
+}
 
-int main(int raw_argc, char** raw_argv) {
-  prepare_console();
+// A report that did not reach standard output whole (a full disk, a closed
+// or non-blocking pipe that refused it) fails the run.
+bool report_written() {
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int run(int raw_argc, char** raw_argv, std::string* checking) {
   const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
   const int argc = line.argc;
   char** const argv = line.argv;
@@ -197,29 +216,43 @@ int main(int raw_argc, char** raw_argv) {
   if (!open_language(base_name, &base) || !open_language(large_language_name(base_name), &large))
     return kExitTrouble;
   if (!a.check.original_name.empty()) {
-    a.check.original = open_for_reading(a.check.original_name, "rb");
+    a.check.original = open_for_reading(a.check.original_name);
     if (a.check.original == nullptr) return cannot_read(a.check.original_name);
   }
 
   int status = kExitClean;
   for (const std::string& name : a.scripts) {
-    std::FILE* script = open_for_reading(name, "rb");
+    *checking = name;
+    std::FILE* script = open_for_reading(name);
     if (script == nullptr) {
       status = cannot_read(name);
       continue;
     }
     CheckCounts counts;
-    bool checked = check_script(script, name, a.check, base, large, stdout, &counts);
+    CheckResult checked = check_script(script, name, a.check, base, large, stdout, &counts);
     std::fclose(script);
-    if (!checked) {
-      std::fprintf(stderr, "textcheck: cannot make a temporary file: %s\n", std::strerror(errno));
-      return kExitTrouble;
-    }
+    if (checked != CheckResult::kChecked) return check_failed(checked, name, a.check.original_name);
     if (counts.errors > 0 && status == kExitClean) status = kExitProblems;
   }
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "textcheck: cannot write the report: %s\n", std::strerror(errno));
+  if (!report_written()) {
+    std::fprintf(stderr, "textcheck: cannot write the report: %s\n", error_text(errno));
     return kExitTrouble;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_console();
+  std::string checking;
+  try {
+    return run(argc, argv, &checking);
+  } catch (const std::bad_alloc&) {
+    if (checking.empty())
+      std::fputs("textcheck: out of memory\n", stderr);
+    else
+      std::fprintf(stderr, "textcheck: %s: out of memory while checking it\n", checking.c_str());
+    return kExitTrouble;
+  }
 }

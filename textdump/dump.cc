@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "cmdline.h"
@@ -224,13 +225,21 @@ void print_dump_help(std::FILE* out) {
   std::fputs("\n\n\tPress -enter- to quit", out);
 }
 
-bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const LanguageFile& large,
-                uint8_t* flags, std::FILE* err) {
+TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguageFile& base,
+                            const LanguageFile& large, uint8_t* flags, std::FILE* err) {
   ByteReader table(input), strings(input);
   const Transcription t{&strings, out, flags, {&base, &large}, err};
   unsigned char slot[kSlotSize];
   uint32_t count = 0;  // a file shorter than one slot has no entries
   if (table.read_at(0, slot, kSlotSize) == kSlotSize) count = entry_count(slot);
+  // A failed read gives the end of the file where it happened: the run
+  // stops there instead of writing what the end would give.
+  auto read_failed = [&] {
+    if (!table.failed() && !strings.failed()) return false;
+    errno = table.failed() ? table.error() : strings.error();
+    return true;
+  };
+  if (read_failed()) return TranscribeResult::kReadFailed;
 
   out->append(kByteOrderMark, kByteOrderMarkSize);
   table.seek(0);
@@ -244,6 +253,7 @@ bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const Lan
     } else if (table.read_at(uint64_t{entry} * kSlotSize, slot, kSlotSize) == kSlotSize) {
       table.seek(uint64_t{entry + 1} * kSlotSize);  // a slot cut by the window's end
     } else {
+      if (read_failed()) return TranscribeResult::kReadFailed;
       report_past_end(entry, flags, err);  // every later slot lies outside the file too
       break;
     }
@@ -253,13 +263,14 @@ bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const Lan
     }
     bool ran_past_end = false;
     uint32_t characters = transcribe_string(load_be32(slot), t, &ran_past_end);
+    if (read_failed()) return TranscribeResult::kReadFailed;
     out->append(kLineEnd);
     if (*flags & kShowStrlen) {
       char length_line[kLengthLineMax];
       out->append(length_line, format_length_line(characters, length_line));
     }
     report_entry(entry, ran_past_end, t);
-    if (out->failed()) return false;
+    if (out->failed()) return TranscribeResult::kWriteFailed;
   }
-  return out->flush();
+  return out->flush() ? TranscribeResult::kWritten : TranscribeResult::kWriteFailed;
 }

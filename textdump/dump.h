@@ -42,8 +42,14 @@ DumpOptions read_dump_options(int argc, char** argv);
 // Writes the help text to `out`.
 void print_dump_help(std::FILE* out);
 
+enum class TranscribeResult {
+  kWritten,
+  kWriteFailed,  // a write to the output failed
+  kReadFailed,   // a read of the input failed, errno telling why
+};
+
 // Writes the byte order mark and one line per entry of `input` to `out`;
-// error lines go to `err`. Updates the error bits of *flags. Returns false
-// when a write to `out` failed (the transcription stops there).
-bool transcribe(std::FILE* input, Sink* out, const LanguageFile& base, const LanguageFile& large,
-                uint8_t* flags, std::FILE* err);
+// error lines go to `err`. Updates the error bits of *flags. The
+// transcription stops at a failed write or read.
+TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguageFile& base,
+                            const LanguageFile& large, uint8_t* flags, std::FILE* err);

@@ -1,5 +1,7 @@
 // textdump: writes a text binary out as a UTF-8 script.
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "dump.h"
@@ -14,6 +16,8 @@ constexpr int kExitBaseIndex = 1;   // the base language file's temporary index 
 constexpr int kExitLargeIndex = 2;  // the large language file's temporary index failed
 constexpr int kExitInputEnded = 3;  // standard input ended while a question waited
 constexpr int kExitWriteFailed = 4; // the output could not be written
+constexpr int kExitReadFailed = 5;  // an input (the binary, a language file) could not be read
+constexpr int kExitNoMemory = 6;    // the run ran out of memory
 
 int input_ended(const Console& console) {
   report_input_ended(console);
@@ -22,12 +26,13 @@ int input_ended(const Console& console) {
 
 }  // namespace
 
-int main(int raw_argc, char** raw_argv) {
-  prepare_console();
+// The run, from the command line to the closing lines; *holding names what
+// the run holds in memory at each step, for a report of its running out.
+static int run(int raw_argc, char** raw_argv, const Console& console, const char** holding) {
+  *holding = "the command line";
   const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
   const int argc = line.argc;
   char** const argv = line.argv;
-  Console console;
   DumpOptions options = read_dump_options(argc, argv);
   if (options.help) {
     print_dump_help(stdout);
@@ -36,10 +41,15 @@ int main(int raw_argc, char** raw_argv) {
   }
   change_to_program_directory(argc > 0 ? argv[0] : nullptr);
 
+  *holding = "the language files";
   LanguageFile base, large;
   LanguageFilesResult languages = open_language_files(
       options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
   if (languages.status == LanguageFilesResult::kInputEnded) return input_ended(console);
+  if (languages.status == LanguageFilesResult::kReadFailed) {
+    report_read_failed(console, languages.name, languages.error);
+    return kExitReadFailed;
+  }
   if (languages.status != LanguageFilesResult::kOpened) {
     std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", languages.name.c_str());
     read_key(console);
@@ -47,30 +57,39 @@ int main(int raw_argc, char** raw_argv) {
                                                                      : kExitLargeIndex;
   }
 
+  *holding = "the file names";
   std::string name = options.input_name;
   std::FILE* input = open_asking(
-      &name, "\ntext binary file? ", [](const std::string& n) { return open_for_reading(n, "rb"); },
+      &name, "\ntext binary file? ", [](const std::string& n) { return open_for_reading(n); },
       console);
   if (input == nullptr) return input_ended(console);
 
+  const std::string input_name = name;
   name = replace_ending(name, ".txt");
-  const FileId read_files[] = {id_of(input), id_of(base.stream), id_of(large.stream)};
+  const KnownFile read_files[] = {
+      {input_name, id_of(input)}, {base.path, id_of(base.stream)}, {large.path, id_of(large.stream)}};
   std::FILE* output = open_asking(
       &name, "\noutput filename (.txt)? ",
       [&](const std::string& n) { return open_output(n, "w", read_files, 3); }, console);
   if (output == nullptr) return input_ended(console);
 
+  *holding = "the text binary's entries";
   uint8_t flags = options.flags;
-  bool written;
+  TranscribeResult result;
   {
     Sink sink(output);
-    written = transcribe(input, &sink, base, large, &flags, stderr);
+    result = transcribe(input, &sink, base, large, &flags, stderr);
   }
+  const int read_error = errno;
   close_language_file(&base);
   close_language_file(&large);
   std::fclose(input);
-  if (std::fclose(output) != 0) written = false;
-  if (!written) {
+  if (std::fclose(output) != 0 && result == TranscribeResult::kWritten) result = TranscribeResult::kWriteFailed;
+  if (result == TranscribeResult::kReadFailed) {
+    report_read_failed(console, input_name, read_error);
+    return kExitReadFailed;
+  }
+  if (result == TranscribeResult::kWriteFailed) {
     report_write_failed(console, name);
     return kExitWriteFailed;
   }
@@ -81,4 +100,16 @@ int main(int raw_argc, char** raw_argv) {
                  stdout);
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  prepare_console();
+  Console console;
+  const char* holding = "the command line";
+  try {
+    return run(argc, argv, console, &holding);
+  } catch (const std::bad_alloc&) {
+    report_out_of_memory(console, holding);
+    return kExitNoMemory;
+  }
 }

@@ -1,5 +1,7 @@
 // textpack: compiles a UTF-8 script into a text binary.
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "files.h"
@@ -11,21 +13,20 @@
 namespace {
 
 constexpr int kExitFailure = 1;  // no BOM and no Y, a question left at the end of input,
-                                 // an unaddressable line number, a failed write
+                                 // an unaddressable line number, a failed write or read,
+                                 // no memory
 
 int input_ended(const Console& console) {
   report_input_ended(console);
   return kExitFailure;
 }
 
-}  // namespace
-
-int main(int raw_argc, char** raw_argv) {
-  prepare_console();
+// The run, from the command line to the last line; *holding names what the
+// run holds in memory at each step, for a report of its running out.
+int run(int raw_argc, char** raw_argv, const Console& console, const char** holding) {
   const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
   const int argc = line.argc;
   char** const argv = line.argv;
-  Console console;
   PackOptions options = read_pack_options(argc, argv);
   if (options.help) {
     print_pack_help(stdout);
@@ -34,37 +35,61 @@ int main(int raw_argc, char** raw_argv) {
   }
   change_to_program_directory(argc > 0 ? argv[0] : nullptr);
 
+  *holding = "the language files";
   LanguageFile base, large;
   LanguageFilesResult languages = open_language_files(
       options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
   if (languages.status == LanguageFilesResult::kInputEnded) return input_ended(console);
+  if (languages.status == LanguageFilesResult::kReadFailed) {
+    report_read_failed(console, languages.name, languages.error);
+    return kExitFailure;
+  }
   if (languages.status != LanguageFilesResult::kOpened)
     report_problem(-1, ProblemMode::kEnd, console);
 
+  *holding = "the file names";
   std::string name = options.script_name;
   std::FILE* script = open_asking(
-      &name, "\nUTF-8 text file? ", [](const std::string& n) { return open_for_reading(n, "rb"); },
+      &name, "\nUTF-8 text file? ", [](const std::string& n) { return open_for_reading(n); },
       console);
   if (script == nullptr) return input_ended(console);
 
+  const std::string script_name = name;
   name = replace_ending(name, ".bin");
-  const FileId read_files[] = {id_of(script), id_of(base.stream), id_of(large.stream)};
+  const KnownFile read_files[] = {
+      {script_name, id_of(script)}, {base.path, id_of(base.stream)}, {large.path, id_of(large.stream)}};
   std::FILE* output = open_asking(
       &name, "\noutput binary? ",
       [&](const std::string& n) { return open_output(n, "wb+", read_files, 3); }, console);
   if (output == nullptr) return input_ended(console);
 
+  *holding = "the script's lines";
   uint8_t flags = options.flags;
   PackResult result;
   {
     Sink sink(output);
     result = compile_script(script, &sink, &flags, base, large, console);
   }
+  const int read_error = errno;
   if (std::fclose(output) != 0 && result == PackResult::kCompiled) result = PackResult::kWriteFailed;
   std::fclose(script);
   close_language_file(&large);
   close_language_file(&base);
-  if (result == PackResult::kWriteFailed)
-    report_write_failed(console, name);
+  if (result == PackResult::kWriteFailed) report_write_failed(console, name);
+  if (result == PackResult::kReadFailed) report_read_failed(console, script_name, read_error);
   return result == PackResult::kCompiled ? 0 : kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_console();
+  Console console;
+  const char* holding = "the command line";
+  try {
+    return run(argc, argv, console, &holding);
+  } catch (const std::bad_alloc&) {
+    report_out_of_memory(console, holding);
+    return kExitFailure;
+  }
 }

@@ -1,11 +1,13 @@
 #include "pack.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "cmdline.h"
+#include "platform.h"
 #include "reader.h"
 #include "script.h"
 
@@ -87,10 +89,15 @@ void report_problem(int code, ProblemMode mode, const Console& console) {
 PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguageFile& base,
                           const LanguageFile& large, const Console& console) {
   const bool verbose = *flags & kVerbose;
+  // The script's first bytes give both tests: the first byte the byte order
+  // mark's, the first 20 the tab's.
+  unsigned char first_bytes[kTabTestBytes];
+  bool read_failed = false;
+  const size_t got = read_at(script, 0, first_bytes, kTabTestBytes, &read_failed);
+  if (read_failed) return PackResult::kReadFailed;
   if (verbose) std::fputs("\nTesting for BOM...", console.out);
   uint64_t read_position = 0;
-  std::rewind(script);
-  if (starts_with_mark(std::getc(script))) {
+  if (starts_with_mark(got > 0 ? first_bytes[0] : EOF)) {
     read_position = kByteOrderMarkSize;  // its other two bytes are not looked at
   } else if (verbose) {
     std::fputs("\n\aThis file doesn't have a UTF-8 BOM.\nIf it is straight ANSI text or a UTF-8 "
@@ -101,9 +108,7 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   }
 
   if (verbose) std::fputs("\nDetermining if line numbers present...", console.out);
-  unsigned char first_bytes[kTabTestBytes];
-  std::rewind(script);
-  if (has_tab(first_bytes, std::fread(first_bytes, 1, kTabTestBytes, script))) *flags |= kTabFound;
+  if (has_tab(first_bytes, got)) *flags |= kTabFound;
   if (verbose)
     std::fprintf(console.out, "\t%s\nAllocating offset table...", (*flags & kTabFound) ? "yes" : "no");
 
@@ -111,15 +116,25 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   const bool numbered = line_numbers_in_use(*flags);
   uint32_t count = 0;
   uint64_t bad_line = 0;
-  if (count_entries(&reader, read_position, numbered, &count, &bad_line) != CountResult::kCounted)
-    return report_out_of_range(numbered, bad_line, console);
+  const CountResult counted = count_entries(&reader, read_position, numbered, &count, &bad_line);
+  if (reader.failed()) {
+    errno = reader.error();
+    return PackResult::kReadFailed;
+  }
+  if (counted != CountResult::kCounted) return report_out_of_range(numbered, bad_line, console);
   if (verbose) std::fprintf(console.out, "\twritting %i entries", static_cast<int>(count));
   if (!write_empty_table(count, out)) return PackResult::kWriteFailed;
   if (verbose) std::fputs("\tDone!\nBeginning transcription... (be patient)", console.out);
 
   Console problem_console = console;
   const CompileEvents events{&problem_console, report_translation_problem, nullptr};
-  switch (translate_lines(&reader, read_position, {out, count, numbered, {&base, &large}, &events})) {
+  const TranslateResult translated =
+      translate_lines(&reader, read_position, {out, count, numbered, {&base, &large}, &events});
+  if (reader.failed()) {
+    errno = reader.error();
+    return PackResult::kReadFailed;
+  }
+  switch (translated) {
     case TranslateResult::kTranslated: break;
     case TranslateResult::kTooLarge: return output_too_large(console);
     case TranslateResult::kWriteFailed: return PackResult::kWriteFailed;

@@ -49,6 +49,7 @@ enum class PackResult {
   kOutOfRange,  // a line number (or the line count) cannot be addressed
   kTooLarge,    // the output would pass 32-bit offsets
   kWriteFailed, // a write to the output failed
+  kReadFailed,  // a read of the script failed, errno telling why
 };
 
 // Line numbers are in use unless N was given and no tab was found.

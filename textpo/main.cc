@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ int usage_error(const std::string& message) {
 }
 
 int trouble(const std::string& name) {
-  std::fprintf(stderr, "textpo: %s: %s\n", name.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "textpo: %s: %s\n", name.c_str(), error_text(errno));
   return kExitTrouble;
 }
 
@@ -139,15 +140,21 @@ std::time_t creation_time() {
   return std::time(nullptr);
 }
 
-// Writes the result to -o's file (complete or not at all) or to standard output.
+// Writes the result to -o's file (complete or not at all) or to standard
+// output, whole: a full pipe is waited for.
 int write_result(const Arguments& a, const std::string& bytes) {
   if (a.output.empty()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    if (std::fflush(stdout) != 0) return trouble("standard output");
+    if (std::fflush(stdout) != 0 || !write_all(stdout, bytes.data(), bytes.size()))
+      return trouble("standard output");
     return kExitDone;
   }
   if (!write_whole_file(a.output, bytes)) return trouble(a.output);
   return kExitDone;
+}
+
+// Refuses an -o that may name one of the run's inputs.
+bool output_names_input(const Arguments& a, const std::vector<KnownFile>& inputs) {
+  return !a.output.empty() && names_one_of(a.output, inputs.data(), inputs.size());
 }
 
 int extract(const Arguments& a, const char* program_path) {
@@ -166,16 +173,18 @@ int extract(const Arguments& a, const char* program_path) {
   for (auto [file, name] : {std::pair{&base, base_name}, std::pair{&large, large_language_name(base_name)}})
     if (!open_language_file(name, file, &index_failed))
       return trouble(index_failed ? "a temporary index for " + name : name);
-  std::FILE* script = open_for_reading(a.files[0], "rb");
+  std::FILE* script = open_for_reading(a.files[0]);
   if (script == nullptr) return trouble(a.files[0]);
   if (!a.translation.empty()) {
-    options.translation = open_for_reading(a.translation, "rb");
+    options.translation = open_for_reading(a.translation);
     options.translation_name = a.translation;
     if (options.translation == nullptr) return trouble(a.translation);
   }
-  std::vector<FileId> inputs = {id_of(script), id_of(options.translation)};
-  if (!a.output.empty() && (names_file(a.output, inputs[0]) || names_file(a.output, inputs[1])))
-    return usage_error("-o names an input file: " + a.output);
+  std::vector<KnownFile> inputs = {{a.files[0], id_of(script)},
+                                   {base_name, id_of(base.stream)},
+                                   {large.path, id_of(large.stream)}};
+  if (options.translation != nullptr) inputs.push_back({a.translation, id_of(options.translation)});
+  if (output_names_input(a, inputs)) return usage_error("-o names an input file: " + a.output);
   std::string po;
   switch (extract_po(script, options, base, large, &po, stderr)) {
     case ExtractResult::kExtracted: break;
@@ -187,11 +196,11 @@ int extract(const Arguments& a, const char* program_path) {
 
 int apply(const Arguments& a) {
   if (a.files.size() != 2) return usage_error("apply takes a PO file and a SCRIPT");
-  std::FILE* po = open_for_reading(a.files[0], "rb");
+  std::FILE* po = open_for_reading(a.files[0]);
   if (po == nullptr) return trouble(a.files[0]);
-  std::FILE* script = open_for_reading(a.files[1], "rb");
+  std::FILE* script = open_for_reading(a.files[1]);
   if (script == nullptr) return trouble(a.files[1]);
-  if (!a.output.empty() && (names_file(a.output, id_of(po)) || names_file(a.output, id_of(script))))
+  if (output_names_input(a, {{a.files[0], id_of(po)}, {a.files[1], id_of(script)}}))
     return usage_error("-o names an input file: " + a.output);
   ApplyOptions options;
   options.in_series = a.in_series;
@@ -207,10 +216,7 @@ int apply(const Arguments& a) {
   return write_result(a, translated);
 }
 
-}  // namespace
-
-int main(int raw_argc, char** raw_argv) {
-  prepare_console();
+int run(int raw_argc, char** raw_argv) {
   const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
   const int argc = line.argc;
   char** const argv = line.argv;
@@ -228,4 +234,17 @@ int main(int raw_argc, char** raw_argv) {
   if (a.command == "extract") return extract(a, argc > 0 ? argv[0] : nullptr);
   if (a.command == "apply") return apply(a);
   return usage_error(a.command.empty() ? "no command: extract or apply" : "unknown command '" + a.command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_console();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Nothing has been written: the output is made whole in memory first.
+    std::fputs("textpo: out of memory: the script or the catalogue is too large to hold\n", stderr);
+    return kExitTrouble;
+  }
 }

@@ -293,24 +293,29 @@ struct EntryReader {
 };
 
 // Where the first line begins, and whether the script is numbered, as
-// textpack decides them.
-uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered) {
+// textpack decides them; sets *read_failed when the first bytes cannot be
+// read.
+uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool* read_failed) {
   unsigned char first[kTabTestBytes];
-  std::rewind(script);
-  size_t got = std::fread(first, 1, kTabTestBytes, script);
+  size_t got = read_at(script, 0, first, kTabTestBytes, read_failed);
   *numbered = !in_series || has_tab(first, got);
   return got > 0 && starts_with_mark(first[0]) ? kByteOrderMarkSize : 0;
 }
 
 // Reports that the file `name` could not be read, for the errno `error`.
 void report_unreadable(std::FILE* err, const std::string& name, int error) {
-  std::fprintf(err, "%s: error: cannot be read: %s\n", name.c_str(), std::strerror(error));
+  std::fprintf(err, "%s: error: cannot be read: %s\n", name.c_str(), error_text(error));
 }
 
 // Reads the script's entries; false, with the reason in *error, where a read
 // failed before its end.
 bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* error) {
-  uint64_t position = start_of_script(script, in_series, &reader->numbered);
+  bool start_failed = false;
+  uint64_t position = start_of_script(script, in_series, &reader->numbered, &start_failed);
+  if (start_failed) {
+    *error = errno;
+    return false;
+  }
   ByteReader input(script);
   input.seek(position);
   ScriptLine line;
@@ -791,7 +796,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   {
     WholeFile file;  // the index keeps the strings: the file goes once it is read
     PoError error;
-    if (!read_whole(po, &file)) {
+    if (!read_whole(po, 0, &file)) {
       report_unreadable(err, options.po_name, errno);
       return ApplyResult::kUnreadable;
     }
@@ -806,8 +811,9 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   // their ends for the comparisons sixteen bytes at a time.
   EntryReader reader;
   WholeFile script_file;
-  uint64_t first = start_of_script(script, options.in_series, &reader.numbered);
-  if (std::fseek(script, static_cast<long>(first), SEEK_SET) != 0 || !read_whole(script, &script_file)) {
+  bool start_failed = false;
+  uint64_t first = start_of_script(script, options.in_series, &reader.numbered, &start_failed);
+  if (start_failed || !read_whole(script, first, &script_file)) {
     report_unreadable(err, options.script_name, errno);
     return ApplyResult::kUnreadable;
   }

@@ -22,7 +22,7 @@ namespace {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   signal(SIGPIPE, SIG_DFL);
   if (options.file_size_limit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, options.file_size_signal ? SIG_DFL : SIG_IGN);
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -64,6 +64,7 @@ RunResult run_program(const RunOptions& options) {
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
       pipe2(err_pipe, O_CLOEXEC) != 0)
     return {};
+  if (options.nonblocking_stdout) fcntl(out_pipe[1], F_SETFL, O_NONBLOCK);
   pid_t pid = fork();
   if (pid == 0) start_child(options, in_pipe[0], out_pipe[1], err_pipe[1]);
   close(in_pipe[0]);

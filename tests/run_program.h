@@ -20,6 +20,8 @@ struct RunOptions {
   long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
   long open_files_limit = -1;      // RLIMIT_NOFILE; -1: unchanged
   long address_space_limit = -1;   // RLIMIT_AS in bytes; -1: unchanged
+  bool file_size_signal = false;   // with a file size limit, SIGXFSZ left to end the child (POSIX)
+  bool nonblocking_stdout = false; // the child's standard output a non-blocking pipe (POSIX)
 };
 
 struct RunResult {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 bool names_file(const std::string& name, const FileId& id) {
   FileId named = id_of_name(name);
@@ -93,9 +94,15 @@ bool write_whole_file(const std::string& name, const std::string& bytes) {
   std::string temp;
   std::FILE* file = create_file_beside(target, &temp);
   if (file == nullptr) return false;
-  remove_on_signal(temp);
-  bool written = write_and_close(file, bytes) && replace_file(temp, target);
-  int error = errno;
+  bool written = false;
+  int error = 0;
+  try {  // nothing may end the run between here and the rename but a signal
+    remove_on_signal(temp);
+    written = write_and_close(file, bytes) && replace_file(temp, target);
+    error = errno;
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
   if (!written) remove_file(temp);
   forget_on_signal();
   errno = error;

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "platform.h"
 
@@ -113,6 +115,66 @@ size_t allowed_write(uint64_t position, size_t size) {
   return room < size ? static_cast<size_t>(room) : size;
 }
 
+// The test build's fault sweep (see tests/fault_sweep_test.cc): with
+// WRENFALL_TEST_FAULT=FAMILY:K:KIND the K-th call of a family of the calls
+// below fails (KIND error) or moves half its bytes (KIND short); with
+// WRENFALL_TEST_FAULT_COUNTS=FILE the counts of a run's calls are written
+// there at its end. Only calls made after prepare_console count.
+enum FaultFamily { kFaultRead, kFaultWrite, kFaultOpen, kFaultTempFile, kFaultStat, kFaultRename,
+                   kFaultUnlink, kFaultAllocate, kFaultFamilies };
+#ifdef WRENFALL_TEST_FAULTS
+const char* const kFaultFamilyNames[kFaultFamilies] = {"read", "write", "open", "mkstemp", "stat",
+                                                       "rename", "unlink", "malloc"};
+bool faults_armed = false;
+int fault_family = -1;
+unsigned long fault_at = 0;
+bool fault_short = false;
+unsigned long fault_counts[kFaultFamilies];
+
+void write_fault_counts() {
+  const char* path = std::getenv("WRENFALL_TEST_FAULT_COUNTS");
+  faults_armed = false;
+  if (path == nullptr) return;
+  std::FILE* file = _wfopen(utf16_of(path).c_str(), L"wb");
+  if (file == nullptr) return;
+  for (int f = 0; f < kFaultFamilies; f++) std::fprintf(file, "%s %lu\n", kFaultFamilyNames[f], fault_counts[f]);
+  std::fclose(file);
+}
+
+void arm_faults() {
+  const char* fault = std::getenv("WRENFALL_TEST_FAULT");
+  if (fault != nullptr) {
+    const char* colon = std::strchr(fault, ':');
+    for (int f = 0; colon != nullptr && f < kFaultFamilies; f++)
+      if (std::strlen(kFaultFamilyNames[f]) == static_cast<size_t>(colon - fault) &&
+          std::strncmp(fault, kFaultFamilyNames[f], static_cast<size_t>(colon - fault)) == 0)
+        fault_family = f;
+    if (colon != nullptr) {
+      char* end;
+      fault_at = std::strtoul(colon + 1, &end, 10);
+      fault_short = std::strcmp(end, ":short") == 0;
+    }
+  }
+  if (std::getenv("WRENFALL_TEST_FAULT_COUNTS") != nullptr) std::atexit(write_fault_counts);
+  faults_armed = true;
+}
+#endif
+
+// Counts a call of `family` in the test build; true when it is the one to
+// fail (*half, where given, tells that it is to move half its bytes).
+bool test_fault(FaultFamily family, bool* half = nullptr) {
+#ifdef WRENFALL_TEST_FAULTS
+  if (!faults_armed || ++fault_counts[family] != fault_at || family != fault_family) return false;
+  if (half != nullptr) *half = fault_short;
+  if (!fault_short) errno = family == kFaultAllocate ? ENOMEM : family == kFaultWrite ? ENOSPC : EIO;
+  return true;
+#else
+  (void)family;
+  (void)half;
+  return false;
+#endif
+}
+
 UINT saved_output_code_page = 0, saved_input_code_page = 0;
 
 void restore_console() {
@@ -123,11 +185,12 @@ void restore_console() {
 }  // namespace
 
 FileId id_of(std::FILE* file) {
-  if (file == nullptr) return FileId{};
+  if (file == nullptr || test_fault(kFaultStat)) return FileId{};
   return id_from(handle_of(file));
 }
 
 FileId id_of_name(const std::string& name) {
+  if (test_fault(kFaultStat)) return FileId{};
   HANDLE handle = CreateFileW(utf16_of(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileId{};
@@ -137,7 +200,7 @@ FileId id_of_name(const std::string& name) {
 }
 
 PathKind kind_of_name(const std::string& name) {
-  if (name.empty()) return PathKind::kMissing;
+  if (name.empty() || test_fault(kFaultStat)) return PathKind::kMissing;
   DWORD attributes = GetFileAttributesW(utf16_of(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
@@ -170,6 +233,9 @@ void prepare_console() {
   if (output != 0 && output != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) saved_output_code_page = output;
   if (input != 0 && input != CP_UTF8 && SetConsoleCP(CP_UTF8)) saved_input_code_page = input;
   if (saved_output_code_page != 0 || saved_input_code_page != 0) std::atexit(restore_console);
+#ifdef WRENFALL_TEST_FAULTS
+  arm_faults();
+#endif
 }
 
 int read_console_line(std::string* line) {
@@ -197,6 +263,7 @@ int read_console_line(std::string* line) {
 }
 
 std::FILE* open_file(const std::string& name, const char* mode) {
+  if (test_fault(kFaultOpen)) return nullptr;
   std::string binary = mode;
   if (binary.find('b') == std::string::npos) binary += 'b';
   std::FILE* file = _wfopen(utf16_of(name).c_str(), utf16_of(binary).c_str());
@@ -223,7 +290,14 @@ size_t read_at(std::FILE* file, uint64_t position, void* out, size_t size, bool*
   while (got < size) {
     OVERLAPPED at = at_position(position + got);
     DWORD n = 0;
-    if (!ReadFile(handle, static_cast<char*>(out) + got, transfer_size(size - got), &n, &at)) {
+    bool half = false;
+    if (test_fault(kFaultRead, &half) && !half) {
+      fail();
+      break;
+    }
+    DWORD want = transfer_size(size - got);
+    if (half && want > 1) want /= 2;
+    if (!ReadFile(handle, static_cast<char*>(out) + got, want, &n, &at)) {
       if (GetLastError() != ERROR_HANDLE_EOF) fail();  // a read from the end on reads nothing
       break;
     }
@@ -243,8 +317,14 @@ bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size)
   for (size_t done = 0; done < allowed && written;) {
     OVERLAPPED at = at_position(position + done);
     DWORD n = 0;
-    written = WriteFile(handle, static_cast<const char*>(data) + done, transfer_size(allowed - done), &n, &at) &&
-              n > 0;
+    bool half = false;
+    if (test_fault(kFaultWrite, &half) && !half) {
+      written = false;
+      break;
+    }
+    DWORD want = transfer_size(allowed - done);
+    if (half && want > 1) want /= 2;
+    written = WriteFile(handle, static_cast<const char*>(data) + done, want, &n, &at) && n > 0;
     done += n;
   }
   if (!SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN)) written = false;
@@ -260,8 +340,14 @@ bool write_all(std::FILE* file, const void* data, size_t size) {
   size = allowed;
   for (size_t done = 0; done < size;) {
     DWORD n = 0;
-    if (!WriteFile(handle, static_cast<const char*>(data) + done, transfer_size(size - done), &n, nullptr) || n == 0)
+    bool half = false;
+    if (test_fault(kFaultWrite, &half) && !half) return false;
+    DWORD want = transfer_size(size - done);
+    if (half && want > 1) want /= 2;
+    if (!WriteFile(handle, static_cast<const char*>(data) + done, want, &n, nullptr) || n == 0) {
+      set_errno_from_last_error();
       return false;
+    }
     done += n;
   }
   return whole;
@@ -272,9 +358,17 @@ bool seek_to(std::FILE* file, uint64_t position) {
 }
 
 int64_t size_of(std::FILE* file) {
+  if (test_fault(kFaultStat)) return -1;
   HANDLE handle = handle_of(file);
   LARGE_INTEGER size;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) return -1;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    errno = ESPIPE;  // no size to tell
+    return -1;
+  }
+  if (!GetFileSizeEx(handle, &size)) {
+    set_errno_from_last_error();
+    return -1;
+  }
   return size.QuadPart;
 }
 
@@ -282,7 +376,7 @@ int next_byte(std::FILE* file) { return std::getc(file); }
 
 std::FILE* create_temp_file() {
   static int64_t left = test_limit("WRENFALL_TEST_TEMP_FILES");
-  if (left == 0) return nullptr;
+  if (left == 0 || test_fault(kFaultTempFile)) return nullptr;
   if (left > 0) left--;
   wchar_t folder[MAX_PATH + 1];
   DWORD length = GetTempPathW(MAX_PATH + 1, folder);
@@ -300,17 +394,21 @@ std::FILE* create_temp_file() {
 }
 
 std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
+  if (test_fault(kFaultTempFile)) return nullptr;
   size_t cut = name.size();
   while (cut > 0 && !is_path_separator(name[cut - 1])) cut--;
   if (cut == 0) cut = drive_prefix_length(name);
   std::wstring folder = utf16_of(name.substr(0, cut));
   for (unsigned attempt = 0; attempt < 100; attempt++) {
     std::wstring temp = unique_name(folder, L".wrenfall-", attempt);
+    std::string name_of_temp = narrow(temp.data(), temp.size());  // made before the file: it may throw
     HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      *temp_name = narrow(temp.data(), temp.size());
-      return stream_on(handle, _O_WRONLY, "wb");
+      temp_name->swap(name_of_temp);
+      std::FILE* file = stream_on(handle, _O_WRONLY, "wb");
+      if (file == nullptr) DeleteFileW(temp.c_str());
+      return file;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -319,13 +417,81 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
+  if (test_fault(kFaultRename)) return false;
   if (MoveFileExW(utf16_of(from).c_str(), utf16_of(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   set_errno_from_last_error();
   return false;
 }
 
-bool remove_file(const std::string& name) { return DeleteFileW(utf16_of(name).c_str()) != 0; }
+bool remove_file(const std::string& name) {
+  if (test_fault(kFaultUnlink)) return false;
+  return DeleteFileW(utf16_of(name).c_str()) != 0;
+}
+
+std::FILE* open_input(const std::string& name) {
+  std::FILE* file = open_file(name, "rb");
+  if (file == nullptr) return nullptr;
+  if (is_directory(file)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  if (GetFileType(handle_of(file)) == FILE_TYPE_DISK) return file;
+  // A pipe or a device: its bytes to their end, into a temporary file that
+  // can be read by position.
+  std::FILE* copy = create_temp_file();
+  bool copied = copy != nullptr;
+  char chunk[1 << 16];
+  for (size_t n; copied && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    copied = write_all(copy, chunk, n);
+  if (copied && std::ferror(file)) {
+    errno = EIO;
+    copied = false;
+  }
+  int error = errno;
+  std::fclose(file);
+  if (!copied) {
+    if (copy != nullptr) std::fclose(copy);
+    errno = error;
+    return nullptr;
+  }
+  std::rewind(copy);
+  return copy;
+}
+
+std::FILE* open_in_place(const std::string& name) { return open_file(name, "wb"); }
+
+std::string real_name(const std::string& name) { return name; }
+
+namespace {
+
+// The temporary file that a Ctrl-C or a closed console must not leave
+// behind; the handler runs on a thread of its own.
+wchar_t pending_temp_name[32768];
+
+BOOL WINAPI remove_pending(DWORD) {
+  if (pending_temp_name[0] != L'\0') DeleteFileW(pending_temp_name);
+  return FALSE;  // the run ends as it would have
+}
+
+}  // namespace
+
+void remove_on_signal(const std::string& temp_name) {
+  // Straight into the handler's buffer: nothing here may fail to allocate
+  // while the temporary file is open.
+  const int room = static_cast<int>(sizeof pending_temp_name / sizeof pending_temp_name[0]) - 1;
+  int length = MultiByteToWideChar(CP_UTF8, 0, temp_name.data(), static_cast<int>(temp_name.size()),
+                                   pending_temp_name, room);
+  if (length <= 0) return;
+  pending_temp_name[length] = L'\0';
+  SetConsoleCtrlHandler(remove_pending, TRUE);
+}
+
+void forget_on_signal() {
+  SetConsoleCtrlHandler(remove_pending, FALSE);
+  pending_temp_name[0] = L'\0';
+}
 
 bool change_directory(const std::string& name) { return SetCurrentDirectoryW(utf16_of(name).c_str()) != 0; }
 
@@ -335,6 +501,25 @@ bool redirect_stream(std::FILE* stream, std::FILE* file) {
   _setmode(_fileno(stream), _O_BINARY);
   return true;
 }
+
+#ifdef WRENFALL_TEST_FAULTS
+// The test build's allocations, counted and failed as the fault sweep asks.
+void* operator new(size_t size) {
+  if (test_fault(kFaultAllocate)) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (test_fault(kFaultAllocate)) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+#endif
 
 bool may_allocate(uint64_t bytes) {
   static const int64_t limit = test_limit("WRENFALL_TEST_MEMORY_LIMIT");

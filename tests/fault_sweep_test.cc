@@ -7,7 +7,9 @@
 // temporary file, or change an input.
 //
 // On Linux the faults come from a library preloaded into the program
-// (tests/fault_library.cc).
+// (tests/fault_library.cc), at the C library's calls; in the Windows test
+// build from the platform layer itself (common/platform_win32.cc), at its
+// calls and the allocations.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,9 +19,23 @@
 
 #include "tools.h"
 
-#if defined(FAULT_LIBRARY_PATH)
+#if defined(FAULT_LIBRARY_PATH) || defined(FAULT_SWEEP_PLATFORM_LAYER)
 
 namespace {
+
+#ifdef _WIN32
+const std::string kFaultSetting = "WRENFALL_TEST_FAULT=";
+const std::string kCountsSetting = "WRENFALL_TEST_FAULT_COUNTS=";
+std::vector<std::string> sweep_environment(const std::string& tmp) {
+  return {"TMP=" + tmp, "TEMP=" + tmp, "SOURCE_DATE_EPOCH=0"};
+}
+#else
+const std::string kFaultSetting = "WRENFALL_FAULT=";
+const std::string kCountsSetting = "WRENFALL_FAULT_COUNTS=";
+std::vector<std::string> sweep_environment(const std::string& tmp) {
+  return {"TMPDIR=" + tmp, "SOURCE_DATE_EPOCH=0", std::string("LD_PRELOAD=") + FAULT_LIBRARY_PATH};
+}
+#endif
 
 struct SweepCase {
   const char* what;
@@ -32,6 +48,9 @@ struct SweepCase {
 
 // The faults that a family can take.
 std::vector<std::string> kinds_of(const std::string& family) {
+#ifdef _WIN32
+  if (family == "read" || family == "write") return {"error", "short"};
+#endif
   if (family == "read" || family == "write") return {"error", "short", "eintr"};
   if (family == "fwrite") return {"error", "short"};
   if (family == "open") return {"error", "eintr"};
@@ -61,13 +80,12 @@ void sweep(const SweepCase& c, const std::string& dir) {
   RunOptions options = tool_in(dir, c.program);
   options.args = c.args;
   options.timeout_seconds = 20;
-  const std::vector<std::string> base_env = {"TMPDIR=" + tmp, "SOURCE_DATE_EPOCH=0",
-                                             std::string("LD_PRELOAD=") + FAULT_LIBRARY_PATH};
+  const std::vector<std::string> base_env = sweep_environment(tmp);
   const std::map<std::string, std::string> before = snapshot(dir);
 
   // The normal run, counted.
   options.env = base_env;
-  options.env.push_back("WRENFALL_FAULT_COUNTS=" + tmp + "/counts");
+  options.env.push_back(kCountsSetting + tmp + "/counts");
   const RunResult normal = run_program(options);
   ASSERT_EQ(normal.exit_code, 0) << c.what << ": " << normal.err;
   const std::map<std::string, unsigned long> counts = read_counts(tmp + "/counts");
@@ -83,13 +101,15 @@ void sweep(const SweepCase& c, const std::string& dir) {
         for (const std::string& output : c.outputs) std::filesystem::remove(dir + "/" + output);
         const std::string fault = family + ":" + std::to_string(k) + ":" + kind;
         options.env = base_env;
-        options.env.push_back("WRENFALL_FAULT=" + fault);
+        options.env.push_back(kFaultSetting + fault);
         const RunResult run = run_program(options);
         runs++;
         const std::string where = std::string(c.what) + ", " + fault + ": exit " +
                                   std::to_string(run.exit_code) + ", " + run.err;
         ASSERT_FALSE(run.timed_out) << where;
-        ASSERT_GE(run.exit_code, 0) << where;  // not ended by a signal (an abort)
+        // Not ended by a signal or an abort (textpack's -1 is its own code).
+        ASSERT_TRUE(run.exit_code >= 0 || run.exit_code == kExitMinusOne) << where;
+        ASSERT_EQ(run.err.find("terminate called"), std::string::npos) << where;
         EXPECT_TRUE(list_dir(tmp).empty()) << where;
         const std::map<std::string, std::string> after = snapshot(dir);
         for (const std::string& input : c.inputs) EXPECT_EQ(after.at(input), before.at(input)) << where;
@@ -109,7 +129,7 @@ void sweep(const SweepCase& c, const std::string& dir) {
       }
     }
   }
-  EXPECT_GT(runs, 50u) << c.what;
+  EXPECT_GT(runs, 20u) << c.what;  // the sweep reached the calls
 }
 
 // The sample, its script, a translated script and its catalogue, with the
@@ -175,4 +195,4 @@ TEST(FaultSweep, TextpoApply) {
         dir);
 }
 
-#endif  // FAULT_LIBRARY_PATH
+#endif  // FAULT_LIBRARY_PATH || FAULT_SWEEP_PLATFORM_LAYER

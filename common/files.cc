@@ -16,16 +16,11 @@ bool names_one_of(const std::string& name, const KnownFile* files, size_t count)
     known_ids = known_ids || files[i].id.known;
   }
   if (!known_ids) return false;
-  errno = 0;
-  FileId named = id_of_name(name);
-  if (!named.known) return kind_of_name(name) != PathKind::kMissing;  // there, but not to be told
+  if (!id_of_name(name).known) return kind_of_name(name) != PathKind::kMissing;  // there, but not to be told
   for (size_t i = 0; i < count; i++)
-    if (files[i].id.known && files[i].id.volume == named.volume && files[i].id.index == named.index)
-      return true;
+    if (names_file(name, files[i].id)) return true;
   return false;
 }
-
-std::FILE* open_for_reading(const std::string& name) { return open_input(name); }
 
 std::string replace_ending(const std::string& name, const std::string& ending) {
   size_t dot = name.rfind('.');

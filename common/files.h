@@ -25,11 +25,6 @@ struct KnownFile {
 // its identity cannot be read. An output that may be an input is refused.
 bool names_one_of(const std::string& name, const KnownFile* files, size_t count);
 
-// Opens an existing file for reading by position (see open_input: a pipe or
-// a device is read whole first). A directory counts as a file that cannot
-// be opened (errno EISDIR). Returns nullptr on failure, with errno telling
-// why.
-std::FILE* open_for_reading(const std::string& name);
 
 // The name with everything from its last "." replaced by `ending`, or with
 // `ending` appended when it holds no ".". The last "." of the whole name

@@ -22,18 +22,18 @@ TEST(ReplaceEnding, TheLastDotOfTheWholeNameCounts) {
 TEST(OpenForReading, RefusesDirectoriesAndMissingFiles) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/f", "x");
-  std::FILE* file = open_for_reading(dir + "/f");
+  std::FILE* file = open_input(dir + "/f");
   ASSERT_NE(file, nullptr);
   std::fclose(file);
-  EXPECT_EQ(open_for_reading(dir), nullptr);
-  EXPECT_EQ(open_for_reading(dir + "/missing"), nullptr);
-  EXPECT_EQ(open_for_reading(""), nullptr);
+  EXPECT_EQ(open_input(dir), nullptr);
+  EXPECT_EQ(open_input(dir + "/missing"), nullptr);
+  EXPECT_EQ(open_input(""), nullptr);
 }
 
 TEST(OpenOutput, RefusesANameOfAFileBeingRead) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/in.txt", "keep");
-  std::FILE* input = open_for_reading(dir + "/in.txt");
+  std::FILE* input = open_input(dir + "/in.txt");
   KnownFile ids[] = {{dir + "/in.txt", id_of(input)}};
   EXPECT_EQ(open_output(dir + "/in.txt", "w", ids, 1), nullptr);
   EXPECT_EQ(open_output(dir + "/./in.txt", "w", ids, 1), nullptr);

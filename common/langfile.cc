@@ -27,7 +27,7 @@ void remember_key(GlyphTables* tables, uint32_t key, uint16_t position) {
 bool open_language_asking(std::string* name, const char* question, std::FILE** stream,
                           const Console& console) {
   *stream = open_asking(
-      name, question, [](const std::string& n) { return open_for_reading(n); }, console);
+      name, question, [](const std::string& n) { return open_input(n); }, console);
   return *stream != nullptr;
 }
 
@@ -149,7 +149,7 @@ bool open_language_file(const std::string& name, LanguageFile* file, bool* index
   file->index_stream = create_temp_file();
   *index_failed = file->index_stream == nullptr;
   if (*index_failed) return false;
-  file->stream = open_for_reading(name);
+  file->stream = open_input(name);
   if (file->stream == nullptr) return false;
   return build_temp_index(file) != 0;
 }

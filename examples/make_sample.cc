@@ -35,7 +35,7 @@ static const char* const kEntries[] = {
 
 static bool open_language(const char* path, LanguageFile* file) {
   file->path = path;
-  file->stream = open_for_reading(path);
+  file->stream = open_input(path);
   file->index_stream = create_temp_file();
   if (file->stream == nullptr || file->index_stream == nullptr) return false;
   build_temp_index(file);

@@ -134,7 +134,7 @@ int run(int raw_argc, char** raw_argv, Output* out) {
   std::string input_name = options.input_name;
   std::FILE* input = open_asking(
       &input_name, "\nInput binary filename? ",
-      [](const std::string& n) { return open_for_reading(n); }, console);
+      [](const std::string& n) { return open_input(n); }, console);
   if (input == nullptr) return input_ended();
 
   std::string output_name =

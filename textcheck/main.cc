@@ -216,14 +216,14 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
   if (!open_language(base_name, &base) || !open_language(large_language_name(base_name), &large))
     return kExitTrouble;
   if (!a.check.original_name.empty()) {
-    a.check.original = open_for_reading(a.check.original_name);
+    a.check.original = open_input(a.check.original_name);
     if (a.check.original == nullptr) return cannot_read(a.check.original_name);
   }
 
   int status = kExitClean;
   for (const std::string& name : a.scripts) {
     *checking = name;
-    std::FILE* script = open_for_reading(name);
+    std::FILE* script = open_input(name);
     if (script == nullptr) {
       status = cannot_read(name);
       continue;

@@ -60,7 +60,7 @@ static int run(int raw_argc, char** raw_argv, const Console& console, const char
   *holding = "the file names";
   std::string name = options.input_name;
   std::FILE* input = open_asking(
-      &name, "\ntext binary file? ", [](const std::string& n) { return open_for_reading(n); },
+      &name, "\ntext binary file? ", [](const std::string& n) { return open_input(n); },
       console);
   if (input == nullptr) return input_ended(console);
 

@@ -50,7 +50,7 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   *holding = "the file names";
   std::string name = options.script_name;
   std::FILE* script = open_asking(
-      &name, "\nUTF-8 text file? ", [](const std::string& n) { return open_for_reading(n); },
+      &name, "\nUTF-8 text file? ", [](const std::string& n) { return open_input(n); },
       console);
   if (script == nullptr) return input_ended(console);
 

@@ -173,10 +173,10 @@ int extract(const Arguments& a, const char* program_path) {
   for (auto [file, name] : {std::pair{&base, base_name}, std::pair{&large, large_language_name(base_name)}})
     if (!open_language_file(name, file, &index_failed))
       return trouble(index_failed ? "a temporary index for " + name : name);
-  std::FILE* script = open_for_reading(a.files[0]);
+  std::FILE* script = open_input(a.files[0]);
   if (script == nullptr) return trouble(a.files[0]);
   if (!a.translation.empty()) {
-    options.translation = open_for_reading(a.translation);
+    options.translation = open_input(a.translation);
     options.translation_name = a.translation;
     if (options.translation == nullptr) return trouble(a.translation);
   }
@@ -196,9 +196,9 @@ int extract(const Arguments& a, const char* program_path) {
 
 int apply(const Arguments& a) {
   if (a.files.size() != 2) return usage_error("apply takes a PO file and a SCRIPT");
-  std::FILE* po = open_for_reading(a.files[0]);
+  std::FILE* po = open_input(a.files[0]);
   if (po == nullptr) return trouble(a.files[0]);
-  std::FILE* script = open_for_reading(a.files[1]);
+  std::FILE* script = open_input(a.files[1]);
   if (script == nullptr) return trouble(a.files[1]);
   if (output_names_input(a, {{a.files[0], id_of(po)}, {a.files[1], id_of(script)}}))
     return usage_error("-o names an input file: " + a.output);

@@ -13,9 +13,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test
 
-# Installs what is missing (see setup.sh); the two commands below run it first.
+# Installs what is missing (see setup.sh): each command installs what it needs.
 setup:
-	bash setup.sh
+	bash setup.sh test
 
 # Every test: the suite, the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets over their seeds and for a
@@ -45,24 +45,28 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The Windows programs (MinGW-w64), static, into $(WINDOWS_BUILD)/.
-windows: setup
+windows:
+	bash setup.sh windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(WINDOWS_TOOLCHAIN)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
 
 # The whole suite built for Windows and run under Wine (see tests/windows-suite.sh).
-windows-test: setup
+windows-test:
+	bash setup.sh windows
 	bash tests/windows-suite.sh $(WINDOWS_TEST_BUILD) $(JOBS) $(BUILD)
 
 # The programs, manual pages, README and examples under PREFIX.
 PREFIX ?= /usr/local
 install:
+	bash setup.sh demo
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
 	cmake --install $(DEMO_BUILD) --prefix $(PREFIX)
 
 # The release archives, into dist/ (see dist.sh); dist-test unpacks them and
 # runs the sample through each.
-dist: setup windows web
+dist: windows web
+	bash setup.sh dist
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
 	bash dist.sh $(DEMO_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
@@ -70,7 +74,8 @@ dist: setup windows web
 dist-test: dist
 	bash tests/dist-test.sh $(WINDOWS_BUILD)/dist-test
 
-demo: setup
+demo:
+	bash setup.sh demo
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo make_sample
 	bash examples/demo.sh $(DEMO_BUILD)

@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 linux=$1
 windows=$2
 web=$3
-version=$(sed -n 's/.*kToolsVersion = "\(.*\)";/\1/p' common/version.h)
+version=$("$linux/textpo" --version | awk '{print $NF}')  # as the programs report it
 tools=(textdump textpack shrinkwell textcheck textpo)
 examples=(japanese.txt japaneselarge.txt sample.bin sample_dump.txt quest.txt)
 rm -rf dist

@@ -1,34 +1,59 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need when it is missing: `make demo`
-# and `make test` run this first. As root it installs Debian's packages;
-# otherwise it names the one command to run.
+# Installs what a make command needs when it is missing, and nothing more:
+#   setup.sh demo      the compiler, CMake and make (`make demo`, `make install`)
+#   setup.sh windows   and the MinGW-w64 cross compiler, GoogleTest's sources
+#                      and Wine (`make windows`, `make windows-test`)
+#   setup.sh web       and Debian's emscripten, Node.js, npm and Chromium
+#                      (`make web`, `make web-test`)
+#   setup.sh test      everything that `make test` runs: all of the above,
+#                      GoogleTest, clang for the sanitizers and the fuzz
+#                      targets, gettext, and zip, unzip and groff for the
+#                      release archives
+# As root it installs Debian's packages; otherwise it names the one command
+# to run.
 set -euo pipefail
 missing=()
 need() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need cmake cmake
-need g++ g++
-need make make
-need clang++ clang
-need msgfmt gettext   # the reference for textpo's PO files
-[ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-# The Windows programs: the cross compiler, GoogleTest's sources for the
-# cross build, and Wine to run them.
-need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
-[ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-need wine wine
-[ -e /usr/lib/wine/wine64 ] || missing+=(wine64)
-# make dist: the archives, and the manual pages as HTML.
-need zip zip
-need unzip unzip
-[ -e /usr/share/groff/current/font/devhtml/DESC ] || missing+=(groff)
-# make web and web-test: Debian's emscripten (with the Node.js modules it
-# runs on), Node.js and npm, and Debian's Chromium for the page's test.
-if [ "${1:-}" = web ]; then
-  need emcc emscripten
+demo() {
+  need cmake cmake
+  need g++ g++
+  need make make
+}
+windows() {
+  demo
+  need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+  [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+  need wine wine
+  [ -e /usr/lib/wine/wine64 ] || missing+=(wine64)
+}
+web() {
+  demo
+  need emcc emscripten  # with the Node.js modules it runs on
   need node nodejs
   need npm npm
   need chromium chromium
-fi
+}
+dist() {
+  windows
+  web
+  need zip zip
+  need unzip unzip
+  [ -e /usr/share/groff/current/font/devhtml/DESC ] || missing+=(groff)  # the manual pages as HTML
+}
+everything() {
+  dist
+  [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  need clang++ clang
+  need msgfmt gettext  # the reference for textpo's PO files
+}
+case "${1:-test}" in
+  demo) demo ;;
+  windows) windows ;;
+  web) web ;;
+  dist) dist ;;
+  test) everything ;;
+  *) echo "usage: setup.sh demo|windows|web|dist|test" >&2; exit 2 ;;
+esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "setup: installing ${missing[*]}"

@@ -11,6 +11,7 @@
 #include "check.h"
 #include "files.h"
 #include "langfile.h"
+#include "options.h"
 #include "platform.h"
 #include "version.h"
 
@@ -62,95 +63,57 @@ bool read_count(const std::string& text, uint64_t* value) {
   return errno == 0;
 }
 
-// An option without a value: sets it and returns true, or returns false
-// for a name that is none.
-bool set_flag(const std::string& name, Arguments* a) {
-  if (name == "-h" || name == "--help") a->help = true;
-  else if (name == "--version") a->version = true;
-  else if (name == "-q" || name == "--quiet") a->check.quiet = true;
-  else if (name == "-n" || name == "--in-series") a->check.in_series = true;
-  else if (name == "-s" || name == "--sizes") a->check.sizes = true;
-  else if (name == "--condensed") a->check.budget_condensed = true;
-  else return false;
-  return true;
-}
+// The long options without a short form.
+enum LongOnly { kOriginal = 256, kBudget, kCondensed, kMaxColumns, kVersion };
 
-bool takes_value(const std::string& name) {
-  return name == "-L" || name == "--language" || name == "--original" || name == "--budget" ||
-         name == "--max-columns";
-}
+const struct option kLongOptions[] = {
+    {"in-series", no_argument, nullptr, 'n'},
+    {"language", required_argument, nullptr, 'L'},
+    {"sizes", no_argument, nullptr, 's'},
+    {"original", required_argument, nullptr, kOriginal},
+    {"budget", required_argument, nullptr, kBudget},
+    {"condensed", no_argument, nullptr, kCondensed},
+    {"max-columns", required_argument, nullptr, kMaxColumns},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
 
-// An option with a value. Returns an empty string, or what is wrong.
-std::string set_value(const std::string& name, const std::string& value, Arguments* a) {
+// Sets the option `val`; returns an empty string, or what is wrong with its
+// value.
+std::string take_option(int val, const char* value, Arguments* a) {
   uint64_t number = 0;
-  if (name == "-L" || name == "--language") {
-    a->language_name = value;
-  } else if (name == "--original") {
-    a->check.original_name = value;
-  } else if (name == "--budget") {
-    if (!read_count(value, &number)) return "option '--budget' needs a number of bytes";
-    a->check.has_budget = true;
-    a->check.budget = number;
-  } else if (name == "--max-columns") {
-    if (!read_count(value, &number) || number == 0 || number > UINT32_MAX)
-      return "option '--max-columns' needs a number from 1";
-    a->check.max_columns = static_cast<uint32_t>(number);
+  switch (val) {
+    case 'n': a->check.in_series = true; break;
+    case 'L': a->language_name = value; break;
+    case 's': a->check.sizes = true; break;
+    case 'q': a->check.quiet = true; break;
+    case 'h': a->help = true; break;
+    case kVersion: a->version = true; break;
+    case kOriginal: a->check.original_name = value; break;
+    case kCondensed: a->check.budget_condensed = true; break;
+    case kBudget:
+      if (!read_count(value, &number)) return "option '--budget' needs a number of bytes";
+      a->check.has_budget = true;
+      a->check.budget = number;
+      break;
+    case kMaxColumns:
+      if (!read_count(value, &number) || number == 0 || number > UINT32_MAX)
+        return "option '--max-columns' needs a number from 1";
+      a->check.max_columns = static_cast<uint32_t>(number);
+      break;
   }
   return "";
 }
 
-// Reads the words after the program's name: long options with "=VALUE" or
-// the next word as the value, short ones alone, run together (-qs) or with
-// their value attached (-LFILE). Returns an empty string, or what is wrong.
+// Reads the words after the program's name. Returns an empty string, or
+// what is wrong.
 std::string read_arguments(int argc, char** argv, Arguments* a) {
-  bool options_end = false;
-  for (int i = 1; i < argc; i++) {
-    const std::string word = argv[i];
-    if (options_end || word.size() < 2 || word[0] != '-') {
-      a->scripts.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_end = true;
-      continue;
-    }
-    auto next_word = [&](std::string* value) {
-      if (i + 1 >= argc) return false;
-      *value = argv[++i];
-      return true;
-    };
-    if (word[1] == '-') {
-      size_t equals = word.find('=');
-      std::string name = word.substr(0, equals), value;
-      if (!takes_value(name)) {
-        if (equals != std::string::npos) return "option '" + name + "' takes no value";
-        if (!set_flag(name, a)) return "unknown option '" + name + "'";
-        continue;
-      }
-      if (equals != std::string::npos)
-        value = word.substr(equals + 1);
-      else if (!next_word(&value))
-        return "option '" + name + "' needs a value";
-      std::string problem = set_value(name, value, a);
-      if (!problem.empty()) return problem;
-      continue;
-    }
-    for (size_t k = 1; k < word.size(); k++) {
-      std::string name = std::string("-") + word[k], value;
-      if (!takes_value(name)) {
-        if (!set_flag(name, a)) return "unknown option '" + name + "'";
-        continue;
-      }
-      if (k + 1 < word.size())
-        value = word.substr(k + 1);
-      else if (!next_word(&value))
-        return "option '" + name + "' needs a value";
-      std::string problem = set_value(name, value, a);
-      if (!problem.empty()) return problem;
-      break;
-    }
-  }
-  return "";
+  OptionWords words = read_option_words(argc, argv, "nL:sqh", kLongOptions,
+                                        [a](int val, const char* value) { return take_option(val, value, a); });
+  a->scripts = words.operands;
+  return words.problem;
 }
 
 int cannot_read(const std::string& name) {

@@ -11,6 +11,7 @@
 
 #include "files.h"
 #include "langfile.h"
+#include "options.h"
 #include "platform.h"
 #include "textpo.h"
 #include "version.h"
@@ -63,71 +64,50 @@ int trouble(const std::string& name) {
   return kExitTrouble;
 }
 
-bool takes_value(const std::string& name) {
-  return name == "-o" || name == "--output" || name == "--translation" || name == "-L" ||
-         name == "--language" || name == "--untranslated";
-}
+// The long options without a short form.
+enum LongOnly { kTranslation = 256, kUntranslated, kVersion };
 
-std::string set_option(const std::string& name, const std::string& value, bool has_value,
-                       Arguments* a) {
-  if (!takes_value(name) && has_value) return "option '" + name + "' takes no value";
-  if (name == "-h" || name == "--help") a->help = true;
-  else if (name == "--version") a->version = true;
-  else if (name == "-n" || name == "--in-series") a->in_series = true;
-  else if (name == "-o" || name == "--output") a->output = value;
-  else if (name == "--translation") a->translation = value;
-  else if (name == "-L" || name == "--language") a->language = value;
-  else if (name == "--untranslated") {
-    if (value != "empty" && value != "keep") return "option '--untranslated' takes 'empty' or 'keep'";
-    a->untranslated_empty = value == "empty";
-  } else {
-    return "unknown option '" + name + "'";
+const struct option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"in-series", no_argument, nullptr, 'n'},
+    {"translation", required_argument, nullptr, kTranslation},
+    {"language", required_argument, nullptr, 'L'},
+    {"untranslated", required_argument, nullptr, kUntranslated},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Sets the option `val`; returns an empty string, or what is wrong with its
+// value.
+std::string take_option(int val, const char* value, Arguments* a) {
+  switch (val) {
+    case 'o': a->output = value; break;
+    case 'n': a->in_series = true; break;
+    case 'L': a->language = value; break;
+    case 'h': a->help = true; break;
+    case kVersion: a->version = true; break;
+    case kTranslation: a->translation = value; break;
+    case kUntranslated:
+      if (std::strcmp(value, "empty") != 0 && std::strcmp(value, "keep") != 0)
+        return "option '--untranslated' takes 'empty' or 'keep'";
+      a->untranslated_empty = std::strcmp(value, "empty") == 0;
+      break;
   }
   return "";
 }
 
-// Reads the words after the program's name: the command, options (long ones
-// with "=VALUE" or the next word, short ones with the next word or their
-// value attached) and file names. Returns an empty string or what is wrong.
+// Reads the words after the program's name: the command, then its files,
+// with the options anywhere among them. Returns an empty string or what is
+// wrong.
 std::string read_arguments(int argc, char** argv, Arguments* a) {
-  bool options_end = false;
-  for (int i = 1; i < argc; i++) {
-    std::string word = argv[i];
-    if (options_end || word.size() < 2 || word[0] != '-') {
-      if (a->command.empty())
-        a->command = word;
-      else
-        a->files.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_end = true;
-      continue;
-    }
-    std::string name = word, value;
-    bool has_value = false;
-    if (word[1] == '-') {
-      size_t equals = word.find('=');
-      if (equals != std::string::npos) {
-        name = word.substr(0, equals);
-        value = word.substr(equals + 1);
-        has_value = true;
-      }
-    } else if (word.size() > 2) {
-      name = word.substr(0, 2);
-      value = word.substr(2);
-      has_value = true;
-      if (!takes_value(name)) return "unknown option '" + word + "'";
-    }
-    if (takes_value(name) && !has_value) {
-      if (i + 1 >= argc) return "option '" + name + "' needs a value";
-      value = argv[++i];
-      has_value = true;
-    }
-    std::string problem = set_option(name, value, has_value, a);
-    if (!problem.empty()) return problem;
+  OptionWords words = read_option_words(argc, argv, "o:nL:h", kLongOptions,
+                                        [a](int val, const char* value) { return take_option(val, value, a); });
+  if (!words.operands.empty()) {
+    a->command = words.operands[0];
+    a->files.assign(words.operands.begin() + 1, words.operands.end());
   }
-  return "";
+  return words.problem;
 }
 
 std::time_t creation_time() {

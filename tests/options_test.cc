@@ -1,0 +1,45 @@
+// The companion programs' command lines, read the usual way by both: each
+// row's two command lines must do exactly the same.
+#include <gtest/gtest.h>
+
+#include "tools.h"
+
+TEST(CompanionOptions, TheUsualFormsMeanTheSame) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/s.txt", kBom + "0000\tHello\r\n0001\tWorld\\q\r\n");
+  write_file(dir + "/-q.txt", kBom + "0000\tDash\r\n");
+  struct Case {
+    const char* program;
+    std::vector<std::string> args, same_as;
+  } cases[] = {
+      {TEXTCHECK_PATH, {"-qn", "s.txt"}, {"--quiet", "--in-series", "s.txt"}},
+      {TEXTCHECK_PATH, {"s.txt", "-q"}, {"-q", "s.txt"}},
+      {TEXTCHECK_PATH, {"-sLjapanese.txt", "s.txt"}, {"--sizes", "--language", "japanese.txt", "s.txt"}},
+      {TEXTCHECK_PATH, {"--in-ser", "--budg=99", "s.txt"}, {"--in-series", "--budget=99", "s.txt"}},
+      {TEXTCHECK_PATH, {"--", "-q.txt"}, {"./-q.txt"}},
+      {TEXTPO_PATH, {"extract", "-nLjapanese.txt", "s.txt"}, {"extract", "-n", "--language=japanese.txt", "s.txt"}},
+      {TEXTPO_PATH, {"-n", "extract", "s.txt", "-Ljapanese.txt"}, {"extract", "--in-series", "s.txt"}},
+      {TEXTPO_PATH, {"extract", "-oout.pot", "s.txt"}, {"extract", "--output", "out.pot", "s.txt"}},
+      {TEXTPO_PATH, {"extract", "--", "-q.txt"}, {"extract", "./-q.txt"}},
+  };
+  for (const Case& c : cases) {
+    RunOptions options = tool_in(dir, c.program);
+    options.env = {"SOURCE_DATE_EPOCH=0"};
+    options.args = c.args;
+    RunResult one = run_program(options);
+    std::string first_output = read_file(dir + "/out.pot");
+    options.args = c.same_as;
+    RunResult other = run_program(options);
+    EXPECT_EQ(one.exit_code, other.exit_code) << c.args[0] << " " << c.args[1];
+    EXPECT_NE(one.exit_code, 2) << c.args[0] << " " << c.args[1] << ": " << one.err;
+    // The names in the reports are the words as given.
+    auto plain = [](std::string text) {
+      for (size_t at; (at = text.find("./-q.txt")) != std::string::npos;) text.replace(at, 2, "");
+      return text;
+    };
+    EXPECT_EQ(plain(one.out), plain(other.out)) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(one.err, other.err) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(first_output, read_file(dir + "/out.pot"));
+  }
+}

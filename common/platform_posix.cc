@@ -139,11 +139,11 @@ static int open_nameless_temp_file() {
   const char* dir = std::getenv("TMPDIR");
   std::string folder = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
-  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  int nameless = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (nameless >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return nameless;
 #endif
   std::string path = folder + "/wrenfall-index-XXXXXX";
-  fd = mkstemp(path.data());
+  int fd = mkstemp(path.data());
   if (fd < 0) return -1;
 #ifndef __EMSCRIPTEN__
   // (In the web page's modules the file keeps its name, in memory that goes

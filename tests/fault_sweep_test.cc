@@ -12,6 +12,7 @@
 // calls and the allocations.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -130,6 +131,7 @@ void sweep(const SweepCase& c, const std::string& dir) {
     }
   }
   EXPECT_GT(runs, 20u) << c.what;  // the sweep reached the calls
+  std::printf("%s: %zu faulted runs\n", c.what, runs);
 }
 
 // The sample, its script, a translated script and its catalogue, with the

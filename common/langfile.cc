@@ -98,8 +98,8 @@ uint32_t build_temp_index(LanguageFile* file) {
       size_t end = std::strlen(read.text);
       const unsigned char* key = reinterpret_cast<const unsigned char*>(read.text);
       remember_key(&tables, normalized_key(key), static_cast<uint16_t>(count));
-      if (is_character_key(key) && tables.character_codes[character_index(key)] == 0)
-        tables.character_codes[character_index(key)] = make_glyph_code(count, false);
+      if (has_three_byte_form(key) && tables.character_codes[three_byte_bits(key)] == 0)
+        tables.character_codes[three_byte_bits(key)] = make_glyph_code(count, false);
       while (end > 0 && static_cast<unsigned char>(read.text[end - 1]) < 0x20) end--;
       size_t at = tables.glyph_texts.size();
       tables.glyph_texts.resize(at + kGlyphTextSlot);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "console.h"
+#include "utf8.h"
 
 class ByteReader;
 class Sink;
@@ -53,7 +54,7 @@ GlyphRead read_glyph_line(ByteReader* stream, uint64_t position);
 // It holds exactly what the index and the file would give: the text that a
 // lookup at each position below 8192 writes, and, for each three-byte key,
 // the lowest such position whose line starts with it.
-constexpr size_t kCharacterKeys = 1 << 16;            // the keys of character_index
+constexpr size_t kCharacterKeys = 1 << 16;            // the keys of the three-byte form
 constexpr size_t kGlyphTextSlot = 1 + kGlyphReadMax;  // a length byte, then the text
 constexpr unsigned char kUnreadable = 0xFF;            // the length of a text that no read gave
 constexpr size_t kGlyphTextReach = 32;  // bytes that may be read from a slot's text on
@@ -68,7 +69,7 @@ struct GlyphTables {
   std::vector<uint32_t> key_slots;    // open addressing: key + 1, or 0 for a free slot
   std::vector<uint16_t> key_positions;
   // The same for the keys that are three-byte UTF-8 characters, which most
-  // glyphs are, at once: by character_index, the base-set glyph code of the
+  // glyphs are, at once: by three_byte_bits, the base-set glyph code of the
   // position (make_glyph_code), or 0.
   std::vector<uint16_t> character_codes;
 };
@@ -149,20 +150,14 @@ inline uint32_t find_key(const GlyphTables& tables, uint32_t key) {
   }
 }
 
-// True for a key of the form 1110xxxx 10xxxxxx 10xxxxxx, a three-byte UTF-8
-// character or one of its overlong or surrogate forms, none of whose bytes
-// is 0x00; character_index numbers them from 0 to 65535.
-inline bool is_character_key(const unsigned char* key) {
-  return (key[0] & 0xF0) == 0xE0 && (key[1] & 0xC0) == 0x80 && (key[2] & 0xC0) == 0x80;
-}
-inline uint32_t character_index(const unsigned char* key) {
-  return (uint32_t{key[0] & 0x0Fu} << 12) | (uint32_t{key[1] & 0x3Fu} << 6) | (key[2] & 0x3Fu);
-}
+// A key of the three-byte form (utf8.h: a three-byte character or one of
+// its overlong or surrogate forms, none of whose bytes is 0x00) indexes the
+// direct table by its bits, 0 to 65535.
 
 // The lowest position below 8192 whose line starts with `key`, or kNoPosition.
 inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
-  if (is_character_key(key) && !file.tables.character_codes.empty()) {
-    uint16_t code = file.tables.character_codes[character_index(key)];
+  if (has_three_byte_form(key) && !file.tables.character_codes.empty()) {
+    uint16_t code = file.tables.character_codes[three_byte_bits(key)];
     return code != 0 ? glyph_number_of(code) : kNoPosition;  // a position read, below line_count
   }
   uint32_t position = find_key(file.tables, normalized_key(key));
@@ -185,11 +180,7 @@ inline GlyphCodes glyph_codes_of(const LanguageFile& file) {
 // set, or 0 when the file has none; the large set's code is the same with
 // the large-set bit.
 inline uint16_t base_glyph_code(const unsigned char key[kGlyphKeySize], const GlyphCodes& codes) {
-  // is_character_key and character_index, with the continuation bytes' tops
-  // taken off once
-  const unsigned second = key[1] ^ 0x80u, third = key[2] ^ 0x80u;
-  if ((key[0] >> 4) == 0xE && (second | third) < 0x40 && codes.direct != nullptr)
-    return codes.direct[((key[0] & 0x0Fu) << 12) | (second << 6) | third];
+  if (has_three_byte_form(key) && codes.direct != nullptr) return codes.direct[three_byte_bits(key)];
   uint32_t position = glyph_position(key, *codes.file);
   return position != kNoPosition ? make_glyph_code(position, false) : 0;
 }

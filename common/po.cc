@@ -1,7 +1,5 @@
 #include "po.h"
 
-#include "files.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,36 +11,11 @@
 #include <immintrin.h>
 #endif
 #include "scan.h"
+#include "utf8.h"
 
 
-bool is_utf8(const char* chars, size_t size) {
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(chars);
-  for (size_t i = 0; i < size;) {
-    unsigned char b = text[i];
-    if (b < 0x80) {  // a run of ASCII, eight bytes at a time while it lasts
-      uint64_t word;
-      while (size - i >= 8 && (std::memcpy(&word, text + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
-      while (i < size && text[i] < 0x80) i++;
-      continue;
-    }
-    // A run of the common three-byte characters, with nothing to rule out.
-    uint16_t next;
-    if (static_cast<unsigned char>(b - 0xE1) < 12 && size - i >= 3 &&
-        (std::memcpy(&next, text + i + 1, 2), (next & 0xC0C0) == 0x8080)) {
-      i += 3;
-      continue;
-    }
-    size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > size) return false;
-    for (size_t k = 1; k < length; k++)
-      if ((text[i + k] & 0xC0) != 0x80) return false;
-    if (b == 0xE0 && text[i + 1] < 0xA0) return false;
-    if (b == 0xED && text[i + 1] >= 0xA0) return false;
-    if (b == 0xF0 && text[i + 1] < 0x90) return false;
-    if (b == 0xF4 && text[i + 1] >= 0x90) return false;
-    i += length;
-  }
-  return true;
+bool is_utf8(const char* text, size_t size) {
+  return is_valid_utf8(reinterpret_cast<const unsigned char*>(text), size);
 }
 
 namespace {
@@ -56,14 +29,6 @@ int hex_digit(unsigned char c) {
 
 bool is_octal(unsigned char c) { return c >= '0' && c <= '7'; }
 
-// The length of the UTF-8 character at p[0..size), or 0 when none begins there.
-size_t utf8_length(const unsigned char* p, size_t size) {
-  unsigned char b = p[0];
-  size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                              : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  if (length == 0 || length > size) return 0;
-  return is_utf8(reinterpret_cast<const char*>(p), length) ? length : 0;
-}
 
 // What a byte inside a quoted piece asks of the reader: nothing, a look at
 // the three-byte character it begins, or a closer look (the quote, the
@@ -525,7 +490,7 @@ bool read_catalogue(const WholeFile& whole, PoIndex* index, PoError* error) {
         continue;
       }
       if (c >= 0x80) {
-        size_t length = utf8_length(p, file.size() - static_cast<size_t>(p - text));
+        size_t length = valid_character_length(p, file.size() - static_cast<size_t>(p - text));
         if (length == 0) return fail(line_number, "invalid UTF-8");
         std::memcpy(w, p, length);
         w += length;

@@ -15,6 +15,7 @@
 #include "script.h"
 #include "sink.h"
 #include "textbin.h"
+#include "utf8.h"
 
 namespace {
 
@@ -60,15 +61,6 @@ std::string bytes_text(uint64_t n) {
 }
 
 std::string entry_name(uint64_t entry) { return format("%04llX", static_cast<unsigned long long>(entry)); }
-
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// True when both bytes at `p` are continuation bytes of UTF-8.
-bool continues_character(const unsigned char* p) {
-  uint16_t two;
-  std::memcpy(&two, p, 2);
-  return (two & 0xC0C0) == 0x8080;
-}
 
 // Shows bytes of a script in a message: printable ASCII as it is, the rest
 // as \r, \n, \t or \xNN.
@@ -152,25 +144,21 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   if (at < c->explained_until) return;
   const unsigned char* b = c->line->data;
   const size_t end = c->line->text_end;
-  auto follows = [&](size_t i) { return i < end && is_continuation(b[i]); };
   const unsigned char lead = b[at];
-  if (lead >= 0xE0 && lead <= 0xEF && follows(at + 1) && follows(at + 2)) {
-    uint32_t code_point = ((lead & 0x0Fu) << 12) | ((b[at + 1] & 0x3Fu) << 6) | (b[at + 2] & 0x3Fu);
-    if (code_point >= 0x800 && (code_point < 0xD800 || code_point > 0xDFFF)) {
-      if (unknown) report_unknown_character(c, at, large, code_point);
-      return;
-    }
+  const size_t length = valid_character_length(b + at, end - at);
+  if (length == kThreeByteSize) {
+    if (unknown) report_unknown_character(c, at, large, code_point_of(b + at, length));
+    return;
   }
   explain_through(c, at + kCharacterSize);
-  if (lead >= 0xC2 && lead <= 0xDF && follows(at + 1)) {
-    uint32_t code_point = ((lead & 0x1Fu) << 6) | (b[at + 1] & 0x3Fu);
+  if (length == 2) {
+    uint32_t code_point = code_point_of(b + at, length);
     report_at(c, at, kError,
               format("two-byte character '%.2s' (U+%04X): textpack takes it and the byte after it "
                      "as one three-byte character",
                      reinterpret_cast<const char*>(b + at), code_point));
-  } else if (lead >= 0xF0 && lead <= 0xF4 && follows(at + 1) && follows(at + 2) && follows(at + 3)) {
-    uint32_t code_point = ((lead & 0x07u) << 18) | ((b[at + 1] & 0x3Fu) << 12) |
-                          ((b[at + 2] & 0x3Fu) << 6) | (b[at + 3] & 0x3Fu);
+  } else if (length == 4) {
+    uint32_t code_point = code_point_of(b + at, length);
     report_at(c, at, kError,
               format("four-byte character '%.4s' (U+%04X): textpack takes its first three bytes "
                      "as one character and its fourth as the start of another",
@@ -222,11 +210,9 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   }
 }
 
-// A three-byte UTF-8 character at b[at], neither overlong nor a surrogate.
+// A three-byte UTF-8 character at b[at], whole in the text.
 inline bool is_plain_character(const unsigned char* b, size_t at, size_t end) {
-  if (end - at < kCharacterSize || (b[at] & 0xF0) != 0xE0) return false;
-  if (!is_continuation(b[at + 1]) || !is_continuation(b[at + 2])) return false;
-  return (b[at] != 0xE0 || b[at + 1] >= 0xA0) && (b[at] != 0xED || b[at + 1] < 0xA0);
+  return end - at >= kCharacterSize && is_three_byte_character(b + at);
 }
 
 bool reported_unknown(Checker* c, size_t at, size_t* next) {
@@ -348,9 +334,8 @@ bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
     unsigned char x = b[i];
     if (kPlainBytes[x]) {
       i++;
-    } else if (static_cast<unsigned char>(x - 0xE1) < 12 && end - i >= kCharacterSize &&
-               continues_character(b + i + 1)) {
-      i += kCharacterSize;  // the common three-byte characters
+    } else if (end - i >= kCharacterSize && is_three_byte_character(b + i)) {
+      i += kCharacterSize;
     } else if (x == kEscapeByte && i + 1 < end && is_plain_escape(b[i + 1])) {
       i += kEscapeSize;
     } else {

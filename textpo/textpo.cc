@@ -21,6 +21,7 @@
 #include "script.h"
 #include "sink.h"
 #include "textbin.h"
+#include "utf8.h"
 #include "version.h"
 
 namespace {
@@ -163,13 +164,6 @@ inline char* make_room(std::unique_ptr<char[]>* buffer, size_t* room, char* w, s
   return *room - static_cast<size_t>(w - buffer->get()) >= most ? w : grow(buffer, room, w, most);
 }
 
-// True when the three bytes at p are a UTF-8 character (of three bytes).
-inline bool is_utf8_character(const unsigned char* p) {
-  unsigned second = p[1] ^ 0x80u, third = p[2] ^ 0x80u;
-  if ((p[0] >> 4) != 0xE || (second | third) >= 0x40) return false;
-  return p[0] == 0xE0 ? second >= 0x20 : p[0] == 0xED ? second < 0x20 : true;
-}
-
 // The message of a text written as a msgid's string while the text is
 // walked, piece by piece: each piece's bytes as the message holds them,
 // escaped for PO. A piece that the usual texts do not hold (a character
@@ -223,7 +217,7 @@ struct PoFormOfText {
         out.put(text[at + 1]);
         break;
       case PieceKind::kCharacter:  // what the text's end cuts off reads as 0x00
-        if (!is_utf8_character(piece.key)) {
+        if (!is_three_byte_character(piece.key)) {
           usual = false;
           break;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files.h"
+#include "hex.h"
 #include "platform.h"
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -19,13 +20,6 @@ bool is_utf8(const char* text, size_t size) {
 }
 
 namespace {
-
-int hex_digit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_octal(unsigned char c) { return c >= '0' && c <= '7'; }
 
@@ -111,7 +105,7 @@ const unsigned char* read_escape(const unsigned char* p, char* w, bool* high, st
   int value = 0;
   if (e == 'x') {
     int digits = 0;
-    for (; digits < 2 && hex_digit(*p) >= 0; digits++) value = value * 16 + hex_digit(*p++);
+    for (; digits < 2 && hex_digit_value(*p) >= 0; digits++) value = value * 16 + hex_digit_value(*p++);
     if (digits == 0) {
       *message = "\\x without a hexadecimal digit";
       return nullptr;

@@ -21,17 +21,6 @@ struct HexRead {
 
 // Reads a base-16 number as strtoll does.
 HexRead parse_hex(const unsigned char* text, size_t length) {
-  // The common form first: four digits or a few more, as textdump writes
-  // line numbers and textpo contexts, with no room to overflow.
-  if (length >= 4 && kHexDigitValues[text[0]] >= 0 && kHexDigitValues[text[1]] >= 0 && kHexDigitValues[text[2]] >= 0 &&
-      kHexDigitValues[text[3]] >= 0) {
-    uint64_t value = static_cast<uint64_t>((kHexDigitValues[text[0]] << 12) | (kHexDigitValues[text[1]] << 8) |
-                                           (kHexDigitValues[text[2]] << 4) | kHexDigitValues[text[3]]);
-    size_t i = 4;
-    for (int digit; i < length && i < 15 && (digit = kHexDigitValues[text[i]]) >= 0; i++)
-      value = (value << 4) | static_cast<uint64_t>(digit);
-    if (i < 15) return {static_cast<int64_t>(value), 0, 0, i};
-  }
   size_t i = 0;
   while (i < length && is_c_space(text[i])) i++;
   const size_t space_end = i;
@@ -88,10 +77,9 @@ LineParts split_numbered_line_slowly(const unsigned char* line, size_t end) {
 }
 
 size_t format_long_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {
-  static const char kDigits[] = "0123456789ABCDEF";
   size_t digits = 4;
   while (digits < 8 && (entry >> (4 * digits)) != 0) digits++;
-  for (size_t i = 0; i < digits; i++) out[i] = kDigits[(entry >> (4 * (digits - 1 - i))) & 0xF];
+  for (size_t i = 0; i < digits; i++) out[i] = kUpperHexDigits[(entry >> (4 * (digits - 1 - i))) & 0xF];
   out[digits] = '\t';
   return digits + 1;
 }

@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hex.h"
 #include "langfile.h"
 #include "reader.h"
 
@@ -81,18 +82,6 @@ bool has_tab(const unsigned char* bytes, size_t size);
 // space, a sign, an optional 0x, hexadecimal digits; no digits give 0.
 // Values beyond 64 bits saturate.
 int64_t read_hex_number_slowly(const unsigned char* text, size_t length);
-
-// The value of each byte as a hexadecimal digit, or -1.
-constexpr std::array<int8_t, 256> kHexDigitValues = [] {
-  std::array<int8_t, 256> values{};
-  for (int c = 0; c < 256; c++) {
-    values[c] = -1;
-    if (c >= '0' && c <= '9') values[c] = static_cast<int8_t>(c - '0');
-    if (c >= 'a' && c <= 'f') values[c] = static_cast<int8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') values[c] = static_cast<int8_t>(c - 'A' + 10);
-  }
-  return values;
-}();
 
 // The usual line number field: four to eight hexadecimal digits that a
 // byte other than a digit follows. Sets *digits and returns the value, or
@@ -275,11 +264,10 @@ constexpr size_t kLineNumberFieldMax = 9;
 size_t format_long_line_number(uint32_t entry, char out[kLineNumberFieldMax]);
 inline size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {
   if (entry > 0xFFFF) return format_long_line_number(entry, out);
-  constexpr char kDigits[] = "0123456789ABCDEF";  // four digits, as most entries have
-  out[0] = kDigits[entry >> 12];
-  out[1] = kDigits[(entry >> 8) & 0xF];
-  out[2] = kDigits[(entry >> 4) & 0xF];
-  out[3] = kDigits[entry & 0xF];
+  out[0] = kUpperHexDigits[entry >> 12];  // four digits, as most entries have
+  out[1] = kUpperHexDigits[(entry >> 8) & 0xF];
+  out[2] = kUpperHexDigits[(entry >> 4) & 0xF];
+  out[3] = kUpperHexDigits[entry & 0xF];
   out[4] = '\t';
   return 5;
 }

@@ -10,6 +10,7 @@
 #include "compile.h"
 #include "condense.h"
 #include "files.h"
+#include "hex.h"
 #include "platform.h"
 #include "reader.h"
 #include "script.h"
@@ -195,8 +196,7 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   size_t available = first >= line.text_end ? 0 : std::min(kHexDigits, line.text_end - first);
   bool all_digits = available == kHexDigits;
   for (size_t i = 0; i < available; i++)
-    all_digits = all_digits && std::strchr("0123456789abcdefABCDEF", digits[i]) != nullptr &&
-                 digits[i] != 0;
+    all_digits = all_digits && hex_digit_value(digits[i]) >= 0;
   explain_through(c, at + kHexEscapeSize);
   if (!all_digits) {
     report_at(c, at, kError,

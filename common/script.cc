@@ -89,3 +89,8 @@ size_t format_length_line(uint32_t characters, char out[kLengthLineMax]) {
                         static_cast<int>(kLineEnd.size()), kLineEnd.data());
   return static_cast<size_t>(n);
 }
+
+std::string entry_name(uint64_t entry) {
+  char field[kLineNumberFieldMax];
+  return std::string(field, format_line_number(static_cast<uint32_t>(entry), field) - 1);
+}

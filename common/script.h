@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -257,6 +258,12 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
   }
   return end;
 }
+
+// The entry of a line whose line number no offset table can hold.
+constexpr uint64_t kNoEntry = UINT64_MAX;
+
+// The entry's number as its line number field writes it, without the tab.
+std::string entry_name(uint64_t entry);
 
 // Writes the line number field of `entry`, "%04X\t", into `out`; returns its
 // length (5 to 9 bytes).

@@ -9,6 +9,7 @@
 
 #include "compile.h"
 #include "condense.h"
+#include "diagnostic.h"
 #include "files.h"
 #include "hex.h"
 #include "platform.h"
@@ -23,11 +24,7 @@ namespace {
 // The largest offset table that textcheck builds to work out the condensed
 // size; a larger one only comes from a line number far beyond the lines.
 constexpr uint64_t kLargestBuiltTable = uint64_t{64} << 20;
-constexpr uint64_t kNoEntry = UINT64_MAX;
 constexpr uint64_t kWholeScript = 0;  // the line of a diagnostic about the whole script
-
-enum Severity { kNote, kWarning, kError };
-const char* const kSeverityNames[] = {"note", "warning", "error"};
 
 struct Diagnostic {
   uint64_t line;    // from 1, or kWholeScript
@@ -44,24 +41,9 @@ struct LineRecord {
   uint64_t size;         // bytes of its string, terminator included
 };
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  va_list args, again;
-  va_start(args, pattern);
-  va_copy(again, args);
-  int length = std::vsnprintf(nullptr, 0, pattern, args);
-  va_end(args);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-  va_end(again);
-  return text;
-}
-
 std::string bytes_text(uint64_t n) {
   return format("%llu byte%s", static_cast<unsigned long long>(n), n == 1 ? "" : "s");
 }
-
-std::string entry_name(uint64_t entry) { return format("%04llX", static_cast<unsigned long long>(entry)); }
 
 // Shows bytes of a script in a message: printable ASCII as it is, the rest
 // as \r, \n, \t or \xNN.
@@ -136,7 +118,7 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   if (find_glyph(key, *c->languages[!large], &number))
     text += format("; the %s one holds it: write %s before it", set_name(!large),
                    large ? "\\s" : "\\l");
-  report_at(c, at, kError, text);
+  report_at(c, at, Severity::kError, text);
 }
 
 // The character that textpack takes three bytes for at `at`.
@@ -154,18 +136,18 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   explain_through(c, at + kCharacterSize);
   if (length == 2) {
     uint32_t code_point = code_point_of(b + at, length);
-    report_at(c, at, kError,
+    report_at(c, at, Severity::kError,
               format("two-byte character '%.2s' (U+%04X): textpack takes it and the byte after it "
                      "as one three-byte character",
                      reinterpret_cast<const char*>(b + at), code_point));
   } else if (length == 4) {
     uint32_t code_point = code_point_of(b + at, length);
-    report_at(c, at, kError,
+    report_at(c, at, Severity::kError,
               format("four-byte character '%.4s' (U+%04X): textpack takes its first three bytes "
                      "as one character and its fourth as the start of another",
                      reinterpret_cast<const char*>(b + at), code_point));
   } else {
-    report_at(c, at, kError,
+    report_at(c, at, Severity::kError,
               format("invalid UTF-8 (byte 0x%02X): textpack takes it and the two bytes after it as "
                      "one character", lead));
   }
@@ -176,14 +158,14 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   const ScriptLine& line = *c->line;
   const unsigned char* b = line.data;
   if (at + 1 >= line.text_end || b[at + 1] < 0x20) {
-    report_at(c, at, kError, "a backslash at the end of the text writes nothing; write \\\\ for a backslash");
+    report_at(c, at, Severity::kError, "a backslash at the end of the text writes nothing; write \\\\ for a backslash");
     return;
   }
   size_t letter_end = at + 2;
   while (letter_end < line.text_end && is_continuation(b[letter_end])) letter_end++;
   std::string letter(reinterpret_cast<const char*>(b + at + 1), letter_end - at - 1);
   explain_through(c, at + kEscapeSize);
-  report_at(c, at, kError,
+  report_at(c, at, Severity::kError,
             format("unknown escape '\\%s': textpack writes nothing for it; write \\\\ for a backslash",
                    letter.c_str()));
 }
@@ -199,12 +181,12 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
     all_digits = all_digits && hex_digit_value(digits[i]) >= 0;
   explain_through(c, at + kHexEscapeSize);
   if (!all_digits) {
-    report_at(c, at, kError,
+    report_at(c, at, Severity::kError,
               format("\\h takes four hexadecimal digits, but here it reads \"%s\": textpack writes "
                      "the bytes %02X %02X",
                      shown_bytes(digits, available).c_str(), value >> 8, value & 0xFF));
   } else if ((value >> 8) == 0 || (value & 0xFF) == 0) {
-    report_at(c, at, kWarning,
+    report_at(c, at, Severity::kWarning,
               format("\\h%.4s writes a 0x00 byte: every reader ends the entry there",
                      reinterpret_cast<const char*>(digits)));
   }
@@ -234,7 +216,7 @@ size_t check_text(Checker* c, size_t start) {
     if (overflow_column > 0) {
       std::string lead = c->entry == kNoEntry ? "" : "entry " + entry_name(c->entry) + ": ";
       c->diagnostics.push_back(
-          {c->editor_line, overflow_column, kWarning,
+          {c->editor_line, overflow_column, Severity::kWarning,
            lead + format("a displayed line of %llu characters, over the %llu of --max-columns",
                          static_cast<unsigned long long>(shown),
                          static_cast<unsigned long long>(max_columns))});
@@ -279,9 +261,9 @@ void check_text_end(Checker* c, size_t stop) {
     std::string what = b[stop] == '\t'   ? std::string("a tab")
                        : b[stop] == '\r' ? std::string("a carriage return")
                                          : format("the control byte 0x%02X", b[stop]);
-    report_at(c, stop, kError, what + " ends the text here: textpack drops the rest of the line");
+    report_at(c, stop, Severity::kError, what + " ends the text here: textpack drops the rest of the line");
   } else if (line.text_end < line.length) {
-    report_at(c, line.text_end, kError,
+    report_at(c, line.text_end, Severity::kError,
               "a 0x00 byte ends the text here: textpack drops the rest of the line");
   }
 }
@@ -290,13 +272,13 @@ void check_text_end(Checker* c, size_t stop) {
 void check_number_field(Checker* c, const LineParts& parts) {
   const ScriptLine& line = *c->line;
   if (!parts.has_number) {
-    report_at(c, 0, kError, "no line number: textpack reads 0 here, so this line replaces entry 0000");
+    report_at(c, 0, Severity::kError, "no line number: textpack reads 0 here, so this line replaces entry 0000");
     return;
   }
   if (parts.number < 0 || parts.number >= kLineNumberLimit) {
     size_t field = std::min<size_t>(parts.text_start, 24);
     while (field > 0 && line.data[field - 1] < 0x20) field--;
-    report_at(c, 0, kError,
+    report_at(c, 0, Severity::kError,
               format("line number %s is outside 0 to 3FFFFFFE: no offset table can hold it, so "
                      "textpack writes no file",
                      shown_bytes(line.data, field).c_str()));
@@ -306,7 +288,7 @@ void check_number_field(Checker* c, const LineParts& parts) {
                (line.data[parts.text_start - 1] == '\t' || line.data[parts.text_start - 1] == '\r' ||
                 line.data[parts.text_start - 1] == '\n');
   if (!ended || line.data[parts.text_start - 1] != '\t')
-    report_at(c, 0, kWarning, "no tab after the line number: the whole line is its number field, so the entry is empty");
+    report_at(c, 0, Severity::kWarning, "no tab after the line number: the whole line is its number field, so the entry is empty");
 }
 
 void on_problem(void* context, int code, const ScriptLine&, size_t position) {
@@ -358,7 +340,7 @@ void on_line(void* context, const ScriptLine& line, const LineParts& parts, uint
     c->entry = parts.has_number ? kNoEntry : 0;
   c->lines.push_back({c->entry, c->editor_line, c->column_base + 1, size});
   if (c->continues_cut_line)
-    report_at(c, 0, kError,
+    report_at(c, 0, Severity::kError,
               "the line is longer than 65,535 bytes: textpack ends its entry before this character "
               "and reads the rest as a line of its own");
   if (c->numbered) check_number_field(c, parts);
@@ -398,7 +380,7 @@ void check_entries(Checker* c) {
     const LineRecord& later = c->lines[order[k]];
     if (later.entry != earlier.entry || later.entry == kNoEntry) continue;
     c->diagnostics.push_back(
-        {later.editor_line, later.column, kError,
+        {later.editor_line, later.column, Severity::kError,
          format("entry %s: also on line %llu: this line replaces it, and the earlier string "
                 "still takes %s",
                 entry_name(later.entry).c_str(), static_cast<unsigned long long>(earlier.editor_line),
@@ -408,7 +390,7 @@ void check_entries(Checker* c) {
   for (size_t i = 0; i < c->lines.size(); i++)
     if (c->lines[i].entry == 0) last_zero = i;
   if (last_zero == SIZE_MAX) {
-    report_script(c, kError, "no line fills entry 0000: its slot stays 0, and every reader sees no entries");
+    report_script(c, Severity::kError, "no line fills entry 0000: its slot stays 0, and every reader sees no entries");
   } else if (last_zero != 0) {
     uint64_t count = 0;
     for (const LineRecord& record : c->lines)
@@ -417,7 +399,7 @@ void check_entries(Checker* c) {
     for (size_t i = 0; i < last_zero; i++) offset += c->lines[i].size;
     if (offset / kSlotSize == count + 1) return;  // close enough behind the table
     c->diagnostics.push_back(
-        {c->lines[last_zero].editor_line, c->lines[last_zero].column, kWarning,
+        {c->lines[last_zero].editor_line, c->lines[last_zero].column, Severity::kWarning,
          format("entry 0000: its string does not come first: readers take the entry count from its "
                 "offset and see %llu entries instead of %llu",
                 static_cast<unsigned long long>(offset / kSlotSize),
@@ -465,7 +447,7 @@ bool compare_with_original(Checker* c, const CheckCounts& counts, const std::str
     if (record.size <= before) continue;
     grew++;
     c->diagnostics.push_back(
-        {record.editor_line, record.column, kNote,
+        {record.editor_line, record.column, Severity::kNote,
          format("entry %s: takes %s, %llu more than in the original",
                 entry_name(record.entry).c_str(), bytes_text(record.size).c_str(),
                 static_cast<unsigned long long>(record.size - before))});
@@ -498,15 +480,10 @@ void print_diagnostics(Checker* c, std::FILE* out, const std::string& name, Chec
     return la != lb ? la < lb : a.column < b.column;
   });
   for (const Diagnostic& d : c->diagnostics) {
-    if (d.severity == kError) counts->errors++;
-    if (d.severity == kWarning) counts->warnings++;
-    if (c->options->quiet && d.severity != kError) continue;
-    if (d.line == kWholeScript)
-      std::fprintf(out, "%s: %s: %s\n", name.c_str(), kSeverityNames[d.severity], d.text.c_str());
-    else
-      std::fprintf(out, "%s:%llu:%llu: %s: %s\n", name.c_str(), static_cast<unsigned long long>(d.line),
-                   static_cast<unsigned long long>(d.column), kSeverityNames[d.severity],
-                   d.text.c_str());
+    if (d.severity == Severity::kError) counts->errors++;
+    if (d.severity == Severity::kWarning) counts->warnings++;
+    if (c->options->quiet && d.severity != Severity::kError) continue;
+    write_diagnostic(out, name, d.line, d.column, d.severity, d.text);
   }
 }
 
@@ -527,15 +504,15 @@ uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed) {
   size_t got = read_at(script, 0, first, kTabTestBytes, read_failed);
   c->numbered = !c->options->in_series || has_tab(first, got);
   if (c->options->in_series && c->numbered)
-    report_script(c, kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
+    report_script(c, Severity::kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
   if (got == 0 || !starts_with_mark(first[0])) {
-    c->diagnostics.push_back({1, 1, kWarning,
+    c->diagnostics.push_back({1, 1, Severity::kWarning,
                               "no byte order mark: textpack asks before it compiles this script, "
                               "and ends unless answered Y (or given Q)"});
     return 0;
   }
   if (got < kByteOrderMarkSize || std::memcmp(first, kByteOrderMark, kByteOrderMarkSize) != 0)
-    c->diagnostics.push_back({1, 1, kWarning,
+    c->diagnostics.push_back({1, 1, Severity::kWarning,
                               "the first byte is 0xEF, so textpack takes three bytes for a byte "
                               "order mark, but they are not one: what they hold is lost"});
   return kByteOrderMarkSize;
@@ -615,18 +592,18 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
   }
   std::fclose(packed);
   if (refused && !c.numbered)
-    report_script(&c, kError, "more lines than an offset table can hold: textpack writes no file");
+    report_script(&c, Severity::kError, "more lines than an offset table can hold: textpack writes no file");
   if (!refused && !build)
-    report_script(&c, kWarning,
+    report_script(&c, Severity::kWarning,
                   format("the offset table takes %llu bytes: textcheck builds none over 64 MiB, so "
                          "the condensed size given is the packed one",
                          static_cast<unsigned long long>(table_bytes)));
   if (counts->packed > kLargestOffset + 1)
-    report_script(&c, kError, "the packed file would pass 4 GiB, beyond what 32-bit offsets reach");
+    report_script(&c, Severity::kError, "the packed file would pass 4 GiB, beyond what 32-bit offsets reach");
   if (options.has_budget) {
     uint64_t used = options.budget_condensed ? counts->condensed : counts->packed;
     if (used > options.budget)
-      report_script(&c, kError,
+      report_script(&c, Severity::kError,
                     format("%s %s, %llu over the budget of %llu",
                            bytes_text(used).c_str(),
                            options.budget_condensed ? "condensed" : "packed",

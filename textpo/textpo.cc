@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compile.h"
+#include "diagnostic.h"
 #include "files.h"
 #include "platform.h"
 #include "po.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr uint64_t kNoEntry = UINT64_MAX;
-
 // One line of a script as textpack reads it, with what a message needs.
 struct ScriptEntry {
   uint64_t entry;        // the entry it fills, or kNoEntry
@@ -39,28 +38,6 @@ struct ScriptEntry {
   bool po_form = false;
   bool starts_with_break = false, ends_with_break = false;  // of the message, in PO form
 };
-
-// Appends what printf would write.
-void append_format(std::string* out, const char* format, ...) {
-  va_list args, again;
-  va_start(args, format);
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (n > 0) {
-    size_t at = out->size();
-    out->resize(at + static_cast<size_t>(n) + 1);
-    std::vsnprintf(out->data() + at, static_cast<size_t>(n) + 1, format, again);
-    out->resize(at + static_cast<size_t>(n));
-  }
-  va_end(again);
-}
-
-// The entry number as the line number field writes it, without the tab.
-std::string entry_name(uint64_t entry) {
-  char field[kLineNumberFieldMax];
-  return std::string(field, format_line_number(static_cast<uint32_t>(entry), field) - 1);
-}
 
 // The text of a line in message form: the line-break escape becomes a line
 // break, everything else stays as it is written, up to where textpack ends
@@ -298,7 +275,7 @@ uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool
 
 // Reports that the file `name` could not be read, for the errno `error`.
 void report_unreadable(std::FILE* err, const std::string& name, int error) {
-  std::fprintf(err, "%s: error: cannot be read: %s\n", name.c_str(), error_text(error));
+  write_diagnostic(err, name, 0, 0, Severity::kError, std::string("cannot be read: ") + error_text(error));
 }
 
 // Reads the script's entries; false, with the reason in *error, where a read
@@ -354,9 +331,9 @@ std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const st
     if (e.entry == kNoEntry) continue;
     size_t winner = rising ? i : last[e.entry];
     if (winner != i) {
-      std::fprintf(err, "%s:%llu: warning: entry %s is also on line %llu, which replaces this one\n",
-                   name.c_str(), static_cast<unsigned long long>(e.line), entry_name(e.entry).c_str(),
-                   static_cast<unsigned long long>(entries[winner].line));
+      write_diagnostic(err, name, e.line, 0, Severity::kWarning,
+                       format("entry %s is also on line %llu, which replaces this one", entry_name(e.entry).c_str(),
+                              static_cast<unsigned long long>(entries[winner].line)));
       continue;
     }
     kept.push_back(&e);
@@ -445,8 +422,8 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
   bool clean = true;
   std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
   auto report_not_utf8 = [&](const ScriptEntry& e) {
-    std::fprintf(err, "%s:%llu: error: entry %s: the text is not UTF-8, which a PO file cannot hold\n",
-                 name.c_str(), static_cast<unsigned long long>(e.line), entry_name(e.entry).c_str());
+    write_diagnostic(err, name, e.line, 0, Severity::kError,
+                     "entry " + entry_name(e.entry) + ": the text is not UTF-8, which a PO file cannot hold");
     clean = false;
   };
   for (const ScriptEntry* e : kept) {
@@ -467,9 +444,8 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
         if (is_utf8(t.data(), t.size()))
           translation = t;
         else
-          append_format(&warnings, "%s:%llu: warning: entry %s: the translation is not UTF-8: left out\n",
-                        options.translation_name.c_str(),
-                        static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+          warnings += diagnostic_line(options.translation_name, translated_entry->line, 0, Severity::kWarning,
+                                      "entry " + entry_name(e->entry) + ": the translation is not UTF-8: left out");
       }
     }
     room_for(kLinesAroundMax + name.size() + (e->po_form ? text.size() : po_string_room(0, text.size())) +
@@ -488,11 +464,10 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
       bool ends = e->po_form ? e->ends_with_break : text.back() == '\n';
       if (starts != (translation.front() == '\n') || ends != (translation.back() == '\n')) {
         put("#, fuzzy\n");
-        append_format(&warnings,
-                      "%s:%llu: warning: entry %s: the translation begins or ends with a line "
-                      "break where the text does not (or the other way round): marked fuzzy\n",
-                      options.translation_name.c_str(),
-                      static_cast<unsigned long long>(translated_entry->line), entry_name(e->entry).c_str());
+        warnings += diagnostic_line(options.translation_name, translated_entry->line, 0, Severity::kWarning,
+                                    "entry " + entry_name(e->entry) +
+                                        ": the translation begins or ends with a line break where the text "
+                                        "does not (or the other way round): marked fuzzy");
       }
     }
     put("msgctxt \"");
@@ -571,10 +546,10 @@ void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
       continue;
     }
     if (m.plural) {
-      std::fprintf(err, "%s:%llu: warning: a plural message names no entry: skipped\n", name, line);
+      write_diagnostic(err, name, line, 0, Severity::kWarning, "a plural message names no entry: skipped");
       c->used[i] = 1;
     } else if (!m.has_context) {
-      std::fprintf(err, "%s:%llu: warning: a message without msgctxt names no entry: skipped\n", name, line);
+      write_diagnostic(err, name, line, 0, Severity::kWarning, "a message without msgctxt names no entry: skipped");
       c->used[i] = 1;
     } else {
       int64_t entry = entry_of_context(c->po.text(m.context));
@@ -769,10 +744,10 @@ bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const Ap
   }
   const char* name = options.po_name.c_str();
   if (chosen == nullptr) {
-    std::fprintf(err, "%s:%llu: warning: entry %s: the message's msgid is not the script's text "
-                      "(the PO was made from another version: run msgmerge); the entry keeps its text\n",
-                 name, static_cast<unsigned long long>(c->po.entries[c->by_entry[first].second].line),
-                 entry_name(entry).c_str());
+    write_diagnostic(err, name, c->po.entries[c->by_entry[first].second].line, 0, Severity::kWarning,
+                     "entry " + entry_name(entry) +
+                         ": the message's msgid is not the script's text (the PO was made from another "
+                         "version: run msgmerge); the entry keeps its text");
     return false;
   }
   if (chosen->fuzzy) return false;
@@ -795,8 +770,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
       return ApplyResult::kUnreadable;
     }
     if (!index_po(file, &catalogue.po, &error)) {
-      std::fprintf(err, "%s:%llu: error: %s\n", options.po_name.c_str(),
-                   static_cast<unsigned long long>(error.line), error.message.c_str());
+      write_diagnostic(err, options.po_name, error.line, 0, Severity::kError, error.message);
       return ApplyResult::kSyntaxError;
     }
   }
@@ -856,10 +830,9 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
           int b;
           w = write_script_text(w, translation, &b);
           if (b >= 0)
-            std::fprintf(err, "%s:%llu: warning: entry %s: the translation holds %s, which ends the entry "
-                              "there\n",
-                         options.po_name.c_str(), static_cast<unsigned long long>(catalogue.translation_line),
-                         entry_name(entry).c_str(), b == '\t' ? "a tab" : "a control byte");
+            write_diagnostic(err, options.po_name, catalogue.translation_line, 0, Severity::kWarning,
+                             format("entry %s: the translation holds %s, which ends the entry there",
+                                    entry_name(entry).c_str(), b == '\t' ? "a tab" : "a control byte"));
         }
       } else if (!options.untranslated_empty && parts.text_start < end) {
         std::memcpy(w, line.data + parts.text_start, end - parts.text_start);
@@ -874,8 +847,8 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     if (catalogue.used[i]) continue;
     const PoEntry& m = catalogue.po.entries[i];
     std::string context(catalogue.po.text(m.context));
-    std::fprintf(err, "%s:%llu: warning: the script holds no entry %s for this message\n",
-                 options.po_name.c_str(), static_cast<unsigned long long>(m.line), context.c_str());
+    write_diagnostic(err, options.po_name, m.line, 0, Severity::kWarning,
+                     "the script holds no entry " + context + " for this message");
   }
   return ApplyResult::kApplied;
 }

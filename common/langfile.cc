@@ -125,7 +125,7 @@ uint32_t build_temp_index(LanguageFile* file) {
 
 LanguageFilesResult open_language_files(const std::string* option_name, LanguageFile* base,
                                         LanguageFile* large, const Console& console) {
-  base->path = option_name != nullptr ? *option_name : "japanese.txt";
+  base->path = option_name != nullptr ? *option_name : kDefaultLanguageName;
   base->index_stream = create_temp_file();
   if (base->index_stream == nullptr) return {LanguageFilesResult::kBaseIndexFailed, base->path};
   if (!open_language_asking(&base->path, "\nWhat's the path to the file \"japanese.txt\"? ", &base->stream,
@@ -142,6 +142,12 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
     return {LanguageFilesResult::kInputEnded, ""};
   if (build_temp_index(large) == 0) return {LanguageFilesResult::kReadFailed, large->path, errno};
   return {LanguageFilesResult::kOpened, ""};
+}
+
+std::string base_language_name(const std::string& option_name, const char* program_path) {
+  if (!option_name.empty()) return option_name;
+  std::string directory = program_directory(program_path);
+  return directory == "." ? kDefaultLanguageName : directory + "/" + kDefaultLanguageName;
 }
 
 bool open_language_file(const std::string& name, LanguageFile* file, bool* index_failed) {

@@ -108,6 +108,14 @@ struct LanguageFilesResult {
   int error = 0;     // for a read failure: the errno that it gave
 };
 
+// The base language file's name when none is given.
+constexpr const char* kDefaultLanguageName = "japanese.txt";
+
+// The companion programs' base language file: `option_name` when one was
+// given, otherwise the default one in the directory of the program's own
+// path `program_path`.
+std::string base_language_name(const std::string& option_name, const char* program_path);
+
 // Opens and indexes both language files. `option_name` is the value of the
 // L option, or nullptr for the default "japanese.txt". While a language file
 // does not open, its question is asked on the console.

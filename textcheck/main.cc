@@ -170,11 +170,7 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
   }
   if (a.scripts.empty()) return usage_error("no script named");
 
-  std::string base_name = a.language_name;
-  if (base_name.empty()) {
-    std::string directory = program_directory(argc > 0 ? argv[0] : nullptr);
-    base_name = directory == "." ? "japanese.txt" : directory + "/japanese.txt";
-  }
+  const std::string base_name = base_language_name(a.language_name, argc > 0 ? argv[0] : nullptr);
   LanguageFile base, large;
   if (!open_language(base_name, &base) || !open_language(large_language_name(base_name), &large))
     return kExitTrouble;

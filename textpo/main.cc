@@ -143,11 +143,7 @@ int extract(const Arguments& a, const char* program_path) {
   options.in_series = a.in_series;
   options.script_name = a.files[0];
   options.created = creation_time();
-  std::string base_name = a.language;
-  if (base_name.empty()) {
-    std::string directory = program_directory(program_path);
-    base_name = directory == "." ? "japanese.txt" : directory + "/japanese.txt";
-  }
+  const std::string base_name = base_language_name(a.language, program_path);
   LanguageFile base, large;
   bool index_failed;
   for (auto [file, name] : {std::pair{&base, base_name}, std::pair{&large, large_language_name(base_name)}})

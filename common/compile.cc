@@ -137,7 +137,7 @@ CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbe
 }
 
 bool write_empty_table(uint32_t count, Sink* out) {
-  out->append_zeros((uint64_t{count} + 1) * kSlotSize);
+  out->append_zeros(table_bytes(count));
   return out->flush();
 }
 
@@ -146,19 +146,16 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
   ScriptLine line;
   SlotWindow slots(t.out);
   const GlyphSets sets = glyph_sets_of(t.languages);
-  uint64_t running_slot = 0;
-  const uint64_t table_end = (uint64_t{t.count} + 1) * kSlotSize;
+  uint64_t line_index = 0;
+  const uint64_t table_end = table_bytes(t.count);
   for (;;) {
     uint64_t entry_offset = t.out->length();
     if (!read_script_line(script, &line)) break;
     if (entry_offset > kLargestOffset) return TranslateResult::kTooLarge;
     LineParts parts = split_script_line(line, t.numbered);
-    uint64_t slot = running_slot;
-    if (t.numbered)
-      slot = parts.number >= 0 && parts.number < kLineNumberLimit
-                 ? static_cast<uint64_t>(parts.number) * kSlotSize
-                 : table_end;  // a number that the count would have refused
-    running_slot += kSlotSize;
+    const uint64_t entry = entry_of_line(parts, t.numbered, line_index++);
+    // A number that the count would have refused gets no slot.
+    const uint64_t slot = entry != kNoEntry ? entry * kSlotSize : table_end;
     // A line number beyond the count can only come from a script that changed
     // since it was counted; its slot is not written rather than land elsewhere.
     if (slot < table_end) slots.set(slot, static_cast<uint32_t>(entry_offset));

@@ -20,8 +20,6 @@
 #include "sink.h"
 #include "textbin.h"
 
-// Line numbers from here on would put a slot position past 32 bits.
-constexpr int64_t kLineNumberLimit = 0x3FFFFFFF;
 
 // The two problems that the translation meets, by their report codes.
 constexpr int kUnknownCharacter = 0;  // a character its language file lacks
@@ -49,6 +47,10 @@ enum class CountResult {
 // number of lines. On kOutOfRange, *bad_line is the line, counted from 1.
 CountResult count_entries(ByteReader* script, uint64_t read_position, bool numbered,
                           uint32_t* count, uint64_t* bad_line);
+
+// The bytes of the offset table for a count: count + 1 slots, the last
+// past the largest line number (or, in series, past the last line).
+inline uint64_t table_bytes(uint32_t count) { return (uint64_t{count} + 1) * kSlotSize; }
 
 // Appends the zero-filled offset table of count + 1 slots and hands it to
 // the file. Returns false when a write failed.

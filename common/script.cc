@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform.h"
+
 
 namespace {
 
@@ -56,6 +58,20 @@ size_t after_field_end(const unsigned char* line, size_t from, size_t end, bool*
 }
 
 }  // namespace
+
+bool read_script_start(std::FILE* script, ScriptStart* start) {
+  unsigned char first[kTabTestBytes];
+  bool failed = false;
+  const size_t got = read_at(script, 0, first, kTabTestBytes, &failed);
+  if (failed) return false;
+  *start = ScriptStart{};
+  start->empty = got == 0;
+  start->tab_found = has_tab(first, got);
+  start->mark_taken = got > 0 && starts_with_mark(first[0]);
+  start->mark_whole = got >= kByteOrderMarkSize && std::memcmp(first, kByteOrderMark, kByteOrderMarkSize) == 0;
+  start->first_line = start->mark_taken ? kByteOrderMarkSize : 0;
+  return true;
+}
 
 bool has_tab(const unsigned char* bytes, size_t size) {
   if (size > kTabTestBytes) size = kTabTestBytes;

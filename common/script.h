@@ -79,6 +79,23 @@ inline bool starts_with_mark(int first_byte) { return first_byte == kByteOrderMa
 // start (mark included), at most kTabTestBytes of them.
 bool has_tab(const unsigned char* bytes, size_t size);
 
+// How a script begins, as every reader of it takes it.
+struct ScriptStart {
+  uint64_t first_line = 0;   // where the first line begins: past the three bytes of a mark, or 0
+  bool mark_taken = false;   // the first byte is 0xEF, so three bytes were taken for the mark
+  bool mark_whole = false;   // ... and they are EF BB BF
+  bool tab_found = false;    // a tab among the first kTabTestBytes bytes
+  bool empty = true;         // the script holds no byte
+};
+
+// Reads the first bytes of `script`. Returns false, errno set, when they
+// cannot be read.
+bool read_script_start(std::FILE* script, ScriptStart* start);
+
+// Whether the lines begin with line numbers: always, but where the script is
+// read in series (textpack's N) and no tab was found among its first bytes.
+inline bool has_line_numbers(const ScriptStart& start, bool in_series) { return !in_series || start.tab_found; }
+
 // Reads a number from text[0..length) as strtoll does with base 16: white
 // space, a sign, an optional 0x, hexadecimal digits; no digits give 0.
 // Values beyond 64 bits saturate.
@@ -134,6 +151,9 @@ inline bool read_script_line(ByteReader* script, ScriptLine* line) {
   return n > 0;
 }
 
+// The entry of a line whose line number no offset table can hold.
+constexpr uint64_t kNoEntry = UINT64_MAX;
+
 // The parts of one line: its line number and where its text begins.
 struct LineParts {
   int64_t number;     // 0 in a script without line numbers
@@ -154,6 +174,23 @@ inline LineParts split_numbered_line(const unsigned char* line, size_t end) {
 inline LineParts split_script_line(const ScriptLine& line, bool numbered) {
   if (!numbered) return {0, 0, false};
   return split_numbered_line(line.data, line.text_end);
+}
+
+// The entry that a line fills: in a numbered script its line number (no
+// digits read as 0), or kNoEntry for a number that no offset table can
+// hold; in series its place among the lines, `line_index` from 0.
+constexpr int64_t kLineNumberLimit = 0x3FFFFFFF;  // slot positions from here on pass 32 bits
+inline uint64_t entry_of_line(const LineParts& parts, bool numbered, uint64_t line_index) {
+  if (!numbered) return line_index;
+  return parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
+}
+
+// Where the line's content ends: before its line feed and a carriage
+// return before that.
+inline size_t content_end(const unsigned char* line, size_t length) {
+  if (length > 0 && line[length - 1] == '\n') length--;
+  if (length > 0 && line[length - 1] == '\r') length--;
+  return length;
 }
 
 // What the text holds at one position, and how many script bytes it takes.
@@ -258,9 +295,6 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
   }
   return end;
 }
-
-// The entry of a line whose line number no offset table can hold.
-constexpr uint64_t kNoEntry = UINT64_MAX;
 
 // The entry's number as its line number field writes it, without the tab.
 std::string entry_name(uint64_t entry);

@@ -253,11 +253,8 @@ size_t check_text(Checker* c, size_t start) {
 void check_text_end(Checker* c, size_t stop) {
   const ScriptLine& line = *c->line;
   const unsigned char* b = line.data;
-  size_t content_end = line.length;
-  if (content_end > 0 && b[content_end - 1] == '\n') content_end--;
-  if (content_end > 0 && b[content_end - 1] == '\r') content_end--;
   if (stop < line.text_end) {
-    if (stop >= content_end) return;  // the line end
+    if (stop >= content_end(b, line.length)) return;  // the line end
     std::string what = b[stop] == '\t'   ? std::string("a tab")
                        : b[stop] == '\r' ? std::string("a carriage return")
                                          : format("the control byte 0x%02X", b[stop]);
@@ -309,9 +306,7 @@ bool is_plain_escape(unsigned char letter) {
 bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
   if (c.options->max_columns > 0 || !c.problems.empty() || line.text_end != line.length) return false;
   const unsigned char* b = line.data;
-  size_t end = line.length;
-  if (end > 0 && b[end - 1] == '\n') end--;
-  if (end > 0 && b[end - 1] == '\r') end--;
+  const size_t end = content_end(b, line.length);
   for (size_t i = start; i < end;) {
     unsigned char x = b[i];
     if (kPlainBytes[x]) {
@@ -332,12 +327,7 @@ void on_line(void* context, const ScriptLine& line, const LineParts& parts, uint
   c->line = &line;
   c->cursor_byte = c->cursor_characters = 0;
   c->explained_until = 0;
-  if (!c->numbered)
-    c->entry = c->lines.size();
-  else if (parts.has_number && parts.number >= 0 && parts.number < kLineNumberLimit)
-    c->entry = static_cast<uint64_t>(parts.number);
-  else
-    c->entry = parts.has_number ? kNoEntry : 0;
+  c->entry = entry_of_line(parts, c->numbered, c->lines.size());
   c->lines.push_back({c->entry, c->editor_line, c->column_base + 1, size});
   if (c->continues_cut_line)
     report_at(c, 0, Severity::kError,
@@ -395,7 +385,7 @@ void check_entries(Checker* c) {
     uint64_t count = 0;
     for (const LineRecord& record : c->lines)
       if (record.entry != kNoEntry) count = std::max(count, record.entry);
-    uint64_t offset = (count + 1) * kSlotSize;
+    uint64_t offset = table_bytes(static_cast<uint32_t>(count));
     for (size_t i = 0; i < last_zero; i++) offset += c->lines[i].size;
     if (offset / kSlotSize == count + 1) return;  // close enough behind the table
     c->diagnostics.push_back(
@@ -500,22 +490,23 @@ void print_sizes(const Checker& c, std::FILE* out, const std::string& name) {
 // position where the first line begins; sets *read_failed when the script's
 // first bytes cannot be read.
 uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed) {
-  unsigned char first[kTabTestBytes];
-  size_t got = read_at(script, 0, first, kTabTestBytes, read_failed);
-  c->numbered = !c->options->in_series || has_tab(first, got);
+  ScriptStart start;
+  *read_failed = !read_script_start(script, &start);
+  if (*read_failed) return 0;
+  c->numbered = has_line_numbers(start, c->options->in_series);
   if (c->options->in_series && c->numbered)
     report_script(c, Severity::kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
-  if (got == 0 || !starts_with_mark(first[0])) {
+  if (!start.mark_taken) {
     c->diagnostics.push_back({1, 1, Severity::kWarning,
                               "no byte order mark: textpack asks before it compiles this script, "
                               "and ends unless answered Y (or given Q)"});
     return 0;
   }
-  if (got < kByteOrderMarkSize || std::memcmp(first, kByteOrderMark, kByteOrderMarkSize) != 0)
+  if (!start.mark_whole)
     c->diagnostics.push_back({1, 1, Severity::kWarning,
                               "the first byte is 0xEF, so textpack takes three bytes for a byte "
                               "order mark, but they are not one: what they hold is lost"});
-  return kByteOrderMarkSize;
+  return start.first_line;
 }
 
 }  // namespace
@@ -536,11 +527,11 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
   uint64_t bad_line = 0;
   const bool refused =
       count_entries(&reader, read_position, c.numbered, &count, &bad_line) != CountResult::kCounted;
-  const uint64_t table_bytes = (uint64_t{count} + 1) * kSlotSize;
+  const uint64_t table_size = table_bytes(count);
   // The packed file is built in a temporary file, as textpack would write it,
   // so that the condenser can work on it; a script that textpack refuses, or
   // one with a huge table, is translated for its problems only.
-  const bool build = !refused && table_bytes <= kLargestBuiltTable;
+  const bool build = !refused && table_size <= kLargestBuiltTable;
   const uint32_t built_count = build ? count : 0;
   std::FILE* packed = reader.failed() ? nullptr : create_temp_file();
   if (reader.failed()) {
@@ -558,7 +549,7 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
                               {&sink, built_count, c.numbered, {&base, &large}, &events}) !=
                   TranslateResult::kWriteFailed &&
               sink.flush();
-    strings = sink.length() - (uint64_t{built_count} + 1) * kSlotSize;
+    strings = sink.length() - table_bytes(built_count);
   }
   if (reader.failed() || !written) {
     int error = reader.failed() ? reader.error() : errno;
@@ -569,7 +560,7 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
   check_entries(&c);
 
   counts->entries = refused ? 0 : uint64_t{count} + 1;
-  counts->packed = refused ? 0 : table_bytes + strings;
+  counts->packed = refused ? 0 : table_size + strings;
   counts->condensed = counts->packed;
   uint64_t size;
   if (build && counts->packed <= kLargestOffset + 1) {
@@ -597,7 +588,7 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
     report_script(&c, Severity::kWarning,
                   format("the offset table takes %llu bytes: textcheck builds none over 64 MiB, so "
                          "the condensed size given is the packed one",
-                         static_cast<unsigned long long>(table_bytes)));
+                         static_cast<unsigned long long>(table_size)));
   if (counts->packed > kLargestOffset + 1)
     report_script(&c, Severity::kError, "the packed file would pass 4 GiB, beyond what 32-bit offsets reach");
   if (options.has_budget) {

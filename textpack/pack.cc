@@ -89,17 +89,11 @@ void report_problem(int code, ProblemMode mode, const Console& console) {
 PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguageFile& base,
                           const LanguageFile& large, const Console& console) {
   const bool verbose = *flags & kVerbose;
-  // The script's first bytes give both tests: the first byte the byte order
-  // mark's, the first 20 the tab's.
-  unsigned char first_bytes[kTabTestBytes];
-  bool read_failed = false;
-  const size_t got = read_at(script, 0, first_bytes, kTabTestBytes, &read_failed);
-  if (read_failed) return PackResult::kReadFailed;
+  ScriptStart start;
+  if (!read_script_start(script, &start)) return PackResult::kReadFailed;
   if (verbose) std::fputs("\nTesting for BOM...", console.out);
-  uint64_t read_position = 0;
-  if (starts_with_mark(got > 0 ? first_bytes[0] : EOF)) {
-    read_position = kByteOrderMarkSize;  // its other two bytes are not looked at
-  } else if (verbose) {
+  const uint64_t read_position = start.first_line;
+  if (!start.mark_taken && verbose) {
     std::fputs("\n\aThis file doesn't have a UTF-8 BOM.\nIf it is straight ANSI text or a UTF-8 "
                "file that doesn't have a BOM, it will still work.\n\nType 'Y' to continue "
                "anyway, or any other phrase to quit.",
@@ -108,7 +102,7 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   }
 
   if (verbose) std::fputs("\nDetermining if line numbers present...", console.out);
-  if (has_tab(first_bytes, got)) *flags |= kTabFound;
+  if (start.tab_found) *flags |= kTabFound;
   if (verbose)
     std::fprintf(console.out, "\t%s\nAllocating offset table...", (*flags & kTabFound) ? "yes" : "no");
 

@@ -220,11 +220,7 @@ struct EntryReader {
   }
 
   // The entry that a line with these parts fills, as textpack reads it.
-  uint64_t entry_of(const LineParts& parts) const {
-    if (!numbered) return lines;
-    if (!parts.has_number) return 0;  // textpack reads no digits as 0
-    return parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
-  }
+  uint64_t entry_of(const LineParts& parts) const { return entry_of_line(parts, numbered, lines); }
 
   // Reads `line` into *e, whose strings keep their room from line to line.
   // Returns the line's parts.
@@ -267,10 +263,10 @@ struct EntryReader {
 // textpack decides them; sets *read_failed when the first bytes cannot be
 // read.
 uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool* read_failed) {
-  unsigned char first[kTabTestBytes];
-  size_t got = read_at(script, 0, first, kTabTestBytes, read_failed);
-  *numbered = !in_series || has_tab(first, got);
-  return got > 0 && starts_with_mark(first[0]) ? kByteOrderMarkSize : 0;
+  ScriptStart start;
+  *read_failed = !read_script_start(script, &start);
+  *numbered = has_line_numbers(start, in_series);
+  return start.first_line;
 }
 
 // Reports that the file `name` could not be read, for the errno `error`.
@@ -808,9 +804,7 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     LineParts parts = split_script_line(line, reader.numbered);
     uint64_t entry = reader.entry_of(parts);
     reader.lines++;
-    size_t end = line.length;  // the line without its line end
-    if (end > 0 && line.data[end - 1] == '\n') end--;
-    if (end > 0 && line.data[end - 1] == '\r') end--;
+    const size_t end = content_end(line.data, line.length);
     // Room for the line as it is, its line number field and its line end.
     w = make_room(&buffer, &room, w, kLineNumberFieldMax + end + kLineEnd.size());
     if (entry == kNoEntry) {  // a number that no table holds: the line as it is

@@ -8,9 +8,6 @@
 #include "files.h"
 #include "hex.h"
 #include "platform.h"
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include "scan.h"
 #include "utf8.h"
 
@@ -23,26 +20,6 @@ namespace {
 
 bool is_octal(unsigned char c) { return c >= '0' && c <= '7'; }
 
-
-// What a byte inside a quoted piece asks of the reader: nothing, a look at
-// the three-byte character it begins, or a closer look (the quote, the
-// backslash, the bytes below 0x20, the other bytes from 0x80 up).
-enum : uint8_t { kPlainByte, kCommonLead, kBackslashByte, kSpecialByte };
-constexpr std::array<uint8_t, 256> kPieceByte = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 0x20; c++) table[c] = kSpecialByte;
-  for (int c = 0x80; c < 0x100; c++) table[c] = c >= 0xE1 && c <= 0xEC ? kCommonLead : kSpecialByte;
-  table['"'] = kSpecialByte;
-  table['\\'] = kBackslashByte;
-  return table;
-}();
-
-// True when the two bytes at `p` are continuation bytes of UTF-8.
-inline bool continues_character(const unsigned char* p) {
-  uint16_t two;
-  std::memcpy(&two, p, 2);
-  return (two & 0xC0C0) == 0x8080;
-}
 
 // The byte that each escape of one letter, such as \n, stands for; 0 for
 // the other letters.
@@ -137,28 +114,6 @@ bool has_fuzzy_flag(std::string_view text) {
   return false;
 }
 
-// What the first byte of a line, past its white space, makes of it.
-enum : uint8_t {
-  kBlankLineStart,    // white space before the line's parts
-  kLineFeedLineStart,
-  kCrLineStart,
-  kEndLineStart,      // the 0x00 after the file
-  kCommentLineStart,
-  kKeywordLineStart,  // or anything else, which the keyword's reading tells
-  kQuoteLineStart,
-};
-constexpr std::array<uint8_t, 256> kLineStart = [] {
-  std::array<uint8_t, 256> table{};
-  table.fill(kKeywordLineStart);
-  table[' '] = table['\t'] = kBlankLineStart;
-  table['\n'] = kLineFeedLineStart;
-  table['\r'] = kCrLineStart;
-  table[0] = kEndLineStart;
-  table['#'] = kCommentLineStart;
-  table['"'] = kQuoteLineStart;
-  return table;
-}();
-
 // The message being read and what has been seen of it.
 struct MessageState {
   PoEntry m;
@@ -167,132 +122,24 @@ struct MessageState {
   bool escaped_high = false;  // an escape in it made a byte from 0x80 up
 };
 
-// Checks the message `s` at its end, which the line `line` tells: false,
-// with the error in *error, where it lacks a part or where its strings,
-// joined, are not UTF-8 (escapes can make any byte).
-bool check_message(const MessageState& s, const char* values, uint64_t line, PoError* error) {
-  error->line = line;
-  if (!s.has_id) {
-    error->message = "a message without msgid";
-    return false;
-  }
-  if (!s.has_translation) {
-    error->message =
-        "msgid \"" + std::string(values + s.m.id.begin, std::min<size_t>(s.m.id.size, 40)) + "\" has no msgstr";
-    return false;
-  }
-  for (PoText t : {s.m.context, s.m.id, s.m.translation}) {
-    if (is_utf8(values + t.begin, t.size)) continue;
-    error->line = s.m.line;
-    error->message = "invalid UTF-8 in the message's strings";
-    return false;
-  }
-  return true;
-}
+// The keywords that begin a string.
+enum class Keyword { kContext, kId, kPlural, kTranslation, kIndexedTranslation };
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PO_WIDE_SCAN 1
-// The bytes that copy_plain_wide compares with, made once for the file.
-struct WideBytes {
-  __m256i quote, backslash, space, before_lead, last_lead, last_continuation;
-};
-[[gnu::target("avx2")]] inline void make_wide_bytes(WideBytes* b) {
-  b->quote = _mm256_set1_epi8('"');
-  b->backslash = _mm256_set1_epi8('\\');
-  b->space = _mm256_set1_epi8(0x20);
-  b->before_lead = _mm256_set1_epi8(static_cast<char>(0xE0));
-  b->last_lead = _mm256_set1_epi8(static_cast<char>(0xEC));
-  b->last_continuation = _mm256_set1_epi8(static_cast<char>(0xBF));
-}
+// Reads a PO file line by line, one routine for each part of its grammar:
+// a comment line, a keyword, the quoted pieces of a string, and the end of
+// a message. Each routine moves p past what it read, or fails with the
+// error in *error. The file is followed by a 0x00 byte (no other 0x00
+// stands in it): *p == 0 is its end.
+struct PoReader {
+  PoReader(const unsigned char* file, size_t file_size, PoIndex* into, PoError* error_out)
+      : text(file), size(file_size), index(into), error(error_out), p(file) {}
 
-// Reads the bytes of a piece at *at that need no closer look into the value
-// at *to, 32 at a time with AVX2: ASCII from 0x20 up but the quote and the
-// backslash, the common three-byte characters whole, and escaped
-// backslashes, each of which leaves one backslash. Stops at anything else
-// (the closing quote, another escape, a byte below 0x20, any other byte
-// from 0x80 up), which the caller reads, and moves *at and *to past what it
-// read. The file and the values have 32 bytes of room past their ends.
-[[gnu::target("avx2,bmi,bmi2")]] inline void copy_plain_wide(const WideBytes& b, const unsigned char** at, char** to) {
-  const unsigned char* p = *at;
-  char* w = *to;
-  for (;;) {
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    // Signed comparisons: below the space, the bytes from 0x80 up as well;
-    // 0xE1..0xEC lead, 0x80..0xBF (the least) continue.
-    unsigned others = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, b.quote), _mm256_cmpgt_epi8(b.space, x))));
-    unsigned backslashes = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, b.backslash)));
-    unsigned leads = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_andnot_si256(_mm256_cmpgt_epi8(x, b.last_lead), _mm256_cmpgt_epi8(x, b.before_lead))));
-    unsigned continuations = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(x, b.last_continuation)));
-    unsigned whole_leads = leads & (continuations >> 1) & (continuations >> 2);
-    unsigned characters = whole_leads | (whole_leads << 1) | (whole_leads << 2);
-    // Escaped backslashes: the first two of a run; a third one stops.
-    unsigned pairs = backslashes & ~(backslashes << 1) & (backslashes >> 1);
-    unsigned problems = (others & ~characters) | (backslashes & ~(pairs | (pairs << 1)));
-    unsigned n = _tzcnt_u32(problems);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
-    // The second backslash of each pair goes: the bytes after it move down.
-    unsigned dropped = _bzhi_u32(pairs << 1, n);
-    if (dropped == 0) {
-      w += n;
-    } else {
-      unsigned k = 0;
-      do {
-        unsigned r = _tzcnt_u32(dropped);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + r - k),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r + 1)));
-        k++;
-        dropped &= dropped - 1;
-      } while (dropped != 0);
-      w += n - k;
-    }
-    p += n;
-    // Only a character or an escaped backslash that the block's end cuts
-    // stops in the last two bytes; anything else is for the caller.
-    if (n < 30) break;
-  }
-  *at = p;
-  *to = w;
-}
-#endif
-
-template <bool kWide>
-bool read_catalogue(const WholeFile& whole, PoIndex* index, PoError* error) {
-  std::string_view file = whole.view();
-  index->entries.clear();
-  // Room for the messages of a usual catalogue at once (each takes more
-  // than 64 bytes with its comments), which otherwise move as they grow.
-  index->entries.reserve(whole.size / 64 + 1);
+  const unsigned char* text;
+  size_t size;
+  PoIndex* index;
+  PoError* error;
+  const unsigned char* p;
   uint64_t line_number = 0;
-  auto fail = [&](uint64_t line, std::string message) {
-    error->line = line;
-    error->message = std::move(message);
-    return false;
-  };
-  if (const void* nul = std::memchr(file.data(), '\0', file.size())) {
-    size_t at = static_cast<size_t>(static_cast<const char*>(nul) - file.data());
-    line_number = 1;
-    for (size_t i = 0; i < at; i++) line_number += file[i] == '\n';
-    return fail(line_number, "a NUL byte");
-  }
-  if (file.size() >= UINT32_MAX) return fail(0, "the file is larger than 4 GiB");
-  // The values are never longer than the pieces that they come from, and
-  // each run of a piece is copied 16 or 32 bytes at a time.
-  index->values = std::unique_ptr<char[]>(new char[file.size() + kWholeFilePadding]);
-  char* const values = index->values.get();
-  const unsigned char* const text = reinterpret_cast<const unsigned char*>(file.data());
-
-#if defined(PO_WIDE_SCAN)
-  WideBytes wide_bytes;
-  if constexpr (kWide) {
-    make_wide_bytes(&wide_bytes);
-    // Hidden from the compiler, which would otherwise make them anew for
-    // each piece: compared where they stand in memory, they take no
-    // register across the reader's loop.
-    __asm__("" : "+m"(wide_bytes));
-  }
-#endif
   MessageState s;
   bool next_fuzzy = false;  // the flags seen since the last message
   bool in_string = false;   // a line of a piece extends a keyword's string
@@ -300,202 +147,163 @@ bool read_catalogue(const WholeFile& whole, PoIndex* index, PoError* error) {
   // (msgid_plural, msgstr[1], ...) has its pieces read past the kept values
   // and dropped.
   PoText* target = nullptr;
-  char* kept_end = values;
+  char* values = nullptr;
+  char* kept_end = nullptr;
 
-  auto finish_message = [&](uint64_t line_number) {
+  bool fail(uint64_t line, std::string message) {
+    error->line = line;
+    error->message = std::move(message);
+    return false;
+  }
+
+  // The end of the message being read: it is checked and kept.
+  bool finish_message() {
     if (!s.started) return true;
-    if ((!s.has_id || !s.has_translation || s.escaped_high) && !check_message(s, values, line_number, error))
-      return false;
+    if ((!s.has_id || !s.has_translation || s.escaped_high) && !check_message()) return false;
     index->entries.push_back(s.m);
     s = MessageState{};
     in_string = false;
     target = nullptr;
     return true;
-  };
+  }
 
-  for (const unsigned char* p = text; *p != 0;) {  // a line at a time
-    line_number++;
-    unsigned char c;
-  line_start:  // past the white space before a line's parts
-    switch (kLineStart[c = *p]) {
-      case kBlankLineStart:
-        p++;
-        goto line_start;
-      case kLineFeedLineStart:  // a blank line
-        p++;
-        continue;
-      case kEndLineStart:  // after white space
-        return finish_message(line_number);
-      case kCommentLineStart: {
-        const unsigned char* line_feed = find_byte_padded(p, file.size() - static_cast<size_t>(p - text), '\n');
-        const unsigned char* next = line_feed != nullptr ? line_feed + 1 : text + file.size();
-        // A comment ends the string before it, so that a string's pieces
-        // stand together. The byte after the '#' tells the kind.
-        in_string = false;
-        unsigned char kind = p[1];
-        if (kind != '~') {  // not an obsolete message
-          if (s.has_translation && !finish_message(line_number)) return false;
-          if (kind == ',') {
-            const unsigned char* end = line_feed != nullptr ? line_feed : next;
-            if (end > p && end[-1] == '\r') end--;
-            if (has_fuzzy_flag(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p))))
-              next_fuzzy = true;
-          }
-        }
-        p = next;
-        continue;
+  // A message at its end: false where it lacks a part or where its strings,
+  // joined, are not UTF-8 (escapes can make any byte).
+  bool check_message() {
+    if (!s.has_id) return fail(line_number, "a message without msgid");
+    if (!s.has_translation)
+      return fail(line_number, "msgid \"" + std::string(values + s.m.id.begin, std::min<size_t>(s.m.id.size, 40)) +
+                                   "\" has no msgstr");
+    for (PoText t : {s.m.context, s.m.id, s.m.translation})
+      if (!is_valid_utf8(reinterpret_cast<const unsigned char*>(values) + t.begin, t.size))
+        return fail(s.m.line, "invalid UTF-8 in the message's strings");
+    return true;
+  }
+
+  // A line that begins with '#'. A comment ends the string before it, so
+  // that a string's pieces stand together; the byte after the '#' tells the
+  // kind: '~' an obsolete message (skipped), ',' the flags.
+  bool read_comment() {
+    const unsigned char* line_feed =
+        static_cast<const unsigned char*>(std::memchr(p, '\n', size - static_cast<size_t>(p - text)));
+    const unsigned char* next = line_feed != nullptr ? line_feed + 1 : text + size;
+    in_string = false;
+    const unsigned char kind = p[1];
+    if (kind != '~') {
+      if (s.has_translation && !finish_message()) return false;
+      if (kind == ',') {
+        const unsigned char* end = line_feed != nullptr ? line_feed : next;
+        if (end > p && end[-1] == '\r') end--;
+        if (has_fuzzy_flag(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p))))
+          next_fuzzy = true;
       }
-      case kCrLineStart:
-        if (p[1] == '\n' || p[1] == 0) {  // a blank line
-          p += p[1] == '\n' ? 2 : 1;
-          continue;
-        }
-        break;  // a CR that does not end the line: an unknown keyword
-      default:
-        break;
     }
-    if (c == '"') {
-      if (!in_string) return fail(line_number, "a string without a keyword");
-    } else {  // a keyword: msgctxt, msgid, msgid_plural, msgstr or msgstr[N]
-      bool context = false, id = false, plural = false, indexed = false, translation = false;
-      if (std::memcmp(p, "msgid \"", 7) == 0) {  // the usual ones at once
-        id = true;
-        p += 6;
-      } else if (std::memcmp(p, "msgstr \"", 8) == 0) {
-        translation = true;
-        p += 7;
-      } else if (std::memcmp(p, "msgctxt \"", 9) == 0) {
-        context = true;
-        p += 8;
-      } else {
-        const unsigned char* start = p;
-        for (;;) {
-          while (!kEndsKeyword[*p]) p++;
-          if (*p != '\r' || line_ends_at(p)) break;
-          p++;  // a CR that does not end the line
-        }
-        std::string_view keyword(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-        id = keyword == "msgid";
-        translation = keyword == "msgstr";
-        context = keyword == "msgctxt";
-        plural = keyword == "msgid_plural";
-        if (keyword.size() > 7 && keyword.compare(0, 7, "msgstr[") == 0 && keyword.back() == ']')
-          indexed = translation = true;
-        if (!context && !id && !plural && !translation)
-          return fail(line_number, "unknown keyword '" + std::string(keyword.substr(0, 40)) + "'");
-      }
-      // msgctxt or msgid after a translation begins the next message.
-      if ((context || id) && s.has_translation && !finish_message(line_number)) return false;
-      PoEntry& m = s.m;
-      if (!s.started) {
-        s.started = true;
-        m.fuzzy = next_fuzzy;
-        next_fuzzy = false;
-      }
-      target = nullptr;
-      if (context) {
+    p = next;
+    return true;
+  }
+
+  // The keyword at p, up to its string's opening quote: msgctxt, msgid,
+  // msgid_plural, msgstr or msgstr[N].
+  bool read_keyword() {
+    const unsigned char* start = p;
+    for (;;) {
+      while (!kEndsKeyword[*p]) p++;
+      if (*p != '\r' || line_ends_at(p)) break;
+      p++;  // a CR that does not end the line
+    }
+    std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    Keyword keyword;
+    if (word == "msgid") keyword = Keyword::kId;
+    else if (word == "msgstr") keyword = Keyword::kTranslation;
+    else if (word == "msgctxt") keyword = Keyword::kContext;
+    else if (word == "msgid_plural") keyword = Keyword::kPlural;
+    else if (word.size() > 7 && word.compare(0, 7, "msgstr[") == 0 && word.back() == ']')
+      keyword = Keyword::kIndexedTranslation;
+    else
+      return fail(line_number, "unknown keyword '" + std::string(word.substr(0, 40)) + "'");
+    if (!begin_string(keyword)) return false;
+    while (is_blank(*p)) p++;
+    if (*p != '"') return fail(line_number, "a string must begin with '\"'");
+    return true;
+  }
+
+  // The string that `keyword` begins, in the message that it belongs to:
+  // msgctxt or msgid after a translation begins the next message.
+  bool begin_string(Keyword keyword) {
+    if ((keyword == Keyword::kContext || keyword == Keyword::kId) && s.has_translation && !finish_message())
+      return false;
+    PoEntry& m = s.m;
+    if (!s.started) {
+      s.started = true;
+      m.fuzzy = next_fuzzy;
+      next_fuzzy = false;
+    }
+    target = nullptr;
+    switch (keyword) {
+      case Keyword::kContext:
         if (m.has_context || s.has_id) return fail(line_number, "msgctxt out of place");
         m.has_context = true;
         target = &m.context;
-      } else if (id) {
+        break;
+      case Keyword::kId:
         if (s.has_id) return fail(line_number, "a second msgid in one message");
         s.has_id = true;
         m.line = line_number;
         target = &m.id;
-      } else if (plural) {
+        break;
+      case Keyword::kPlural:
         if (!s.has_id || m.plural || s.has_translation) return fail(line_number, "msgid_plural out of place");
         m.plural = true;
-      } else {
+        break;
+      case Keyword::kTranslation:
+      case Keyword::kIndexedTranslation:
         if (!s.has_id) return fail(line_number, "msgstr before msgid");
-        if (indexed != m.plural)
-          return fail(line_number,
-                      m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
+        if ((keyword == Keyword::kIndexedTranslation) != m.plural)
+          return fail(line_number, m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
         if (!m.plural && s.has_translation) return fail(line_number, "a second msgstr in one message");
         if (!s.has_translation) target = &m.translation;  // msgstr, or msgstr[0]
         s.has_translation = true;
-      }
-      if (target != nullptr) *target = PoText{static_cast<uint32_t>(kept_end - values), 0};
-      in_string = true;
-      if (*p != '"') {
-        while (is_blank(*p)) p++;
-        if (*p != '"') return fail(line_number, "a string must begin with '\"'");
-      }
+        break;
     }
+    if (target != nullptr) *target = PoText{static_cast<uint32_t>(kept_end - values), 0};
+    in_string = true;
+    return true;
+  }
 
-    // A quoted piece: its escapes read, its UTF-8 checked, its closing
-    // quote on its line, its value written at the kept values' end (and
-    // left there when the string is not kept).
+  // A quoted piece from its opening quote at p to its line's end: its
+  // escapes read, its UTF-8 checked, its closing quote on its line, its
+  // value written at the kept values' end (and left there when the string
+  // is not kept).
+  bool read_piece() {
     char* w = kept_end;
     uint8_t holds = 0;
     for (p++;;) {
-#if defined(PO_WIDE_SCAN)
-      if constexpr (kWide) {
-        copy_plain_wide(wide_bytes, &p, &w);
-      } else
-#endif
-      {
-      // Bytes that stand for themselves, and the common three-byte
-      // characters (with nothing to rule out), go over at once.
-      const unsigned char* run = p;
-      for (uint8_t kind = kPieceByte[*p];;) {  // the kind of *p
-        if (kind == kPlainByte) {
-          do p++;
-          while ((kind = kPieceByte[*p]) == kPlainByte);
-        }
-        if (kind == kCommonLead && continues_character(p + 1)) {
-          do p += 3;
-          while ((kind = kPieceByte[*p]) == kCommonLead && continues_character(p + 1));
-          continue;
-        }
-        if (kind != kBackslashByte || p[1] != '\\') break;
-        // An escaped backslash: the run takes the one it stands for.
-        size_t n = static_cast<size_t>(p + 1 - run);
-        std::memcpy(w, run, 16);
-        if (n > 16) std::memcpy(w, run, n);
-        w += n;
-        p += 2;
-        run = p;
-        kind = kPieceByte[*p];
-      }
-      // Runs in sixteen bytes at once: the values and the file have room
-      // for them past their ends.
-      size_t n = static_cast<size_t>(p - run);
-      std::memcpy(w, run, 16);
-      if (n > 16) std::memcpy(w, run, n);
-      w += n;
-      }
-      c = *p;
+      const unsigned char c = *p;
+      if (c == '"') break;
+      if (c == 0 || c == '\n') return fail(line_number, "the string does not end on its line");
       if (c == '\\') {
         if (char value = kEscapedByte[p[1]]; value != 0) {
           *w++ = value;
           holds |= kEscapeHolds[p[1]];
           p += 2;
-          if (*p == '"') break;  // as a line's \n often ends its piece
           continue;
         }
-      } else if (c == '"') {
-        break;
-      }
-      if (c == 0 || c == '\n') return fail(line_number, "the string does not end on its line");
-      if (c < 0x20) {  // a byte below 0x20 stands for itself, as any other
+        std::string message;
+        if ((p = read_escape(p, w, &s.escaped_high, &message)) == nullptr) return fail(line_number, message);
+        const unsigned char value = static_cast<unsigned char>(*w++);
+        holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
+      } else if (c < 0x80) {  // a byte below 0x20 stands for itself, as any other
         *w++ = static_cast<char>(c);
-        holds |= kPoControl;
+        if (c < 0x20) holds |= kPoControl;
         p++;
-        continue;
-      }
-      if (c >= 0x80) {
-        size_t length = valid_character_length(p, file.size() - static_cast<size_t>(p - text));
+      } else {
+        const size_t length = valid_character_length(p, size - static_cast<size_t>(p - text));
         if (length == 0) return fail(line_number, "invalid UTF-8");
         std::memcpy(w, p, length);
         w += length;
         p += length;
-        if (length != 3) holds |= kPoOtherUtf8;
-        continue;
+        if (length != kThreeByteSize) holds |= kPoOtherUtf8;
       }
-      std::string message;
-      if ((p = read_escape(p, w, &s.escaped_high, &message)) == nullptr) return fail(line_number, message);
-      unsigned char value = static_cast<unsigned char>(*w++);
-      holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
     }
     p++;  // past the closing quote
     if (target != nullptr) {
@@ -503,45 +311,54 @@ bool read_catalogue(const WholeFile& whole, PoIndex* index, PoError* error) {
       target->size = static_cast<uint32_t>(w - values) - target->begin;
       target->holds |= holds;
     }
-    if (*p == '\n') {  // the usual line end, at once
-      p++;
-      continue;
-    }
     while (is_blank(*p)) p++;
     if (!line_ends_at(p)) return fail(line_number, "something follows the string on its line");
     p += *p == 0 ? 0 : *p == '\r' && p[1] == '\n' ? 2 : 1;
+    return true;
   }
-  return finish_message(line_number);
-}
 
-#if defined(PO_WIDE_SCAN)
-// The reader made again for processors with AVX2, everything that it calls
-// inlined into it, its piece loop with copy_plain_wide.
-[[gnu::flatten, gnu::target("avx2,bmi,bmi2")]] bool read_catalogue_wide(const WholeFile& whole, PoIndex* index,
-                                                                        PoError* error) {
-  return read_catalogue<true>(whole, index, error);
-}
-#endif
+  // One line from p: blank, a comment, or a keyword and its string's first
+  // piece, or a further piece of the string.
+  bool read_line() {
+    line_number++;
+    while (is_blank(*p)) p++;
+    if (*p == 0) return true;  // after white space: the file's end
+    if (*p == '\n' || (*p == '\r' && (p[1] == '\n' || p[1] == 0))) {  // a blank line
+      p += *p == '\r' && p[1] == '\n' ? 2 : 1;
+      return true;
+    }
+    if (*p == '#') return read_comment();
+    if (*p == '"') {
+      if (!in_string) return fail(line_number, "a string without a keyword");
+    } else if (!read_keyword()) {
+      return false;
+    }
+    return read_piece();
+  }
+
+  bool read_all() {
+    while (*p != 0)
+      if (!read_line()) return false;
+    return finish_message();
+  }
+};
 
 }  // namespace
 
-bool po_has_wide_scan() {
-#if defined(PO_WIDE_SCAN)
-  static const bool has =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-  return has;
-#else
-  return false;
-#endif
-}
-
-bool index_po(const WholeFile& whole, PoIndex* index, PoError* error, PoScan scan) {
-#if defined(PO_WIDE_SCAN)
-  if (scan == PoScan::kFastest && po_has_wide_scan()) return read_catalogue_wide(whole, index, error);
-#else
-  (void)scan;
-#endif
-  return read_catalogue<false>(whole, index, error);
+bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
+  PoReader reader(reinterpret_cast<const unsigned char*>(whole.bytes.get()), whole.size, index, error);
+  index->entries.clear();
+  if (const void* nul = std::memchr(reader.text, '\0', reader.size)) {
+    const unsigned char* at = static_cast<const unsigned char*>(nul);
+    uint64_t line = 1;
+    for (const unsigned char* q = reader.text; q < at; q++) line += *q == '\n';
+    return reader.fail(line, "a NUL byte");
+  }
+  if (reader.size >= UINT32_MAX) return reader.fail(0, "the file is larger than 4 GiB");
+  // The values are never longer than the pieces that they come from.
+  index->values = std::unique_ptr<char[]>(new char[reader.size + kWholeFilePadding]);
+  reader.values = reader.kept_end = index->values.get();
+  return reader.read_all();
 }
 
 bool read_whole(std::FILE* in, uint64_t from, WholeFile* file) {
@@ -566,7 +383,7 @@ bool read_whole(std::FILE* in, uint64_t from, WholeFile* file) {
   return !failed;
 }
 
-bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error, PoScan scan) {
+bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
   WholeFile file;
   if (!read_whole(in, 0, &file)) {
     error->line = 0;
@@ -574,7 +391,7 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error, Po
     return false;
   }
   PoIndex index;
-  if (!index_po(file, &index, error, scan)) return false;
+  if (!index_po(file, &index, error)) return false;
   for (const PoEntry& e : index.entries) {
     PoMessage m;
     m.has_context = e.has_context;

@@ -75,19 +75,10 @@ struct PoError {
   std::string message;
 };
 
-// How the reader goes over the strings: the fastest way that the processor
-// allows (32 bytes at a time on x86-64 processors with AVX2, told at run
-// time), or the portable way, which every processor has. Both read every
-// file alike; tests compare them.
-enum class PoScan { kFastest, kPortable };
-
-// True when PoScan::kFastest is not the portable way on this processor.
-bool po_has_wide_scan();
-
 // Reads every message of the PO file `file` (obsolete ones are skipped),
 // checking its syntax, its escapes and that its strings are UTF-8. Returns
 // false at the first error, described in *error.
-bool index_po(const WholeFile& file, PoIndex* index, PoError* error, PoScan scan = PoScan::kFastest);
+bool index_po(const WholeFile& file, PoIndex* index, PoError* error);
 
 // A message with its strings read.
 struct PoMessage {
@@ -99,7 +90,7 @@ struct PoMessage {
 };
 
 // Reads the whole of `in` and every message in it; false on an error.
-bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error, PoScan scan = PoScan::kFastest);
+bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
 
 // True when text[0..size) is UTF-8 (no overlong forms, no surrogates), the
 // only text that a PO file of this set holds.

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "po_scans.h"
 #include "support.h"
 
 namespace {
@@ -17,27 +16,17 @@ struct Read {
   PoError error;
 };
 
-Read read(const std::string& text, PoScan scan = PoScan::kFastest) {
+Read read(const std::string& text) {
   std::FILE* file = file_holding(text);
   Read r;
-  r.ok = read_po(file, &r.messages, &r.error, scan);
+  r.ok = read_po(file, &r.messages, &r.error);
   std::fclose(file);
   return r;
 }
 
-// Both ways of reading, where the processor has the fast one.
-std::vector<PoScan> scans() {
-  if (po_has_wide_scan()) return {PoScan::kFastest, PoScan::kPortable};
-  return {PoScan::kPortable};
-}
-
-const char* name(PoScan scan) { return scan == PoScan::kFastest ? "fastest" : "portable"; }
-
 }  // namespace
 
 TEST(PoRead, MessagesCommentsAndStrings) {
-  for (PoScan scan : scans()) {
-  SCOPED_TRACE(name(scan));
   Read r = read(
       "# a translator comment\n"
       "msgid \"\"\n"
@@ -63,7 +52,7 @@ TEST(PoRead, MessagesCommentsAndStrings) {
       "msgid \"one\"\n"
       "msgid_plural \"many\"\n"
       "msgstr[0] \"eins\"\n"
-      "msgstr[1] \"viele\"\n", scan);
+      "msgstr[1] \"viele\"\n");
   ASSERT_TRUE(r.ok) << r.error.line << ": " << r.error.message;
   ASSERT_EQ(r.messages.size(), 4u);
   EXPECT_EQ(r.messages[0].id, "");
@@ -80,7 +69,6 @@ TEST(PoRead, MessagesCommentsAndStrings) {
   EXPECT_TRUE(r.messages[3].plural);
   EXPECT_FALSE(r.messages[3].has_context);
   EXPECT_EQ(r.messages[3].translation, "eins");  // msgstr[0]
-  }
 }
 
 TEST(PoRead, SyntaxErrorsNameTheirLine) {
@@ -108,13 +96,11 @@ TEST(PoRead, SyntaxErrorsNameTheirLine) {
       {"msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", 3, "a second msgstr in one message"},
       {"msgid \"a\"\nmsgid_plural \"as\"\nmsgstr \"b\"\n", 3, "a plural message needs msgstr[N]"},
   };
-  for (PoScan scan : scans()) {
-    for (const Case& c : cases) {
-      Read r = read(c.text, scan);
-      EXPECT_FALSE(r.ok) << c.message << " " << name(scan);
-      EXPECT_EQ(r.error.line, c.line) << c.message << " " << name(scan);
-      EXPECT_EQ(r.error.message, c.message) << name(scan);
-    }
+  for (const Case& c : cases) {
+    Read r = read(c.text);
+    EXPECT_FALSE(r.ok) << c.message;
+    EXPECT_EQ(r.error.line, c.line) << c.message;
+    EXPECT_EQ(r.error.message, c.message);
   }
 }
 
@@ -169,60 +155,29 @@ TEST(PoRead, TheIndexNotesWhatAStringHolds) {
       {"\"\\303\\251\"", kPoOtherUtf8},
       {"\"\\n\\t\xC3\xA9\"", kPoLineBreak | kPoControl | kPoOtherUtf8},
   };
-  for (PoScan scan : scans()) {
-    for (const auto& [string, holds] : strings) {
-      std::string text = "msgctxt \"0\"\nmsgid " + string + "\nmsgstr " + string + "\n";
-      std::FILE* file = file_holding(text);
-      WholeFile whole;
-      ASSERT_TRUE(read_whole(file, 0, &whole));
-      std::fclose(file);
-      PoIndex index;
-      PoError error;
-      ASSERT_TRUE(index_po(whole, &index, &error, scan)) << string << ": " << error.message;
-      ASSERT_EQ(index.entries.size(), 1u);
-      EXPECT_EQ(index.entries[0].id.holds, holds) << string << " " << name(scan);
-      EXPECT_EQ(index.entries[0].translation.holds, holds) << string << " " << name(scan);
-      EXPECT_EQ(index.entries[0].context.holds, 0) << string;
-    }
+  for (const auto& [string, holds] : strings) {
+    std::string text = "msgctxt \"0\"\nmsgid " + string + "\nmsgstr " + string + "\n";
+    std::FILE* file = file_holding(text);
+    WholeFile whole;
+    ASSERT_TRUE(read_whole(file, 0, &whole));
+    std::fclose(file);
+    PoIndex index;
+    PoError error;
+    ASSERT_TRUE(index_po(whole, &index, &error)) << string << ": " << error.message;
+    ASSERT_EQ(index.entries.size(), 1u);
+    EXPECT_EQ(index.entries[0].id.holds, holds) << string;
+    EXPECT_EQ(index.entries[0].translation.holds, holds) << string;
+    EXPECT_EQ(index.entries[0].context.holds, 0) << string;
   }
 }
 
 TEST(PoRead, ALongStringAndTheEndOfTheFile) {
   std::string big(10 << 20, 'x');
-  for (PoScan scan : scans()) {
-    Read r = read("msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"" + big + "\"", scan);  // no last line break
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.messages[0].translation.size(), big.size());
-  }
+  Read r = read("msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"" + big + "\"");  // no last line break
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.messages[0].translation.size(), big.size());
   EXPECT_TRUE(is_utf8("\xF0\x9F\x98\x80", 4));
   EXPECT_FALSE(is_utf8("\xED\xA0\x80", 3));  // a surrogate
   EXPECT_FALSE(is_utf8("\xE0\x80\x80", 3));  // overlong
 }
 
-// The fast way reads 32 bytes at a time up to whatever it leaves to the
-// portable code: each kind of byte, escape and character, at every place
-// around a block's end, after runs of each kind, must read as the portable
-// way reads it, values, notes, errors and their lines alike.
-TEST(PoRead, TheFastWayReadsAsThePortableOne) {
-  if (!po_has_wide_scan()) GTEST_SKIP() << "the processor has only the portable way";
-  const std::string runs[] = {"a", "\xE4\xB8\xAD", "\\\\"};
-  const std::string units[] = {
-      "\\\\", "\\\\\\\\", "\\\\\\n", "\\n", "\\t", "\\\"", "\\x41", "\\101", "\\q",
-      "\xE4\xB8\xAD", "\xEF\xBC\x81", "\xE0\xA4\x85", "\xED\x9E\xA3", "\xC3\xA9", "\xF0\x9F\x98\x80",
-      "\xE4\xB8x", "\xE4", "\x80", "\xFF", "\xED\xA0\x80", "\xE0\x80\x80", "\t", "\x7F", "\"", "\\",
-  };
-  for (const std::string& run : runs) {
-    for (const std::string& unit : units) {
-      for (size_t before = 0; before < 70; before++) {
-        for (size_t after : {0, 1, 2, 5, 40}) {
-          std::string piece;
-          while (piece.size() + run.size() <= before) piece += run;
-          piece += std::string(before - piece.size(), 'a') + unit + std::string(after, 'b');
-          std::string text = "msgctxt \"c\"\nmsgid \"" + piece + "\"\nmsgstr \"\"\n\"" + piece + "\"\n\"" +
-                             piece + "\\n\"\n";
-          EXPECT_EQ(po_scans_differ(text), "") << text;
-        }
-      }
-    }
-  }
-}

@@ -1,8 +1,7 @@
 // Fuzzes the PO reader on arbitrary bytes, and checks that what it read
 // comes back the same when written out and read again. The same bytes as a
 // script: its catalogue, each text made its own translation, applied to it
-// again must find every msgid to be its entry's text. And the fast way of
-// reading must read the bytes as the portable way does.
+// again must find every msgid to be its entry's text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,7 +9,6 @@
 #include "fuzz_input.h"
 #include "languages.h"
 #include "po.h"
-#include "po_scans.h"
 #include "textpo.h"
 
 namespace {
@@ -57,8 +55,6 @@ void check_script(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_script(std::string(reinterpret_cast<const char*>(data), size));
-  if (po_has_wide_scan() && !po_scans_differ(std::string(reinterpret_cast<const char*>(data), size)).empty())
-    std::abort();
   std::FILE* file = file_holding(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<PoMessage> messages;
   PoError error;

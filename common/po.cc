@@ -58,6 +58,14 @@ constexpr std::array<bool, 256> kEndsKeyword = [] {
   return table;
 }();
 
+// The bytes of a piece that stand for themselves in its value: ASCII from
+// 0x20 up but the quote and the backslash.
+constexpr std::array<bool, 256> kStandsForItself = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; c++) table[c] = c != '"' && c != '\\';
+  return table;
+}();
+
 // The file is read with the 0x00 that follows it, which ends every scan (no
 // other 0x00 stands in it): p[0] == 0 is the file's end.
 
@@ -124,6 +132,19 @@ struct MessageState {
 
 // The keywords that begin a string.
 enum class Keyword { kContext, kId, kPlural, kTranslation, kIndexedTranslation };
+
+// The keyword that `word` is; false for none.
+bool keyword_of(std::string_view word, Keyword* keyword) {
+  switch (word.size()) {  // by length, each is told by one comparison
+    case 5: *keyword = Keyword::kId; return word == "msgid";
+    case 6: *keyword = Keyword::kTranslation; return word == "msgstr";
+    case 7: *keyword = Keyword::kContext; return word == "msgctxt";
+    case 12: *keyword = Keyword::kPlural; if (word == "msgid_plural") return true; break;
+    default: break;
+  }
+  *keyword = Keyword::kIndexedTranslation;
+  return word.size() > 7 && word.compare(0, 7, "msgstr[") == 0 && word.back() == ']';
+}
 
 // Reads a PO file line by line, one routine for each part of its grammar:
 // a comment line, a keyword, the quoted pieces of a string, and the end of
@@ -211,15 +232,9 @@ struct PoReader {
       if (*p != '\r' || line_ends_at(p)) break;
       p++;  // a CR that does not end the line
     }
-    std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
     Keyword keyword;
-    if (word == "msgid") keyword = Keyword::kId;
-    else if (word == "msgstr") keyword = Keyword::kTranslation;
-    else if (word == "msgctxt") keyword = Keyword::kContext;
-    else if (word == "msgid_plural") keyword = Keyword::kPlural;
-    else if (word.size() > 7 && word.compare(0, 7, "msgstr[") == 0 && word.back() == ']')
-      keyword = Keyword::kIndexedTranslation;
-    else
+    if (!keyword_of(word, &keyword))
       return fail(line_number, "unknown keyword '" + std::string(word.substr(0, 40)) + "'");
     if (!begin_string(keyword)) return false;
     while (is_blank(*p)) p++;
@@ -278,6 +293,7 @@ struct PoReader {
     char* w = kept_end;
     uint8_t holds = 0;
     for (p++;;) {
+      while (kStandsForItself[*p]) *w++ = static_cast<char>(*p++);
       const unsigned char c = *p;
       if (c == '"') break;
       if (c == 0 || c == '\n') return fail(line_number, "the string does not end on its line");
@@ -296,6 +312,12 @@ struct PoReader {
         *w++ = static_cast<char>(c);
         if (c < 0x20) holds |= kPoControl;
         p++;
+      } else if (has_three_byte_form(p) && c != 0xE0 && c != 0xED) {
+        // The usual characters, valid in every such form (no overlong
+        // form or surrogate begins with these leads).
+        std::memcpy(w, p, kThreeByteSize);
+        w += kThreeByteSize;
+        p += kThreeByteSize;
       } else {
         const size_t length = valid_character_length(p, size - static_cast<size_t>(p - text));
         if (length == 0) return fail(line_number, "invalid UTF-8");

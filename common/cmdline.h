@@ -1,4 +1,5 @@
-// How the tools read their command-line words.
+// How textdump, textpack and shrinkwell read their command-line words (the
+// companion programs read theirs the usual Unix way, options.h).
 //
 // A word that begins with "/" or "-" is an option, picked by its second
 // character in either case; any other word is a file name. One exception:

@@ -6,6 +6,10 @@
 // strings of the standalone entries in table order, back to back. A linked
 // entry's slot points inside the bytes of the standalone entry at the end of
 // its chain of links; an entry that the scan rejected has slot 0.
+//
+// The condenser's problems go to its error log (shrinkwell's standard error
+// or log file) as lines "\n%X\t%X\t%s": two hexadecimal numbers and a
+// message; a fatal one is followed by "\tCrashing spectacularly...\n".
 #pragma once
 
 #include <cstdint>

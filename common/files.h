@@ -1,4 +1,5 @@
-// File names and opening rules that all three tools share.
+// File names, the guard against writing over an input, and the whole-file
+// output that the programs share.
 #pragma once
 
 #include <cstdio>

@@ -103,15 +103,11 @@ bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size)
 // now (a full non-blocking pipe) is waited for. Returns false on a failure.
 bool write_all(std::FILE* file, const void* data, size_t size);
 
-// Moves the stream to `position`; false when it cannot.
-bool seek_to(std::FILE* file, uint64_t position);
 
 // The size of the open file, or -1 when it has none (a pipe, a terminal) or
 // it cannot be told, with errno set.
 int64_t size_of(std::FILE* file);
 
-// The next byte of a stream that only this thread reads, or EOF.
-int next_byte(std::FILE* file);
 
 // An empty file open for reading and writing, which the system deletes
 // when it is closed or the program ends; its name cannot collide with

@@ -116,10 +116,6 @@ bool write_all(std::FILE* file, const void* data, size_t size) {
   return true;
 }
 
-bool seek_to(std::FILE* file, uint64_t position) {
-  return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
 int64_t size_of(std::FILE* file) {
   struct stat st;
   if (fstat(fileno(file), &st) != 0) return -1;
@@ -129,8 +125,6 @@ int64_t size_of(std::FILE* file) {
   }
   return static_cast<int64_t>(st.st_size);
 }
-
-int next_byte(std::FILE* file) { return getc_unlocked(file); }
 
 // A file in $TMPDIR (or /tmp) that has no name, so that nothing of it is left
 // whatever ends the run: made nameless at once where the system can, named

@@ -353,10 +353,6 @@ bool write_all(std::FILE* file, const void* data, size_t size) {
   return whole;
 }
 
-bool seek_to(std::FILE* file, uint64_t position) {
-  return _fseeki64(file, static_cast<__int64>(position), SEEK_SET) == 0;
-}
-
 int64_t size_of(std::FILE* file) {
   if (test_fault(kFaultStat)) return -1;
   HANDLE handle = handle_of(file);
@@ -371,8 +367,6 @@ int64_t size_of(std::FILE* file) {
   }
   return size.QuadPart;
 }
-
-int next_byte(std::FILE* file) { return std::getc(file); }
 
 std::FILE* create_temp_file() {
   static int64_t left = test_limit("WRENFALL_TEST_TEMP_FILES");

@@ -15,6 +15,7 @@ namespace {
 constexpr int kExitFailure = 1;  // no BOM and no Y, a question left at the end of input,
                                  // an unaddressable line number, a failed write or read,
                                  // no memory
+constexpr int kExitNoIndex = -1;  // a language file's temporary index cannot be made
 
 int input_ended(const Console& console) {
   report_input_ended(console);
@@ -44,8 +45,10 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
     report_read_failed(console, languages.name, languages.error);
     return kExitFailure;
   }
-  if (languages.status != LanguageFilesResult::kOpened)
-    report_problem(-1, ProblemMode::kEnd, console);
+  if (languages.status != LanguageFilesResult::kOpened) {
+    report_problem(kExitNoIndex, ProblemMode::kEnd, console);
+    return kExitNoIndex;
+  }
 
   *holding = "the file names";
   std::string name = options.script_name;

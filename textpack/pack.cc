@@ -83,7 +83,6 @@ void report_problem(int code, ProblemMode mode, const Console& console) {
   std::fputs(message, console.err);
   std::fprintf(console.err, "\nPress -enter- to %s", mode == ProblemMode::kEnd ? "quit" : "continue");
   read_key(console);
-  if (mode == ProblemMode::kEnd) std::exit(code);
 }
 
 PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguageFile& base,

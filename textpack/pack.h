@@ -34,13 +34,14 @@ PackOptions read_pack_options(int argc, char** argv);
 // Writes the help text to `out`.
 void print_pack_help(std::FILE* out);
 
-// How a problem report ends: the translation goes on, or the program ends.
+// How a problem report ends: the translation goes on, or the program ends
+// (its caller returns `code` from main).
 enum class ProblemMode { kGoOn, kEnd };
 
 // Code 0: a character that its language file lacks; 1: a backslash that
 // begins no escape; -1: a temporary index that cannot be made. Writes the
 // message and "Press -enter- to ..." to the console's error stream and waits
-// for one character. In mode kEnd the program then ends with `code`.
+// for one character; in mode kEnd it says "quit" instead of "continue".
 void report_problem(int code, ProblemMode mode, const Console& console);
 
 enum class PackResult {

@@ -137,6 +137,20 @@ TEST(EncodeGlyph, TheFirstMatchingLineWins) {
   EXPECT_EQ(encoded(file.file, "\xE9\x9B\xBB", false), std::nullopt);
 }
 
+// A key that is no three-byte character is looked up apart from the direct
+// table: there too the first line wins.
+TEST(EncodeGlyph, TheFirstLineWinsForOtherKeysToo) {
+  IndexedFile file(language_file({"x", "\xC3\xA9" "a", "\xC3\xA9" "a", "\xC3\xA9" "b"}));
+  EXPECT_EQ(encoded(file.file, "\xC3\xA9" "a", false), 1u);
+  EXPECT_EQ(encoded(file.file, "\xC3\xA9" "b", false), 3u);
+}
+
+TEST(DecodeGlyph, ALineThatEndsInASpaceKeepsIt) {
+  IndexedFile file(language_file({"\xE3\x81\x82 ", "a  \r"}));
+  EXPECT_EQ(decoded(file.file, 0x8080), "\xE3\x81\x82 ");
+  EXPECT_EQ(decoded(file.file, 0x8081), "a  ");  // the space before a line's control bytes stays
+}
+
 TEST(EncodeGlyph, PositionsFrom8192OnAreNeverMatched) {
   std::vector<std::string> lines(8192, "\xE3\x81\x82");
   lines.push_back("\xE3\x81\x84");

@@ -17,6 +17,10 @@ namespace {
 [[noreturn]] void start_child(const RunOptions& options, int in_fd, int out_fd, int err_fd) {
   dup2(in_fd, 0);
   dup2(out_fd, 1);
+  if (!options.stdout_path.empty()) {
+    int file = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || dup2(file, 1) < 0) _exit(126);
+  }
   dup2(err_fd, 2);
   for (int fd = 3; fd < 1024; fd++) close(fd);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);

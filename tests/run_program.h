@@ -22,6 +22,7 @@ struct RunOptions {
   long address_space_limit = -1;   // RLIMIT_AS in bytes; -1: unchanged
   bool file_size_signal = false;   // with a file size limit, SIGXFSZ left to end the child (POSIX)
   bool nonblocking_stdout = false; // the child's standard output a non-blocking pipe (POSIX)
+  std::string stdout_path;         // the child's standard output this file instead (POSIX)
 };
 
 struct RunResult {

@@ -206,6 +206,23 @@ TEST(SpecialOutputs, ANonBlockingStandardOutput) {
     EXPECT_EQ(check.exit_code, 2) << check.err;
 }
 
+// textcheck's report that cannot be written to its end, whether it fits in
+// the output stream's buffer or not: status 2, with the reason.
+TEST(SpecialOutputs, TextcheckReportThatCannotBeWritten) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);  // small enough for the limit, as the packed script is
+  write_file(dir + "/s.txt", kBom + "0000\tA\r\n");
+  for (size_t scripts : {1, 200}) {  // a summary line, or more than the stream's buffer holds
+    RunOptions options = tool_in(dir, TEXTCHECK_PATH);
+    options.args.assign(scripts, "s.txt");
+    options.stdout_path = dir + "/report.txt";
+    options.file_size_limit = 50;
+    RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, 2) << scripts;
+    EXPECT_EQ(run.err, "textcheck: cannot write the report: File too large\n") << scripts;
+  }
+}
+
 // No output may be one of the run's inputs, the language files included.
 TEST(SpecialOutputs, TextpoNeverWritesOverALanguageFile) {
   std::string dir = sample_folder();

@@ -305,6 +305,21 @@ TEST(TextpackFaults, AFailedWriteIsReported) {
   EXPECT_NE(run.out.find("(be patient)"), std::string::npos);
 }
 
+// A short script's strings all wait in the output's buffer until the last
+// flush: its failure is reported too.
+TEST(TextpackFaults, AFailedLastFlushIsReported) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/in.txt", kBom + "0\t" + std::string(600, 'a') + "\n1\t" + std::string(600, 'b') + "\n");
+  RunOptions options = tool_in(dir, TEXTPACK_PATH);
+  options.args = {"in.txt"};
+  options.file_size_limit = 1024;
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "\nUnable to write the output file \"in.bin\".\n");
+  EXPECT_EQ(run.out.find("(be patient)\tDone!"), std::string::npos);
+}
+
 // A table that cannot be written stops the run before "Done!", whether it
 // fits the output's buffer or not.
 TEST(TextpackFaults, AFailedTableWriteStopsBeforeDone) {

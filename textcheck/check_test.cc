@@ -94,6 +94,15 @@ TEST(Check, EachProblemWhereItIs) {
       {"\\h that writes 0x00", "0000\t\\h0041\\h8A81\r\n",
        "s.txt:1:6: warning: entry 0000: \\h0041 writes a 0x00 byte: every reader ends the entry "
            "there\n"},
+      {"\\h whose low byte is 0x00", "0000\tA\\h4100\r\n",
+       "s.txt:1:7: warning: entry 0000: \\h4100 writes a 0x00 byte: every reader ends the entry "
+           "there\n"},
+      {"two problems on one line, told in column order though found the other way",
+       "0000\tA\r\n0000\tB\\q\r\n",
+       "s.txt:2:1: " + e0 + "also on line 1: this line replaces it, and the earlier string still "
+           "takes 2 bytes\n"
+           "s.txt:2:7: " + e0 + "unknown escape '\\q': textpack writes nothing for it; write \\\\ for a "
+           "backslash\n"},
       {"a tab inside the text", "0000\t" + kA + "A\tB\r\n",
        "s.txt:1:8: " + e0 + "a tab ends the text here: textpack drops the rest of the line\n"},
       {"a control byte", "0000\tA\x01" "B\r\n",
@@ -191,11 +200,12 @@ TEST(Check, ComparedWithTheOriginal) {
   CheckOptions options;
   options.original = original;
   options.original_name = "orig.bin";
-  Checked c = check(kBom + "0000\tHey\r\n0001\tHi there\r\n0002\tnew\r\n", options);
+  // Entry 0000 takes exactly what it took (6 bytes): no note.
+  Checked c = check(kBom + "0000\tHowdy\r\n0001\tHi there\r\n0002\tnew\r\n", options);
   EXPECT_EQ(c.report,
             "s.txt:2:1: note: entry 0001: takes 9 bytes, 6 more than in the original\n"
             "s.txt:3:1: note: entry 0002: takes 4 bytes, 4 more than in the original\n"
-            "s.txt: against orig.bin (2 entries, 17 bytes): packed +12, condensed +12, 2 entries grew\n"
-            "s.txt: 3 entries, 29 bytes packed, 29 bytes condensed, 0 errors, 0 warnings\n");
+            "s.txt: against orig.bin (2 entries, 17 bytes): packed +14, condensed +14, 2 entries grew\n"
+            "s.txt: 3 entries, 31 bytes packed, 31 bytes condensed, 0 errors, 0 warnings\n");
   std::fclose(original);
 }

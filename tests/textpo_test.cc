@@ -129,15 +129,15 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   EXPECT_NE(read_file(dir + "/s.pot").find("msgid \"Hello\""), std::string::npos);
   EXPECT_EQ(list_dir(dir).size(), 6u);
   // An -o that cannot be written to its end leaves the old file whole.
-  write_file(dir + "/s.pot", "old");
+  write_file(dir + "/out.txt", "old");
   RunOptions options = tool_in(dir, TEXTPO_PATH);
-  options.args = {"extract", "-o", "s.pot", "s.txt"};
+  options.args = {"apply", "-o", "out.txt", "s.pot", "s.txt"};
   options.file_size_limit = 0;
   run = run_program(options);
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.err.find("textpo: s.pot: "), std::string::npos) << run.err;
-  EXPECT_EQ(read_file(dir + "/s.pot"), "old");
-  EXPECT_EQ(list_dir(dir).size(), 6u);
+  EXPECT_NE(run.err.find("textpo: out.txt: "), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(dir + "/out.txt"), "old");
+  EXPECT_EQ(list_dir(dir).size(), 7u);
 }
 
 TEST(TextpoHostile, DamagedCatalogues) {

@@ -224,7 +224,7 @@ TEST(TextpoRoundTrip, EveryKindOfPieceComesBack) {
       "\xC3\xA9\\n and \xF0\x9F\x98\x80 x",  // two and four bytes, read as three by the script
       "\xE0\xA4\x85 \xED\x9E\xA3 \xEF\xBC\x81",
       std::string(200, 'x') + "\\n" + std::string(100, 'y'),
-      "\\" + kA + " and \\\xC3\xA9",  // a backslash before a character that is no escape letter
+      "\\" + kA + " and \\\xC3\xA9 on",  // a backslash before a character that is no escape letter
   };
   std::string script = kBom;
   for (size_t i = 0; i < std::size(lines); i++) script += "000" + std::string(1, "0123456789ABCDEF"[i]) + "\t" + lines[i] + "\r\n";
@@ -245,7 +245,7 @@ TEST(TextpoRoundTrip, EveryKindOfPieceComesBack) {
     append_po_string(&po, "msgstr", m.id);
   }
   EXPECT_EQ(messages[5].id, "two\nlines\n and \n\n more");
-  EXPECT_EQ(messages[13].id, "\\" + kA + " and \\\xC3\xA9");  // as written
+  EXPECT_EQ(messages[13].id, "\\" + kA + " and \\\xC3\xA9 on");  // as written
   Applied a = apply_catalogue(po, script);
   EXPECT_EQ(a.result, ApplyResult::kApplied);
   EXPECT_EQ(a.err, "");

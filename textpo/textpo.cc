@@ -570,8 +570,8 @@ void messages_of(Catalogue* c, uint64_t entry, size_t* first, size_t* last) {
   *last = c->next = end;
 }
 
-// The message of a script line's text, made only where a look at the
-// line's bytes cannot tell whether a msgid is that message.
+// The message of a script line's text, made only where a msgid is compared
+// with it.
 struct LineMessage {
   const ScriptLine* line = nullptr;
   size_t start = 0;  // where the text begins
@@ -594,134 +594,9 @@ struct LineMessage {
   }
 };
 
-enum class Likeness { kSame, kDifferent, kUnsure };
-
-// The quick look of likeness below, at the whole value: kSame where each
-// stretch of the value between its line breaks stands in the text as it is,
-// with no backslash before a line-break or hex letter or a byte from 0x80 up
-// and each escape ending within it, and the line-break escape after it;
-// kDifferent where the bytes differ otherwise; kUnsure where an escape needs
-// the closer look. Sixteen bytes at a time: the line and the values have
-// room past their ends.
-Likeness quick_likeness(const unsigned char* text, size_t end, size_t t, std::string_view value) {
-#if defined(__SSE2__)
-  const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(value.data());
-  const __m128i backslash = _mm_set1_epi8(static_cast<char>(kEscapeByte)), lower = _mm_set1_epi8(0x20);
-  const __m128i line_break_letter = _mm_set1_epi8(static_cast<char>(kLineBreakLetter));
-  const __m128i hex_letter = _mm_set1_epi8(static_cast<char>(kHexLetter));
-  for (size_t v = 0;;) {  // a stretch from text[t] and value[v]
-    if (t > end) return Likeness::kDifferent;
-    const size_t rest = value.size() - v;
-    const size_t limit = std::min(rest, end - t);  // the bytes that can be compared
-    size_t same = limit;  // where the first unequal byte stands
-    unsigned close_look = 0;
-    for (size_t k = 0; k < limit; k += 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + t + k));
-      __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value_bytes + v + k));
-      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + t + k + 1));
-      unsigned within = limit - k >= 16 ? 0xFFFFu : (1u << (limit - k)) - 1;
-      unsigned unequal = (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) ^ 0xFFFFu) & within;
-      if (unequal != 0) within = (unequal & (0u - unequal)) - 1;  // the bytes before it
-      __m128i folded = _mm_or_si128(next, lower);  // the letters in either case
-      unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(folded, line_break_letter), _mm_cmpeq_epi8(folded, hex_letter)), next)));
-      close_look |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash))) & letters & within;
-      if (unequal != 0) {
-        same = k + static_cast<size_t>(std::countr_zero(unequal));
-        break;
-      }
-    }
-    // The stretch ends at a line break of the value, or with the value;
-    // anything else, or a value that goes on past the text, differs.
-    const bool line_break = same < rest && value_bytes[v + same] == '\n';
-    if (same < rest && !line_break) return Likeness::kDifferent;
-    const size_t stop = t + same;
-    if (close_look != 0) return Likeness::kUnsure;
-    // An escape must end with the stretch: a backslash last, or one before
-    // last that may stand inside an escape, or whose escape takes the text's
-    // end before a line break, needs the closer look.
-    if (same > 0 && text[stop - 1] == kEscapeByte) return Likeness::kUnsure;
-    if (same > 1 && text[stop - 2] == kEscapeByte &&
-        ((same > 2 && text[stop - 3] == kEscapeByte) || (line_break && stop == end)))
-      return Likeness::kUnsure;
-    if (!line_break) return stop == end || text[stop] < 0x20 ? Likeness::kSame : Likeness::kDifferent;
-    if (stop + 1 >= end || text[stop] != kEscapeByte || kEscapeKinds[text[stop + 1]] != PieceKind::kLineBreak)
-      return Likeness::kDifferent;
-    t = stop + kEscapeSize;
-    v += same + 1;
-  }
-#else
-  (void)text, (void)end, (void)t, (void)value;
-  return Likeness::kUnsure;
-#endif
-}
-
-// Whether the line's message is `value`, a msgid without bytes below 0x20
-// but line breaks and with only characters of three bytes, told from the
-// line's bytes: such a message is the text's bytes as they stand, but for a
-// line-break escape at each line break, where the walk of the text meets no
-// other line-break escape and ends right after them. kUnsure where an
-// escape runs into a character, which the walk would then read otherwise.
-// The line, as apply's lines of the whole script, and the value, as those
-// of a PoIndex, have sixteen bytes past their ends that can be read.
-Likeness likeness(const ScriptLine& line, size_t start, std::string_view value, bool has_line_break) {
-  const unsigned char* text = line.data;
-  const unsigned char* value_bytes = reinterpret_cast<const unsigned char*>(value.data());
-  const size_t end = line.text_end;
-  if (Likeness quick = quick_likeness(text, end, start, value); quick != Likeness::kUnsure) return quick;
-  size_t t = start;  // where the rest of the value should stand in the text
-  for (size_t v = 0;;) {
-    const char* line_break =
-        has_line_break ? reinterpret_cast<const char*>(find_byte_padded(value_bytes + v, value.size() - v, '\n'))
-                       : nullptr;
-    size_t n = (line_break != nullptr ? static_cast<size_t>(line_break - value.data()) : value.size()) - v;
-    if (t > end || n > end - t) return Likeness::kDifferent;
-    const size_t stop = t + n;  // where the walk must meet the line break, or end
-    // Sixteen bytes at a time (the line and the values have room past
-    // their ends): the bytes must be equal, and each escape that the walk
-    // meets must leave it where the value has it.
-    size_t walk = t;  // backslashes before it stand inside an escape
-    for (size_t at = t; at < stop; at += 16) {
-      BlockMarks marks = mark_block(text + at, value_bytes + v + (at - t), kEscapeByte);
-      unsigned within = stop - at >= 16 ? 0xFFFFu : (1u << (stop - at)) - 1;
-      if ((marks.unequal & within) != 0) return Likeness::kDifferent;
-      for (unsigned hits = marks.hits & within; hits != 0; hits &= hits - 1) {
-        size_t b = at + static_cast<size_t>(std::countr_zero(hits));
-        if (b < walk) continue;
-        unsigned char letter = b + 1 < end ? text[b + 1] : 0;
-        PieceKind kind = kEscapeKinds[letter];
-        if (kind == PieceKind::kLineBreak) return Likeness::kDifferent;
-        size_t size = kind == PieceKind::kHexBytes ? kHexEscapeSize : kEscapeSize;
-        for (size_t i = 1; i < size && b + i < end; i++)
-          if (text[b + i] >= 0x80) return Likeness::kUnsure;
-        if (b + size >= end) {  // the text's last piece, which may hold the line's own line feed
-          if (line_break != nullptr) return Likeness::kUnsure;
-          if (end != stop) return Likeness::kDifferent;
-          size_t checked = at + 16;  // the bytes past this block, of the last piece
-          return checked >= stop || std::memcmp(text + checked, value_bytes + v + (checked - t), stop - checked) == 0
-                     ? Likeness::kSame
-                     : Likeness::kDifferent;
-        }
-        if (b + size > stop) return Likeness::kDifferent;  // the message goes on where the value does not
-        walk = b + size;
-      }
-    }
-    if (line_break == nullptr) return stop == end || text[stop] < 0x20 ? Likeness::kSame : Likeness::kDifferent;
-    if (stop + 1 >= end || text[stop] != kEscapeByte || kEscapeKinds[text[stop + 1]] != PieceKind::kLineBreak)
-      return Likeness::kDifferent;
-    t = stop + kEscapeSize;
-    v += n + 1;
-  }
-}
-
 // True when the line's message is the msgid `id`.
 bool is_message(const PoIndex& po, const PoText& id, LineMessage* message) {
-  std::string_view value = po.text(id);
-  if ((id.holds & ~kPoLineBreak) == 0) {
-    Likeness l = likeness(*message->line, message->start, value, (id.holds & kPoLineBreak) != 0);
-    if (l != Likeness::kUnsure) return l == Likeness::kSame;
-  }
-  return value == message->get();
+  return po.text(id) == message->get();
 }
 
 // The translation of `entry`, whose line's message is *message, in

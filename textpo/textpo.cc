@@ -62,63 +62,19 @@ std::string_view message_of(const ScriptLine& line, size_t start, std::string* r
 }
 
 // Writes a message's text in script form at w, which has room for
-// kEscapeSize bytes for each of its bytes and sixteen more: each line break
-// becomes the escape. Returns the end, and in *ending the first byte that
-// would end the entry's text there (one below 0x20 but the line break), or
-// -1. Sixteen bytes at a time up to each byte below 0x20 (the message has
-// sixteen bytes that can be read past its end, as the values of a PoIndex).
+// kEscapeSize bytes for each of its bytes: each line break becomes the
+// escape. Returns the end, and in *ending the first byte that would end the
+// entry's text there (one below 0x20 but the line break), or -1.
 char* write_script_text(char* w, std::string_view message, int* ending) {
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(message.data());
-  const size_t size = message.size();
   *ending = -1;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i control = _mm_set1_epi8(0x1F);
-  while (i < size) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), chunk);
-    unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, control), chunk)));
-    size_t left = size - i;
-    if (left < 16) controls &= (1u << left) - 1;
-    if (controls == 0) {
-      size_t n = left < 16 ? left : 16;
-      w += n;
-      i += n;
-      continue;
-    }
-    size_t run = static_cast<size_t>(std::countr_zero(controls));
-    w += run;
-    i += run;
-    unsigned char c = text[i++];
+  for (unsigned char c : message) {
     if (c == '\n') {
       std::memcpy(w, kLineBreakEscape.data(), kEscapeSize);
       w += kEscapeSize;
       continue;
     }
-    if (*ending < 0) *ending = c;
+    if (c < 0x20 && *ending < 0) *ending = c;
     *w++ = static_cast<char>(c);
-  }
-#endif
-  while (i < size) {
-    if (size - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, text + i, 8);
-      if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) == 0) {
-        std::memcpy(w, &word, 8);
-        w += 8;
-        i += 8;
-        continue;
-      }
-    }
-    for (size_t stop = std::min(size, i + 8); i < stop; i++) {
-      if (text[i] == '\n') {
-        std::memcpy(w, kLineBreakEscape.data(), kEscapeSize);
-        w += kEscapeSize;
-        continue;
-      }
-      if (text[i] < 0x20 && *ending < 0) *ending = text[i];
-      *w++ = static_cast<char>(text[i]);
-    }
   }
   return w;
 }
@@ -393,28 +349,7 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
     w += text.size();
   };
   auto put_number = [&w](uint64_t value) { w = std::to_chars(w, w + 20, value).ptr; };
-  // The script's line in decimal, counted on from the message before: the
-  // lines of a catalogue mostly follow one another.
-  char line_digits[20] = "0";
-  size_t line_digit_count = 1;
-  uint64_t line_value = 0;
-  auto put_line = [&](uint64_t line) {
-    if (line == line_value + 1) {
-      size_t i = line_digit_count;
-      while (i > 0 && line_digits[i - 1] == '9') line_digits[--i] = '0';
-      if (i > 0) {
-        line_digits[i - 1]++;
-      } else {  // 9...9 + 1
-        std::memmove(line_digits + 1, line_digits, line_digit_count++);
-        line_digits[0] = '1';
-      }
-    } else {
-      line_digit_count = static_cast<size_t>(std::to_chars(line_digits, line_digits + 20, line).ptr - line_digits);
-    }
-    line_value = line;
-    std::memcpy(w, line_digits, sizeof line_digits);
-    w += line_digit_count;
-  };
+  auto put_line = [&w](uint64_t line) { w = std::to_chars(w, w + 20, line).ptr; };
   bool clean = true;
   std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
   auto report_not_utf8 = [&](const ScriptEntry& e) {
@@ -500,7 +435,6 @@ struct Catalogue {
   size_t next = 0;
   std::vector<char> used;
   std::string_view translation;  // of the message last chosen
-  bool translation_has_control = false;  // a byte below 0x20 in it, a line break among them
   uint64_t translation_line = 0;  // and the line of its msgid
 };
 
@@ -623,7 +557,6 @@ bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const Ap
   }
   if (chosen->fuzzy) return false;
   c->translation = c->po.text(chosen->translation);
-  c->translation_has_control = (chosen->translation.holds & (kPoLineBreak | kPoControl)) != 0;
   c->translation_line = chosen->line;
   return !c->translation.empty();
 }
@@ -646,72 +579,52 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     }
   }
   index_catalogue(&catalogue, options, err);
-  // The script whole in memory: its lines are views of it, with room past
-  // their ends for the comparisons sixteen bytes at a time.
   EntryReader reader;
-  WholeFile script_file;
   bool start_failed = false;
-  uint64_t first = start_of_script(script, options.in_series, &reader.numbered, &start_failed);
-  if (start_failed || !read_whole(script, first, &script_file)) {
+  const uint64_t first = start_of_script(script, options.in_series, &reader.numbered, &start_failed);
+  if (start_failed) {
     report_unreadable(err, options.script_name, errno);
     return ApplyResult::kUnreadable;
   }
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(script_file.bytes.get());
-  const size_t size = script_file.size;
-  // The translated script is written into one buffer, which grows where a
-  // line could pass its end; it takes about the script's size.
-  size_t room = kByteOrderMarkSize + size + size / 4 + 64;
-  std::unique_ptr<char[]> buffer(new char[room]);
-  std::memcpy(buffer.get(), kByteOrderMark, kByteOrderMarkSize);
-  char* w = buffer.get() + kByteOrderMarkSize;
+  ByteReader input(script);
+  input.seek(first);
+  std::string& out = *script_out;
+  out.assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
   ScriptLine line;
   LineMessage message;
-  // The lines as textpack reads them: up to a line feed, at most
-  // kScriptLineMax bytes, the text ending at a 0x00.
-  for (size_t at = 0; at < size;) {
-    size_t zero;
-    size_t most = std::min(kScriptLineMax, size - at);
-    const unsigned char* line_feed = find_line_feed_and_zero_padded(bytes + at, most, &zero);
-    line.data = bytes + at;
-    line.length = line_feed != nullptr ? static_cast<size_t>(line_feed - line.data) + 1 : most;
-    line.text_end = std::min(zero, line.length);
-    at += line.length;
+  while (read_script_line(&input, &line)) {
     LineParts parts = split_script_line(line, reader.numbered);
     uint64_t entry = reader.entry_of(parts);
     reader.lines++;
+    const char* bytes = reinterpret_cast<const char*>(line.data);
     const size_t end = content_end(line.data, line.length);
-    // Room for the line as it is, its line number field and its line end.
-    w = make_room(&buffer, &room, w, kLineNumberFieldMax + end + kLineEnd.size());
     if (entry == kNoEntry) {  // a number that no table holds: the line as it is
-      std::memcpy(w, line.data, end);
-      w += end;
+      out.append(bytes, end);
     } else {
-      w += format_line_number(static_cast<uint32_t>(entry), w);
+      char field[kLineNumberFieldMax];
+      out.append(field, format_line_number(static_cast<uint32_t>(entry), field));
       message.begin(line, parts.text_start);
       if (translation_of(&catalogue, entry, &message, options, err)) {
-        std::string_view translation = catalogue.translation;
-        if (!catalogue.translation_has_control) {  // as it stands: no line break, nothing that ends the entry
-          w = make_room(&buffer, &room, w, translation.size() + kLineEnd.size());
-          std::memcpy(w, translation.data(), translation.size());
-          w += translation.size();
-        } else {
-          w = make_room(&buffer, &room, w, kEscapeSize * translation.size() + 16 + kLineEnd.size());
-          int b;
-          w = write_script_text(w, translation, &b);
-          if (b >= 0)
-            write_diagnostic(err, options.po_name, catalogue.translation_line, 0, Severity::kWarning,
-                             format("entry %s: the translation holds %s, which ends the entry there",
-                                    entry_name(entry).c_str(), b == '\t' ? "a tab" : "a control byte"));
-        }
+        const size_t at = out.size();
+        out.resize(at + kEscapeSize * catalogue.translation.size());
+        int ending;
+        out.resize(static_cast<size_t>(write_script_text(out.data() + at, catalogue.translation, &ending) - out.data()));
+        if (ending >= 0)
+          write_diagnostic(err, options.po_name, catalogue.translation_line, 0, Severity::kWarning,
+                           format("entry %s: the translation holds %s, which ends the entry there",
+                                  entry_name(entry).c_str(), ending == '\t' ? "a tab" : "a control byte"));
       } else if (!options.untranslated_empty && parts.text_start < end) {
-        std::memcpy(w, line.data + parts.text_start, end - parts.text_start);
-        w += end - parts.text_start;
+        out.append(bytes + parts.text_start, end - parts.text_start);
       }
     }
-    std::memcpy(w, kLineEnd.data(), kLineEnd.size());
-    w += kLineEnd.size();
+    out += kLineEnd;
+    if (line.met_end) break;
   }
-  script_out->assign(buffer.get(), static_cast<size_t>(w - buffer.get()));
+  if (input.failed()) {
+    out.clear();
+    report_unreadable(err, options.script_name, input.error());
+    return ApplyResult::kUnreadable;
+  }
   for (size_t i = 0; i < catalogue.po.entries.size(); i++) {
     if (catalogue.used[i]) continue;
     const PoEntry& m = catalogue.po.entries[i];

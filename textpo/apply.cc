@@ -1,0 +1,216 @@
+// textpo apply: a script with the translations of a PO file in place of
+// its entries' texts.
+#include "textpo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "diagnostic.h"
+#include "hex.h"
+#include "messages.h"
+#include "po.h"
+#include "reader.h"
+
+namespace {
+
+// The messages of a catalogue as they stand in its file, found by the entry
+// that their msgctxt names, and whether an entry asked for them.
+struct Catalogue {
+  PoIndex po;
+  // (entry, message) for each message that names an entry, sorted by entry
+  // and then by place in the file; a catalogue in the script's order needs
+  // no sort, and `next` follows the script through it without a search.
+  std::vector<std::pair<uint64_t, size_t>> by_entry;
+  size_t next = 0;
+  std::vector<char> used;
+  std::string_view translation;  // of the message last chosen
+  uint64_t translation_line = 0;  // and the line of its msgid
+};
+
+// The entry that a context names in the script's own form (as entry_name
+// writes it: four to eight upper-case hexadecimal digits, no 0 before a
+// fifth), or -1 for any other context.
+int64_t entry_of_context(std::string_view context) {
+  if (context.empty() || context.size() > 8) return -1;
+  int64_t entry = 0;
+  for (char c : context) {
+    const int digit = hex_digit_value(static_cast<unsigned char>(c));
+    if (digit < 0) return -1;
+    entry = entry * 16 + digit;
+  }
+  return entry_name(static_cast<uint64_t>(entry)) == context ? entry : -1;
+}
+
+void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
+  const std::vector<PoEntry>& messages = c->po.entries;
+  c->used.assign(messages.size(), 0);
+  c->by_entry.reserve(messages.size());
+  for (size_t i = 0; i < messages.size(); i++) {
+    const PoEntry& m = messages[i];
+    const char* name = options.po_name.c_str();
+    unsigned long long line = m.line;
+    if (!m.has_context && m.id.size == 0) {
+      c->used[i] = 1;  // the header
+      continue;
+    }
+    if (m.plural) {
+      write_diagnostic(err, name, line, 0, Severity::kWarning, "a plural message names no entry: skipped");
+      c->used[i] = 1;
+    } else if (!m.has_context) {
+      write_diagnostic(err, name, line, 0, Severity::kWarning, "a message without msgctxt names no entry: skipped");
+      c->used[i] = 1;
+    } else {
+      int64_t entry = entry_of_context(c->po.text(m.context));
+      if (entry >= 0) c->by_entry.emplace_back(static_cast<uint64_t>(entry), i);
+    }
+  }
+  if (!std::is_sorted(c->by_entry.begin(), c->by_entry.end()))
+    std::sort(c->by_entry.begin(), c->by_entry.end());
+}
+
+// The messages of `entry` in c->by_entry: [*first, *last).
+void messages_of(Catalogue* c, uint64_t entry, size_t* first, size_t* last) {
+  const auto& list = c->by_entry;
+  size_t at = c->next;
+  if (at >= list.size() || list[at].first != entry) {
+    auto found = std::lower_bound(list.begin(), list.end(), std::make_pair(entry, size_t{0}));
+    at = static_cast<size_t>(found - list.begin());
+  }
+  size_t end = at;
+  while (end < list.size() && list[end].first == entry) end++;
+  *first = at;
+  *last = c->next = end;
+}
+
+// The message of a script line's text, made only where a msgid is compared
+// with it.
+struct LineMessage {
+  const ScriptLine* line = nullptr;
+  size_t start = 0;  // where the text begins
+  std::string room;
+  std::string_view message;
+  bool made = false;
+
+  void begin(const ScriptLine& l, size_t text_start) {
+    line = &l;
+    start = text_start;
+    made = false;
+  }
+  std::string_view get() {
+    if (!made) {
+      room.clear();
+      message = message_of(*line, start, &room);
+      made = true;
+    }
+    return message;
+  }
+};
+
+// True when the line's message is the msgid `id`.
+bool is_message(const PoIndex& po, const PoText& id, LineMessage* message) {
+  return po.text(id) == message->get();
+}
+
+// The translation of `entry`, whose line's message is *message, in
+// c->translation, or false. Warns where the message's source is not the
+// entry's text.
+bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const ApplyOptions& options,
+                    std::FILE* err) {
+  size_t first, last;
+  messages_of(c, entry, &first, &last);
+  if (first == last) return false;
+  const PoEntry* chosen = nullptr;
+  for (size_t k = first; k < last; k++) {
+    size_t m = c->by_entry[k].second;
+    c->used[m] = 1;
+    if (is_message(c->po, c->po.entries[m].id, message)) chosen = &c->po.entries[m];
+  }
+  const char* name = options.po_name.c_str();
+  if (chosen == nullptr) {
+    write_diagnostic(err, name, c->po.entries[c->by_entry[first].second].line, 0, Severity::kWarning,
+                     "entry " + entry_name(entry) +
+                         ": the message's msgid is not the script's text (the PO was made from another "
+                         "version: run msgmerge); the entry keeps its text");
+    return false;
+  }
+  if (chosen->fuzzy) return false;
+  c->translation = c->po.text(chosen->translation);
+  c->translation_line = chosen->line;
+  return !c->translation.empty();
+}
+
+}  // namespace
+
+ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& options,
+                     std::string* script_out, std::FILE* err) {
+  Catalogue catalogue;
+  {
+    WholeFile file;  // the index keeps the strings: the file goes once it is read
+    PoError error;
+    if (!read_whole(po, 0, &file)) {
+      report_unreadable(err, options.po_name, errno);
+      return ApplyResult::kUnreadable;
+    }
+    if (!index_po(file, &catalogue.po, &error)) {
+      write_diagnostic(err, options.po_name, error.line, 0, Severity::kError, error.message);
+      return ApplyResult::kSyntaxError;
+    }
+  }
+  index_catalogue(&catalogue, options, err);
+  EntryReader reader;
+  bool start_failed = false;
+  const uint64_t first = start_of_script(script, options.in_series, &reader.numbered, &start_failed);
+  if (start_failed) {
+    report_unreadable(err, options.script_name, errno);
+    return ApplyResult::kUnreadable;
+  }
+  ByteReader input(script);
+  input.seek(first);
+  std::string& out = *script_out;
+  out.assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
+  ScriptLine line;
+  LineMessage message;
+  while (read_script_line(&input, &line)) {
+    LineParts parts = split_script_line(line, reader.numbered);
+    uint64_t entry = reader.entry_of(parts);
+    reader.lines++;
+    const char* bytes = reinterpret_cast<const char*>(line.data);
+    const size_t end = content_end(line.data, line.length);
+    if (entry == kNoEntry) {  // a number that no table holds: the line as it is
+      out.append(bytes, end);
+    } else {
+      char field[kLineNumberFieldMax];
+      out.append(field, format_line_number(static_cast<uint32_t>(entry), field));
+      message.begin(line, parts.text_start);
+      if (translation_of(&catalogue, entry, &message, options, err)) {
+        const size_t at = out.size();
+        out.resize(at + kEscapeSize * catalogue.translation.size());
+        int ending;
+        out.resize(static_cast<size_t>(write_script_text(out.data() + at, catalogue.translation, &ending) - out.data()));
+        if (ending >= 0)
+          write_diagnostic(err, options.po_name, catalogue.translation_line, 0, Severity::kWarning,
+                           format("entry %s: the translation holds %s, which ends the entry there",
+                                  entry_name(entry).c_str(), ending == '\t' ? "a tab" : "a control byte"));
+      } else if (!options.untranslated_empty && parts.text_start < end) {
+        out.append(bytes + parts.text_start, end - parts.text_start);
+      }
+    }
+    out += kLineEnd;
+    if (line.met_end) break;
+  }
+  if (input.failed()) {
+    out.clear();
+    report_unreadable(err, options.script_name, input.error());
+    return ApplyResult::kUnreadable;
+  }
+  for (size_t i = 0; i < catalogue.po.entries.size(); i++) {
+    if (catalogue.used[i]) continue;
+    const PoEntry& m = catalogue.po.entries[i];
+    std::string context(catalogue.po.text(m.context));
+    write_diagnostic(err, options.po_name, m.line, 0, Severity::kWarning,
+                     "the script holds no entry " + context + " for this message");
+  }
+  return ApplyResult::kApplied;
+}

@@ -1,0 +1,198 @@
+#include "messages.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "diagnostic.h"
+#include "files.h"
+#include "platform.h"
+#include "po.h"
+#include "reader.h"
+#include "utf8.h"
+
+namespace {
+
+// The message of a text written as a msgid's string while the text is
+// walked, piece by piece: each piece's bytes as the message holds them,
+// escaped for PO. A piece that the usual texts do not hold (a character
+// that is not UTF-8 or that the text's end cuts, an escape with a byte
+// below 0x20 or from 0x80 up) leaves `usual` false, and the caller writes
+// the message the general way.
+struct PoFormOfText {
+  const unsigned char* text;
+  size_t end;  // the text's end (ScriptLine::text_end)
+  PoStringWriter out;
+  bool usual = true;
+  size_t first_break = SIZE_MAX;     // where the first line-break escape begins
+  size_t last_break_end = SIZE_MAX;  // just past the last
+
+  // True when text[at..at+n) lies in the text and needs no escape in PO.
+  bool plain(size_t at, size_t n) const {
+    if (at + n > end) return false;
+    for (size_t i = 0; i < n; i++)
+      if (text[at + i] >= 0x80 || kPoEscapedBytes[text[at + i]]) return false;
+    return true;
+  }
+
+  [[gnu::always_inline]] void operator()(const ScriptPiece& piece, size_t at) {
+    switch (piece.kind) {
+      case PieceKind::kByte: out.put(static_cast<unsigned char>(piece.value)); break;
+      case PieceKind::kBackslash: out.put_plain("\\\\\\\\", 4); break;  // two backslashes, each escaped
+      case PieceKind::kLineBreak:  // the walk goes on from a byte from 0x20 up
+        out.line_break(at + kEscapeSize < end && text[at + kEscapeSize] >= 0x20);
+        if (first_break == SIZE_MAX) first_break = at;
+        last_break_end = at + kEscapeSize;
+        break;
+      case PieceKind::kLargeSet:
+      case PieceKind::kBaseSet:  // the backslash escaped, the letter as it is
+        out.put_plain("\\\\", 2);
+        out.put_plain(text + at + 1, 1);
+        break;
+      case PieceKind::kHexBytes:
+        if (!plain(at + 1, kHexEscapeSize - 1)) {
+          usual = false;
+          break;
+        }
+        out.put_plain("\\\\", 2);
+        out.put_plain(text + at + 1, kHexEscapeSize - 1);
+        break;
+      case PieceKind::kBadEscape:
+        if (at + kEscapeSize > end || text[at + 1] < 0x20 || text[at + 1] >= 0x80) {
+          usual = false;
+          break;
+        }
+        out.put_plain("\\\\", 2);
+        out.put(text[at + 1]);
+        break;
+      case PieceKind::kCharacter:  // what the text's end cuts off reads as 0x00
+        if (!is_three_byte_character(piece.key)) {
+          usual = false;
+          break;
+        }
+        out.put_plain(piece.key, kCharacterSize);
+        break;
+    }
+  }
+};
+
+}  // namespace
+
+// The text of a line in message form: the line-break escape becomes a line
+// break, everything else stays as it is written, up to where textpack ends
+// the text. A text without line breaks is its own message, a view of the
+// line; any other is built at the end of *room.
+std::string_view message_of(const ScriptLine& line, size_t start, std::string* room) {
+  const char* bytes = reinterpret_cast<const char*>(line.data);
+  size_t run = start;  // the bytes since the last line break go over at once
+  size_t begin = room->size();
+  bool built = false;
+  size_t stop = walk_script_text(line.data, start, line.text_end,
+                                 [&](const ScriptPiece& piece, size_t at) {
+    if (piece.kind != PieceKind::kLineBreak) return;
+    room->append(bytes + run, at - run);
+    room->push_back('\n');
+    run = at + kEscapeSize;
+    built = true;
+  });
+  if (!built) return std::string_view(bytes + start, stop - start);
+  if (stop > run) room->append(bytes + run, stop - run);
+  return std::string_view(*room).substr(begin);
+}
+
+// Writes a message's text in script form at w, which has room for
+// kEscapeSize bytes for each of its bytes: each line break becomes the
+// escape. Returns the end, and in *ending the first byte that would end the
+// entry's text there (one below 0x20 but the line break), or -1.
+char* write_script_text(char* w, std::string_view message, int* ending) {
+  *ending = -1;
+  for (unsigned char c : message) {
+    if (c == '\n') {
+      std::memcpy(w, kLineBreakEscape.data(), kEscapeSize);
+      w += kEscapeSize;
+      continue;
+    }
+    if (c < 0x20 && *ending < 0) *ending = c;
+    *w++ = static_cast<char>(c);
+  }
+  return w;
+}
+
+LineParts EntryReader::read(const ScriptLine& line, ScriptEntry* e) {
+  LineParts parts = split_script_line(line, numbered);
+  e->entry = entry_of(parts);
+  e->line = editor_line;
+  e->message_begin = texts.size();
+  e->size = 0;
+  e->po_form = false;
+  if (glyph_sets != nullptr) {  // the size, and the text in PO form in the same walk
+    if (po_room == nullptr) po_room.reset(new char[po_string_room(0, kScriptLineMax)]);
+    PoFormOfText form{line.data, line.text_end, PoStringWriter(po_room.get())};
+    TextMeasure measure = measure_text(line, parts.text_start, *glyph_sets, form);
+    e->size = measure.bytes;
+    if (form.usual) {
+      e->po_form = true;
+      e->starts_with_break = form.first_break == parts.text_start;
+      e->ends_with_break = form.last_break_end == measure.end;
+      texts.append(po_room.get(), static_cast<size_t>(form.out.end() - po_room.get()));
+    }
+  }
+  if (!e->po_form) {
+    std::string_view message = message_of(line, parts.text_start, &texts);
+    if (texts.size() == e->message_begin) texts += message;  // a view of the line, which goes
+  }
+  e->message_size = texts.size() - e->message_begin;
+  lines++;
+  if (line.length > 0 && line.data[line.length - 1] == '\n') editor_line++;
+  return parts;
+}
+
+// Where the first line begins, and whether the script is numbered, as
+// textpack decides them; sets *read_failed when the first bytes cannot be
+// read.
+uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool* read_failed) {
+  ScriptStart start;
+  *read_failed = !read_script_start(script, &start);
+  *numbered = has_line_numbers(start, in_series);
+  return start.first_line;
+}
+
+// Reports that the file `name` could not be read, for the errno `error`.
+void report_unreadable(std::FILE* err, const std::string& name, int error) {
+  write_diagnostic(err, name, 0, 0, Severity::kError, std::string("cannot be read: ") + error_text(error));
+}
+
+// Reads the script's entries; false, with the reason in *error, where a read
+// failed before its end.
+bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* error) {
+  bool start_failed = false;
+  uint64_t position = start_of_script(script, in_series, &reader->numbered, &start_failed);
+  if (start_failed) {
+    *error = errno;
+    return false;
+  }
+  ByteReader input(script);
+  input.seek(position);
+  ScriptLine line;
+  while (read_script_line(&input, &line)) {
+    reader->add(line);
+    if (line.met_end) break;
+  }
+  *error = input.error();
+  return !input.failed();
+}
+
+// Reads the script's entries with the bytes each takes in the text binary;
+// false, with the reason in *error, where a read failed before its end.
+bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
+                             const LanguageFile& large, EntryReader* reader, int* error) {
+  const LanguageFile* const languages[2] = {&base, &large};
+  const GlyphSets sets = glyph_sets_of(languages);
+  reader->glyph_sets = &sets;
+  // The texts in PO form take about the script's size; room for it at once
+  // spares the copies of growing.
+  if (int64_t size = size_of(script); size > 0) reader->texts.reserve(static_cast<size_t>(size) + static_cast<size_t>(size) / 8);
+  bool read = read_entries(script, in_series, reader, error);
+  reader->glyph_sets = nullptr;
+  return read;
+}
+

@@ -123,8 +123,10 @@ uint32_t build_temp_index(LanguageFile* file) {
   return count;
 }
 
-LanguageFilesResult open_language_files(const std::string* option_name, LanguageFile* base,
-                                        LanguageFile* large, const Console& console) {
+LanguageFilesResult open_language_files(const std::string* option_name, LanguagePair* languages,
+                                        const Console& console) {
+  LanguageFile* base = &languages->base;
+  LanguageFile* large = &languages->large;
   base->path = option_name != nullptr ? *option_name : kDefaultLanguageName;
   base->index_stream = create_temp_file();
   if (base->index_stream == nullptr) return {LanguageFilesResult::kBaseIndexFailed, base->path};
@@ -158,6 +160,19 @@ bool open_language_file(const std::string& name, LanguageFile* file, bool* index
   file->stream = open_input(name);
   if (file->stream == nullptr) return false;
   return build_temp_index(file) != 0;
+}
+
+bool open_language_pair(const std::string& base_name, LanguagePair* languages, std::string* failed_name,
+                        bool* index_failed) {
+  *failed_name = base_name;
+  if (!open_language_file(base_name, &languages->base, index_failed)) return false;
+  *failed_name = large_language_name(base_name);
+  return open_language_file(*failed_name, &languages->large, index_failed);
+}
+
+void close_language_files(LanguagePair* languages) {
+  close_language_file(&languages->base);
+  close_language_file(&languages->large);
 }
 
 void close_language_file(LanguageFile* file) {

@@ -101,6 +101,12 @@ std::string large_language_name(const std::string& base_name);
 // with errno set, when a read of the file or a write of the index failed.
 uint32_t build_temp_index(LanguageFile* file);
 
+// The two language files of a run, which travel together.
+struct LanguagePair {
+  LanguageFile base;   // the 8xxx characters
+  LanguageFile large;  // the Cxxx characters
+};
+
 struct LanguageFilesResult {
   enum Status { kOpened, kBaseIndexFailed, kLargeIndexFailed, kInputEnded, kReadFailed };
   Status status;
@@ -119,8 +125,8 @@ std::string base_language_name(const std::string& option_name, const char* progr
 // Opens and indexes both language files. `option_name` is the value of the
 // L option, or nullptr for the default "japanese.txt". While a language file
 // does not open, its question is asked on the console.
-LanguageFilesResult open_language_files(const std::string* option_name, LanguageFile* base,
-                                        LanguageFile* large, const Console& console);
+LanguageFilesResult open_language_files(const std::string* option_name, LanguagePair* languages,
+                                        const Console& console);
 
 // Opens `name` and its temporary index and indexes it, without asking: for
 // the companion tools. Returns false when either cannot be made or the file
@@ -128,8 +134,15 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
 // telling that it was the index.
 bool open_language_file(const std::string& name, LanguageFile* file, bool* index_failed);
 
+// Opens both language files, the large one's name made from `base_name`,
+// as open_language_file does. On a failure sets *failed_name to the file's
+// name and *index_failed as open_language_file does.
+bool open_language_pair(const std::string& base_name, LanguagePair* languages, std::string* failed_name,
+                        bool* index_failed);
+
 // Closes the file and its temporary index (which then vanishes).
 void close_language_file(LanguageFile* file);
+void close_language_files(LanguagePair* languages);
 
 // The lookup of GlyphTables' keys, inline: the compilers look up every
 // character of a script.

@@ -200,17 +200,16 @@ TEST(OpenLanguageFiles, AsksForEachFileUntilItOpens) {
   std::rewind(in);
   std::FILE* out = create_temp_file();
   Console console{in, out, out};
-  LanguageFile base, large;
+  LanguagePair languages;
   std::string option = dir;  // a directory never opens
-  LanguageFilesResult result = open_language_files(&option, &base, &large, console);
+  LanguageFilesResult result = open_language_files(&option, &languages, console);
   ASSERT_EQ(result.status, LanguageFilesResult::kOpened);
-  EXPECT_EQ(base.path, dir + "/font.dat");
-  EXPECT_EQ(large.path, dir + "/fontlarge.txt");
-  EXPECT_EQ(large.line_count, 3u);
+  EXPECT_EQ(languages.base.path, dir + "/font.dat");
+  EXPECT_EQ(languages.large.path, dir + "/fontlarge.txt");
+  EXPECT_EQ(languages.large.line_count, 3u);
   EXPECT_EQ(stream_bytes(out), "\nWhat's the path to the file \"japanese.txt\"? "
                            "\nWhat's the path to the file \"japanese.txt\"? ");
-  close_language_file(&base);
-  close_language_file(&large);
+  close_language_files(&languages);
   std::fclose(in);
   std::fclose(out);
 }
@@ -219,11 +218,11 @@ TEST(OpenLanguageFiles, EndsWhenTheConsoleInputEnds) {
   std::FILE* in = create_temp_file();
   std::FILE* out = create_temp_file();
   Console console{in, out, out};
-  LanguageFile base, large;
+  LanguagePair languages;
   std::string option = "";
-  EXPECT_EQ(open_language_files(&option, &base, &large, console).status,
+  EXPECT_EQ(open_language_files(&option, &languages, console).status,
             LanguageFilesResult::kInputEnded);
-  close_language_file(&base);
+  close_language_files(&languages);
   std::fclose(in);
   std::fclose(out);
 }

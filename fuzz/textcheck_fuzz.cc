@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.original_name = "original.bin";
   }
   CheckCounts counts;
-  if (check_script(script, "fuzz.txt", options, languages.base, languages.large, null_stream(),
+  if (check_script(script, "fuzz.txt", options, languages, null_stream(),
                    &counts) == CheckResult::kChecked) {
     // A condensed file is never larger than the packed one, and a refused
     // script takes nothing.

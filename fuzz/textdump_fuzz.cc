@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* binary = file_holding(input.main);
   {
     Sink sink(null_stream());
-    transcribe(binary, &sink, languages.base, languages.large, &flags, null_stream());
+    transcribe(binary, &sink, languages, &flags, null_stream());
   }
   std::fclose(binary);
   return 0;

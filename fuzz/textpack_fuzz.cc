@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Console console{keys, null_stream(), null_stream()};
   {
     Sink sink(output);
-    compile_script(script, &sink, &flags, languages.base, languages.large, console);
+    compile_script(script, &sink, &flags, languages, console);
   }
   std::fclose(output);
   std::fclose(keys);

@@ -8,8 +8,7 @@
 #include "langfile.h"
 #include "support.h"
 
-struct TestLanguages {
-  LanguageFile base, large;
+struct TestLanguages : LanguagePair {
   TestLanguages(const std::string& base_bytes, const std::string& large_bytes) {
     open(&base, base_bytes);
     open(&large, large_bytes);

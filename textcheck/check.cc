@@ -512,8 +512,9 @@ uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed) {
 }  // namespace
 
 CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
-                         const LanguageFile& base, const LanguageFile& large, std::FILE* out,
-                         CheckCounts* counts) {
+                         const LanguagePair& languages, std::FILE* out, CheckCounts* counts) {
+  const LanguageFile& base = languages.base;
+  const LanguageFile& large = languages.large;
   Checker c;
   c.options = &options;
   c.languages[0] = &base;

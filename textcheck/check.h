@@ -44,5 +44,4 @@ enum class CheckResult {
 // language files, and writes the report, ending with its summary line, to
 // `out`. On any result but kChecked nothing is written, and errno tells why.
 CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
-                         const LanguageFile& base, const LanguageFile& large, std::FILE* out,
-                         CheckCounts* counts);
+                         const LanguagePair& languages, std::FILE* out, CheckCounts* counts);

@@ -26,7 +26,7 @@ Checked check(const std::string& script, const CheckOptions& options = {}) {
   std::FILE* file = file_holding(script);
   std::FILE* out = create_temp_file();
   Checked c;
-  EXPECT_EQ(check_script(file, "s.txt", options, languages.base, languages.large, out, &c.counts), CheckResult::kChecked);
+  EXPECT_EQ(check_script(file, "s.txt", options, languages, out, &c.counts), CheckResult::kChecked);
   c.report = stream_bytes(out);
   std::fclose(out);
   std::fclose(file);

@@ -121,9 +121,10 @@ int cannot_read(const std::string& name) {
   return kExitTrouble;
 }
 
-bool open_language(const std::string& name, LanguageFile* file) {
+bool open_languages(const std::string& base_name, LanguagePair* languages) {
+  std::string name;
   bool index_failed;
-  if (open_language_file(name, file, &index_failed)) return true;
+  if (open_language_pair(base_name, languages, &name, &index_failed)) return true;
   if (index_failed)
     std::fprintf(stderr, "textcheck: cannot make a temporary index for %s: %s\n", name.c_str(),
                  error_text(errno));
@@ -171,9 +172,8 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
   if (a.scripts.empty()) return usage_error("no script named");
 
   const std::string base_name = base_language_name(a.language_name, argc > 0 ? argv[0] : nullptr);
-  LanguageFile base, large;
-  if (!open_language(base_name, &base) || !open_language(large_language_name(base_name), &large))
-    return kExitTrouble;
+  LanguagePair languages;
+  if (!open_languages(base_name, &languages)) return kExitTrouble;
   if (!a.check.original_name.empty()) {
     a.check.original = open_input(a.check.original_name);
     if (a.check.original == nullptr) return cannot_read(a.check.original_name);
@@ -188,7 +188,7 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
       continue;
     }
     CheckCounts counts;
-    CheckResult checked = check_script(script, name, a.check, base, large, stdout, &counts);
+    CheckResult checked = check_script(script, name, a.check, languages, stdout, &counts);
     std::fclose(script);
     if (checked != CheckResult::kChecked) return check_failed(checked, name, a.check.original_name);
     if (counts.errors > 0 && status == kExitClean) status = kExitProblems;

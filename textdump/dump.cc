@@ -225,10 +225,10 @@ void print_dump_help(std::FILE* out) {
   std::fputs("\n\n\tPress -enter- to quit", out);
 }
 
-TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguageFile& base,
-                            const LanguageFile& large, uint8_t* flags, std::FILE* err) {
+TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguagePair& languages, uint8_t* flags,
+                            std::FILE* err) {
   ByteReader table(input), strings(input);
-  const Transcription t{&strings, out, flags, {&base, &large}, err};
+  const Transcription t{&strings, out, flags, {&languages.base, &languages.large}, err};
   unsigned char slot[kSlotSize];
   uint32_t count = 0;  // a file shorter than one slot has no entries
   if (table.read_at(0, slot, kSlotSize) == kSlotSize) count = entry_count(slot);

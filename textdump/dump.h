@@ -51,5 +51,5 @@ enum class TranscribeResult {
 // Writes the byte order mark and one line per entry of `input` to `out`;
 // error lines go to `err`. Updates the error bits of *flags. The
 // transcription stops at a failed write or read.
-TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguageFile& base,
-                            const LanguageFile& large, uint8_t* flags, std::FILE* err);
+TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguagePair& languages, uint8_t* flags,
+                            std::FILE* err);

@@ -26,7 +26,7 @@ Transcribed transcribe_bytes(const std::string& binary, uint8_t flags) {
   Transcribed t{false, "", "", flags};
   {
     Sink sink(output);
-    t.written = transcribe(input, &sink, languages.base, languages.large, &t.flags, err) == TranscribeResult::kWritten;
+    t.written = transcribe(input, &sink, languages, &t.flags, err) == TranscribeResult::kWritten;
   }
   t.script = stream_bytes(output);
   t.err = stream_bytes(err);

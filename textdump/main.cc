@@ -42,19 +42,18 @@ static int run(int raw_argc, char** raw_argv, const Console& console, const char
   change_to_program_directory(argc > 0 ? argv[0] : nullptr);
 
   *holding = "the language files";
-  LanguageFile base, large;
-  LanguageFilesResult languages = open_language_files(
-      options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
-  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended(console);
-  if (languages.status == LanguageFilesResult::kReadFailed) {
-    report_read_failed(console, languages.name, languages.error);
+  LanguagePair languages;
+  LanguageFilesResult opened = open_language_files(
+      options.has_language_name ? &options.language_name : nullptr, &languages, console);
+  if (opened.status == LanguageFilesResult::kInputEnded) return input_ended(console);
+  if (opened.status == LanguageFilesResult::kReadFailed) {
+    report_read_failed(console, opened.name, opened.error);
     return kExitReadFailed;
   }
-  if (languages.status != LanguageFilesResult::kOpened) {
-    std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", languages.name.c_str());
+  if (opened.status != LanguageFilesResult::kOpened) {
+    std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", opened.name.c_str());
     read_key(console);
-    return languages.status == LanguageFilesResult::kBaseIndexFailed ? kExitBaseIndex
-                                                                     : kExitLargeIndex;
+    return opened.status == LanguageFilesResult::kBaseIndexFailed ? kExitBaseIndex : kExitLargeIndex;
   }
 
   *holding = "the file names";
@@ -67,7 +66,9 @@ static int run(int raw_argc, char** raw_argv, const Console& console, const char
   const std::string input_name = name;
   name = replace_ending(name, ".txt");
   const KnownFile read_files[] = {
-      {input_name, id_of(input)}, {base.path, id_of(base.stream)}, {large.path, id_of(large.stream)}};
+      {input_name, id_of(input)},
+      {languages.base.path, id_of(languages.base.stream)},
+      {languages.large.path, id_of(languages.large.stream)}};
   std::FILE* output = open_asking(
       &name, "\noutput filename (.txt)? ",
       [&](const std::string& n) { return open_output(n, "w", read_files, 3); }, console);
@@ -78,11 +79,10 @@ static int run(int raw_argc, char** raw_argv, const Console& console, const char
   TranscribeResult result;
   {
     Sink sink(output);
-    result = transcribe(input, &sink, base, large, &flags, stderr);
+    result = transcribe(input, &sink, languages, &flags, stderr);
   }
   const int read_error = errno;
-  close_language_file(&base);
-  close_language_file(&large);
+  close_language_files(&languages);
   std::fclose(input);
   if (std::fclose(output) != 0 && result == TranscribeResult::kWritten) result = TranscribeResult::kWriteFailed;
   if (result == TranscribeResult::kReadFailed) {

@@ -37,15 +37,15 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   change_to_program_directory(argc > 0 ? argv[0] : nullptr);
 
   *holding = "the language files";
-  LanguageFile base, large;
-  LanguageFilesResult languages = open_language_files(
-      options.has_language_name ? &options.language_name : nullptr, &base, &large, console);
-  if (languages.status == LanguageFilesResult::kInputEnded) return input_ended(console);
-  if (languages.status == LanguageFilesResult::kReadFailed) {
-    report_read_failed(console, languages.name, languages.error);
+  LanguagePair languages;
+  LanguageFilesResult opened = open_language_files(
+      options.has_language_name ? &options.language_name : nullptr, &languages, console);
+  if (opened.status == LanguageFilesResult::kInputEnded) return input_ended(console);
+  if (opened.status == LanguageFilesResult::kReadFailed) {
+    report_read_failed(console, opened.name, opened.error);
     return kExitFailure;
   }
-  if (languages.status != LanguageFilesResult::kOpened) {
+  if (opened.status != LanguageFilesResult::kOpened) {
     report_problem(kExitNoIndex, ProblemMode::kEnd, console);
     return kExitNoIndex;
   }
@@ -60,7 +60,9 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   const std::string script_name = name;
   name = replace_ending(name, ".bin");
   const KnownFile read_files[] = {
-      {script_name, id_of(script)}, {base.path, id_of(base.stream)}, {large.path, id_of(large.stream)}};
+      {script_name, id_of(script)},
+      {languages.base.path, id_of(languages.base.stream)},
+      {languages.large.path, id_of(languages.large.stream)}};
   std::FILE* output = open_asking(
       &name, "\noutput binary? ",
       [&](const std::string& n) { return open_output(n, "wb+", read_files, 3); }, console);
@@ -71,13 +73,12 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   PackResult result;
   {
     Sink sink(output);
-    result = compile_script(script, &sink, &flags, base, large, console);
+    result = compile_script(script, &sink, &flags, languages, console);
   }
   const int read_error = errno;
   if (std::fclose(output) != 0 && result == PackResult::kCompiled) result = PackResult::kWriteFailed;
   std::fclose(script);
-  close_language_file(&large);
-  close_language_file(&base);
+  close_language_files(&languages);
   if (result == PackResult::kWriteFailed) report_write_failed(console, name);
   if (result == PackResult::kReadFailed) report_read_failed(console, script_name, read_error);
   return result == PackResult::kCompiled ? 0 : kExitFailure;

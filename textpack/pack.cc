@@ -85,8 +85,8 @@ void report_problem(int code, ProblemMode mode, const Console& console) {
   read_key(console);
 }
 
-PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguageFile& base,
-                          const LanguageFile& large, const Console& console) {
+PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguagePair& languages,
+                          const Console& console) {
   const bool verbose = *flags & kVerbose;
   ScriptStart start;
   if (!read_script_start(script, &start)) return PackResult::kReadFailed;
@@ -122,7 +122,7 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   Console problem_console = console;
   const CompileEvents events{&problem_console, report_translation_problem, nullptr};
   const TranslateResult translated =
-      translate_lines(&reader, read_position, {out, count, numbered, {&base, &large}, &events});
+      translate_lines(&reader, read_position, {out, count, numbered, {&languages.base, &languages.large}, &events});
   if (reader.failed()) {
     errno = reader.error();
     return PackResult::kReadFailed;

@@ -59,5 +59,5 @@ inline bool line_numbers_in_use(uint8_t flags) { return flags & (kLineNumbers | 
 // Runs everything after the files are open: the byte-order-mark test, the
 // line-number test, the entry count, the zero-filled table and the line
 // translation, with the progress messages on console.out. *flags is updated.
-PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguageFile& base,
-                          const LanguageFile& large, const Console& console);
+PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguagePair& languages,
+                          const Console& console);

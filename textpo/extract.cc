@@ -84,12 +84,12 @@ std::string header(const ExtractOptions& options) {
 
 }  // namespace
 
-ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
-                         const LanguageFile& large, std::string* po, std::FILE* err) {
+ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguagePair& languages,
+                         std::string* po, std::FILE* err) {
   po->clear();
   EntryReader reader;
   int error = 0;
-  if (!read_entries_with_sizes(script, options.in_series, base, large, &reader, &error)) {
+  if (!read_entries_with_sizes(script, options.in_series, languages, &reader, &error)) {
     report_unreadable(err, options.script_name, error);
     return ExtractResult::kUnreadable;
   }

@@ -144,11 +144,11 @@ int extract(const Arguments& a, const char* program_path) {
   options.script_name = a.files[0];
   options.created = creation_time();
   const std::string base_name = base_language_name(a.language, program_path);
-  LanguageFile base, large;
+  LanguagePair languages;
+  std::string failed_name;
   bool index_failed;
-  for (auto [file, name] : {std::pair{&base, base_name}, std::pair{&large, large_language_name(base_name)}})
-    if (!open_language_file(name, file, &index_failed))
-      return trouble(index_failed ? "a temporary index for " + name : name);
+  if (!open_language_pair(base_name, &languages, &failed_name, &index_failed))
+    return trouble(index_failed ? "a temporary index for " + failed_name : failed_name);
   std::FILE* script = open_input(a.files[0]);
   if (script == nullptr) return trouble(a.files[0]);
   if (!a.translation.empty()) {
@@ -157,12 +157,12 @@ int extract(const Arguments& a, const char* program_path) {
     if (options.translation == nullptr) return trouble(a.translation);
   }
   std::vector<KnownFile> inputs = {{a.files[0], id_of(script)},
-                                   {base_name, id_of(base.stream)},
-                                   {large.path, id_of(large.stream)}};
+                                   {base_name, id_of(languages.base.stream)},
+                                   {languages.large.path, id_of(languages.large.stream)}};
   if (options.translation != nullptr) inputs.push_back({a.translation, id_of(options.translation)});
   if (output_names_input(a, inputs)) return usage_error("-o names an input file: " + a.output);
   std::string po;
-  switch (extract_po(script, options, base, large, &po, stderr)) {
+  switch (extract_po(script, options, languages, &po, stderr)) {
     case ExtractResult::kExtracted: break;
     case ExtractResult::kNotUtf8: return kExitProblem;
     case ExtractResult::kUnreadable: return kExitTrouble;

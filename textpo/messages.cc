@@ -183,10 +183,10 @@ bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* e
 
 // Reads the script's entries with the bytes each takes in the text binary;
 // false, with the reason in *error, where a read failed before its end.
-bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
-                             const LanguageFile& large, EntryReader* reader, int* error) {
-  const LanguageFile* const languages[2] = {&base, &large};
-  const GlyphSets sets = glyph_sets_of(languages);
+bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguagePair& languages,
+                             EntryReader* reader, int* error) {
+  const LanguageFile* const files[2] = {&languages.base, &languages.large};
+  const GlyphSets sets = glyph_sets_of(files);
   reader->glyph_sets = &sets;
   // The texts in PO form take about the script's size; room for it at once
   // spares the copies of growing.

@@ -82,5 +82,5 @@ bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* e
 
 // Reads the script's entries with the bytes each takes in the text binary;
 // false, with the reason in *error, where a read failed before its end.
-bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguageFile& base,
-                             const LanguageFile& large, EntryReader* reader, int* error);
+bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguagePair& languages,
+                             EntryReader* reader, int* error);

@@ -32,8 +32,8 @@ enum class ExtractResult {
 // Writes the PO catalogue of `script` to *po; problems go to `err` as
 // "SCRIPT:LINE: error: ..." or "warning:", a failed read as "SCRIPT: error:
 // cannot be read: ...". An error leaves no catalogue.
-ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguageFile& base,
-                         const LanguageFile& large, std::string* po, std::FILE* err);
+ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguagePair& languages,
+                         std::string* po, std::FILE* err);
 
 struct ApplyOptions {
   bool in_series = false;

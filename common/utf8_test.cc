@@ -37,5 +37,6 @@ TEST(Utf8, CharactersTheirLengthsAndCodePoints) {
   // The three-byte form takes the overlong and surrogate forms too.
   EXPECT_TRUE(has_three_byte_form(reinterpret_cast<const unsigned char*>("\xED\xA0\x80")));
   EXPECT_FALSE(has_three_byte_form(reinterpret_cast<const unsigned char*>("\xE3\x81\x02")));
-  EXPECT_TRUE(is_valid_utf8(reinterpret_cast<const unsigned char*>("plain ASCII, then \xE3\x81\x82."), 24));
+  const std::string text = "plain ASCII, then \xE3\x81\x82.";
+  EXPECT_TRUE(is_valid_utf8(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }

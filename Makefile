@@ -48,7 +48,7 @@ fuzz:
 windows:
 	bash setup.sh windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(WINDOWS_TOOLCHAIN)
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target programs
 
 # The whole suite built for Windows and run under Wine (see tests/windows-suite.sh).
 windows-test:
@@ -60,7 +60,7 @@ PREFIX ?= /usr/local
 install:
 	bash setup.sh demo
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs
 	cmake --install $(DEMO_BUILD) --prefix $(PREFIX)
 
 # The release archives, into dist/ (see dist.sh); dist-test unpacks them and
@@ -68,7 +68,7 @@ install:
 dist: windows web
 	bash setup.sh dist
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs
 	bash dist.sh $(DEMO_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
 
 dist-test: dist
@@ -77,14 +77,14 @@ dist-test: dist
 demo:
 	bash setup.sh demo
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo make_sample
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs make_sample
 	bash examples/demo.sh $(DEMO_BUILD)
 
 # Not a set-up command: the benchmark (see README, Performance).
 .PHONY: bench
 bench:
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck textpo make_corpus
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs make_corpus
 	bash bench/run.sh $(DEMO_BUILD)
 
 # The web page (see web/): the programs compiled to WebAssembly with
@@ -93,12 +93,12 @@ bench:
 web:
 	bash setup.sh web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target textdump textpack textcheck shrinkwell
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target programs
 	node web/build.mjs $(WEB_BUILD)
 
 # The page driven in Debian's Chromium and compared with the native programs
 # (see tests/web-test.sh).
 web-test: web
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target textdump textpack shrinkwell textcheck make_corpus
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs make_corpus
 	bash tests/web-test.sh $(WEB_BUILD) $(DEMO_BUILD)

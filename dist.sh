@@ -12,7 +12,7 @@ linux=$1
 windows=$2
 web=$3
 version=$("$linux/textpo" --version | awk '{print $NF}')  # as the programs report it
-tools=(textdump textpack shrinkwell textcheck textpo)
+mapfile -t tools < <(sed -n 's/^\([a-z]\+\).*/\1/p' programs.txt)
 examples=(japanese.txt japaneselarge.txt sample.bin sample_dump.txt quest.txt)
 rm -rf dist
 mkdir -p dist/stage

@@ -11,6 +11,7 @@
 # usage: bench/run.sh [BUILD_FOLDER]   (the folder of a Release build)
 set -euo pipefail
 build=$(cd "${1:-build-release}" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 sizes=(20000 80000 250000 1000000)
 small_sizes=(20000 80000)
 have_time=$([ -x /usr/bin/time ] && echo yes || echo no)
@@ -70,7 +71,7 @@ for n in "${sizes[@]}"; do
   rm -rf "$dir"
   mkdir -p "$dir"
   "$build/make_corpus" "$n" "$dir"
-  cp "$build/textpack" "$build/textdump" "$build/shrinkwell" "$build/textcheck" "$build/textpo" "$dir/"
+  while read -r tool _; do cp "$build/$tool" "$dir/"; done < <(grep '^[a-z]' "$source_dir/programs.txt")
   cd "$dir"
   # textpack writes script.bin; textdump reads a copy, so as not to replace
   # the script; shrinkwell condenses the compiled binary.

@@ -8,7 +8,7 @@ examples=$(cd "$(dirname "$0")" && pwd)
 demo="$build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$build/textdump" "$build/textpack" "$build/shrinkwell" "$build/textcheck" "$build/textpo" "$demo/"
+while read -r tool _; do cp "$build/$tool" "$demo/"; done < <(grep '^[a-z]' "$examples/../programs.txt")
 cp "$examples/japanese.txt" "$examples/japaneselarge.txt" "$examples/sample.bin" "$demo/"
 cp "$examples/quest.txt" "$demo/quest.txt"
 cd "$demo"

@@ -13,7 +13,7 @@ windows=$(cd "$2" && pwd)
 work="$windows/compare"
 rm -rf "$work"
 mkdir -p "$work/inputs"
-tools=(textdump textpack shrinkwell textcheck textpo)
+mapfile -t tools < <(sed -n 's/^\([a-z]\+\).*/\1/p' "$source_dir/programs.txt")
 failures=0
 
 # The inputs: the corpus, and files made from it and from the sample.

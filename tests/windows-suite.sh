@@ -26,5 +26,5 @@ wineboot --init </dev/null >/dev/null 2>&1 || true
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 cmake -S "$source_dir" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$linux_build" -j "$jobs" --target textdump textpack shrinkwell textcheck textpo make_corpus
+cmake --build "$linux_build" -j "$jobs" --target programs make_corpus
 bash "$source_dir/tests/compare-windows.sh" "$linux_build" "$build"

@@ -10,7 +10,9 @@ import { fileURLToPath } from 'url';
 const web = path.dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2];
 const read = (name) => fs.readFileSync(path.join(web, name), 'utf8');
-const modules = ['textdump', 'textpack', 'textcheck', 'shrinkwell'].map((tool) => {
+// The page's programs, from the one list of them.
+const tools = read('../programs.txt').split('\n').filter((line) => /^[a-z]+ web$/.test(line)).map((line) => line.split(' ')[0]);
+const modules = tools.map((tool) => {
   const js = fs.readFileSync(path.join(build, tool + '.js')).toString('base64');
   const wasm = fs.readFileSync(path.join(build, tool + '.wasm')).toString('base64');
   return `<script type="text/plain" data-tool="${tool}" data-module="${js}">${wasm}</script>`;

@@ -10,11 +10,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "$1" && cd "$1" && pwd)
 rm -rf "$work/unpacked"
 mkdir -p "$work/unpacked"
-export WRENFALL_WINEPREFIX="$work/wine-prefix" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1 &
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineboot --init </dev/null >/dev/null 2>&1 || true
+source "$source_dir/tests/wine-start.sh" "$work"
 
 # try FOLDER SUFFIX RUNNER...: the sample's round trip with one archive's programs.
 try() {

@@ -16,12 +16,7 @@ linux_build=${3:-build}
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWRENFALL_TEST_FAULTS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake"
 build=$(cd "$build" && pwd)
-export WRENFALL_WINEPREFIX="$build/wine-prefix"
-export WINEPREFIX="$WRENFALL_WINEPREFIX" WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1 &
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineboot --init </dev/null >/dev/null 2>&1 || true
+source "$source_dir/tests/wine-start.sh" "$build"
 # The test lists are read at build time by running the tests under Wine.
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs")

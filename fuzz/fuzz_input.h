@@ -6,11 +6,14 @@
 // empty pieces.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "script.h"
 #include "support.h"
 
 struct FuzzInput {
@@ -41,4 +44,18 @@ inline FuzzInput split_fuzz_input(const uint8_t* data, size_t size) {
 inline std::FILE* null_stream() {
   static std::FILE* null = std::fopen("/dev/null", "w");
   return null;
+}
+
+// Scripts with line numbers that are allowed but would make a table of
+// megabytes only slow the fuzzer down; they are left to the program tests.
+inline bool names_a_huge_table(const std::string& script) {
+  for (size_t start = 0; start < script.size();) {
+    size_t end = script.find('\n', start);
+    if (end == std::string::npos) end = script.size();
+    std::string line = script.substr(start, std::min<size_t>(end - start, 64));
+    long long number = std::strtoll(line.c_str(), nullptr, 16);
+    if (number >= 0x10000 && number < kLineNumberLimit) return true;
+    start = end + 1;
+  }
+  return false;
 }

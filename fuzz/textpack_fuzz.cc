@@ -9,24 +9,6 @@
 #include "languages.h"
 #include "pack.h"
 
-namespace {
-
-// Scripts with line numbers that are allowed but would make a table of
-// megabytes only slow the fuzzer down; they are left to the program tests.
-bool names_a_huge_table(const std::string& script) {
-  for (size_t start = 0; start < script.size();) {
-    size_t end = script.find('\n', start);
-    if (end == std::string::npos) end = script.size();
-    std::string line = script.substr(start, std::min<size_t>(end - start, 64));
-    long long number = std::strtoll(line.c_str(), nullptr, 16);
-    if (number >= 0x10000 && number < 0x3FFFFFFF) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = split_fuzz_input(data, size);
   if (names_a_huge_table(input.main)) return -1;

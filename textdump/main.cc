@@ -24,11 +24,59 @@ int input_ended(const Console& console) {
   return kExitInputEnded;
 }
 
-}  // namespace
+// Opens the language files, asking while one does not open. Returns 0, or
+// the exit code of a failure, which it has reported.
+int open_languages(const DumpOptions& options, LanguagePair* languages, const Console& console) {
+  LanguageFilesResult opened = open_language_files(
+      options.has_language_name ? &options.language_name : nullptr, languages, console);
+  switch (opened.status) {
+    case LanguageFilesResult::kOpened: return 0;
+    case LanguageFilesResult::kInputEnded: return input_ended(console);
+    case LanguageFilesResult::kReadFailed:
+      report_read_failed(console, opened.name, opened.error);
+      return kExitReadFailed;
+    case LanguageFilesResult::kBaseIndexFailed:
+    case LanguageFilesResult::kLargeIndexFailed: break;
+  }
+  std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", opened.name.c_str());
+  read_key(console);
+  return opened.status == LanguageFilesResult::kBaseIndexFailed ? kExitBaseIndex : kExitLargeIndex;
+}
+
+// Transcribes `input` into `output`, closes every file, and tells how it
+// went. Returns the exit code.
+int transcribe_and_close(std::FILE* input, const std::string& input_name, std::FILE* output,
+                         const std::string& output_name, LanguagePair* languages, uint8_t flags,
+                         const Console& console) {
+  TranscribeResult result;
+  {
+    Sink sink(output);
+    result = transcribe(input, &sink, *languages, &flags, stderr);
+  }
+  const int read_error = errno;
+  close_language_files(languages);
+  std::fclose(input);
+  if (std::fclose(output) != 0 && result == TranscribeResult::kWritten) result = TranscribeResult::kWriteFailed;
+  if (result == TranscribeResult::kReadFailed) {
+    report_read_failed(console, input_name, read_error);
+    return kExitReadFailed;
+  }
+  if (result == TranscribeResult::kWriteFailed) {
+    report_write_failed(console, output_name);
+    return kExitWriteFailed;
+  }
+  if (!(flags & kQuiet)) {
+    std::printf("\n\nShaznastic!  Your output is in %s", output_name.c_str());
+    if (!(flags & kNoErrors))
+      std::fputs("\nA couple errors occured in there.\nTry revising the script to avoid them.",
+                 stdout);
+  }
+  return 0;
+}
 
 // The run, from the command line to the closing lines; *holding names what
 // the run holds in memory at each step, for a report of its running out.
-static int run(int raw_argc, char** raw_argv, const Console& console, const char** holding) {
+int run(int raw_argc, char** raw_argv, const Console& console, const char** holding) {
   *holding = "the command line";
   const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
   const int argc = line.argc;
@@ -43,18 +91,7 @@ static int run(int raw_argc, char** raw_argv, const Console& console, const char
 
   *holding = "the language files";
   LanguagePair languages;
-  LanguageFilesResult opened = open_language_files(
-      options.has_language_name ? &options.language_name : nullptr, &languages, console);
-  if (opened.status == LanguageFilesResult::kInputEnded) return input_ended(console);
-  if (opened.status == LanguageFilesResult::kReadFailed) {
-    report_read_failed(console, opened.name, opened.error);
-    return kExitReadFailed;
-  }
-  if (opened.status != LanguageFilesResult::kOpened) {
-    std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", opened.name.c_str());
-    read_key(console);
-    return opened.status == LanguageFilesResult::kBaseIndexFailed ? kExitBaseIndex : kExitLargeIndex;
-  }
+  if (int failed = open_languages(options, &languages, console); failed != 0) return failed;
 
   *holding = "the file names";
   std::string name = options.input_name;
@@ -62,7 +99,6 @@ static int run(int raw_argc, char** raw_argv, const Console& console, const char
       &name, "\ntext binary file? ", [](const std::string& n) { return open_input(n); },
       console);
   if (input == nullptr) return input_ended(console);
-
   const std::string input_name = name;
   name = replace_ending(name, ".txt");
   const KnownFile read_files[] = {
@@ -75,32 +111,10 @@ static int run(int raw_argc, char** raw_argv, const Console& console, const char
   if (output == nullptr) return input_ended(console);
 
   *holding = "the text binary's entries";
-  uint8_t flags = options.flags;
-  TranscribeResult result;
-  {
-    Sink sink(output);
-    result = transcribe(input, &sink, languages, &flags, stderr);
-  }
-  const int read_error = errno;
-  close_language_files(&languages);
-  std::fclose(input);
-  if (std::fclose(output) != 0 && result == TranscribeResult::kWritten) result = TranscribeResult::kWriteFailed;
-  if (result == TranscribeResult::kReadFailed) {
-    report_read_failed(console, input_name, read_error);
-    return kExitReadFailed;
-  }
-  if (result == TranscribeResult::kWriteFailed) {
-    report_write_failed(console, name);
-    return kExitWriteFailed;
-  }
-  if (!(flags & kQuiet)) {
-    std::printf("\n\nShaznastic!  Your output is in %s", name.c_str());
-    if (!(flags & kNoErrors))
-      std::fputs("\nA couple errors occured in there.\nTry revising the script to avoid them.",
-                 stdout);
-  }
-  return 0;
+  return transcribe_and_close(input, input_name, output, name, &languages, options.flags, console);
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   prepare_console();

@@ -55,7 +55,7 @@ inline size_t valid_character_length(const unsigned char* p, size_t size) {
 // True for a valid three-byte character at p, whose three bytes are all
 // there: the characters that a script's glyphs are.
 inline bool is_three_byte_character(const unsigned char* p) {
-  return has_three_byte_form(p) && valid_character_length(p, kThreeByteSize) == kThreeByteSize;
+  return has_three_byte_form(p) && (p[0] == 0xE0 ? p[1] >= 0xA0 : p[0] == 0xED ? p[1] < 0xA0 : true);
 }
 
 // The code point of the valid character of `length` bytes at p.

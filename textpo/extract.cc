@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,24 +15,6 @@
 #include "version.h"
 
 namespace {
-
-// Moves the bytes before w in *buffer, of *room bytes, into a buffer twice
-// as large, or larger where `most` bytes at w need it; returns where w
-// stands then.
-char* grow(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) {
-  size_t used = static_cast<size_t>(w - buffer->get());
-  *room = std::max(2 * *room, used + most);
-  std::unique_ptr<char[]> larger(new char[*room]);
-  std::memcpy(larger.get(), buffer->get(), used);
-  *buffer = std::move(larger);
-  return buffer->get() + used;
-}
-
-// Makes room for `most` bytes at w in *buffer, of *room bytes, which grows
-// where they could pass its end; returns where w stands then.
-inline char* make_room(std::unique_ptr<char[]>* buffer, size_t* room, char* w, size_t most) {
-  return *room - static_cast<size_t>(w - buffer->get()) >= most ? w : grow(buffer, room, w, most);
-}
 
 // The entries whose line is the last to fill them: the ones textpack keeps.
 std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const std::string& name,
@@ -84,111 +65,117 @@ std::string header(const ExtractOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// The catalogue being written, with what its messages need.
+struct CatalogueWriter {
+  CatalogueWriter(const ExtractOptions& extract_options, std::FILE* error_stream)
+      : options(extract_options), err(error_stream) {}
+
+  const ExtractOptions& options;
+  std::FILE* err;
+  EntryReader reader;             // the script
+  EntryReader translated_script;  // the --translation script
+  std::unordered_map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
+  std::string po;
+  std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
+  bool clean = true;     // no text that a PO file cannot hold
+
+  // The translation of entry `e` from the translated script, or an empty
+  // view; *line is where it stands there.
+  std::string_view translation_of(const ScriptEntry& e, uint64_t* line) {
+    auto found = translated.find(e.entry);
+    if (found == translated.end()) return {};
+    *line = found->second->line;
+    std::string_view t = translated_script.message(*found->second);
+    if (is_utf8(t.data(), t.size())) return t;
+    warnings += diagnostic_line(options.translation_name, *line, 0, Severity::kWarning,
+                                "entry " + entry_name(e.entry) + ": the translation is not UTF-8: left out");
+    return {};
+  }
+
+  // gettext wants a translation to begin and end with a line break where
+  // its source does; one that does not is left for review.
+  bool breaks_differ(const ScriptEntry& e, std::string_view text, std::string_view translation) const {
+    bool starts = e.po_form ? e.starts_with_break : text.front() == '\n';
+    bool ends = e.po_form ? e.ends_with_break : text.back() == '\n';
+    return starts != (translation.front() == '\n') || ends != (translation.back() == '\n');
+  }
+
+  void append_number(uint64_t value) {
+    char digits[20];
+    po.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+  }
+
+  // The message of entry `e`, whose text is `text`.
+  void write_message(const ScriptEntry& e, std::string_view text) {
+    uint64_t translation_line = 0;
+    std::string_view translation = translation_of(e, &translation_line);
+    po += "\n#. ";
+    append_number(e.size);
+    po += " bytes\n#: ";
+    po += options.script_name;
+    po += ':';
+    append_number(e.line);
+    po += '\n';
+    if (!translation.empty() && breaks_differ(e, text, translation)) {
+      po += "#, fuzzy\n";
+      warnings += diagnostic_line(options.translation_name, translation_line, 0, Severity::kWarning,
+                                  "entry " + entry_name(e.entry) +
+                                      ": the translation begins or ends with a line break where the text "
+                                      "does not (or the other way round): marked fuzzy");
+    }
+    char field[kLineNumberFieldMax];
+    po += "msgctxt \"";
+    po.append(field, format_line_number(static_cast<uint32_t>(e.entry), field) - 1);  // the entry's name
+    po += "\"\n";
+    if (e.po_form)
+      po.append("msgid \"").append(text).append("\"\n");  // written so as its text was read
+    else
+      append_po_string(&po, "msgid", text);
+    append_po_string(&po, "msgstr", translation);
+  }
+
+  // Every entry that textpack keeps, in the script's order.
+  void write_messages() {
+    for (const ScriptEntry* e : kept_entries(reader, options.script_name, err)) {
+      std::string_view text = reader.message(*e);  // the message, or its msgid string in PO form
+      if (!e->po_form && !is_utf8(text.data(), text.size())) {
+        write_diagnostic(err, options.script_name, e->line, 0, Severity::kError,
+                         "entry " + entry_name(e->entry) + ": the text is not UTF-8, which a PO file cannot hold");
+        clean = false;  // no catalogue: only the other errors to find
+      }
+      if (clean && !text.empty()) write_message(*e, text);
+    }
+  }
+};
+
+}  // namespace
+
 ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguagePair& languages,
                          std::string* po, std::FILE* err) {
   po->clear();
-  EntryReader reader;
+  CatalogueWriter w(options, err);
   int error = 0;
-  if (!read_entries_with_sizes(script, options.in_series, languages, &reader, &error)) {
+  if (!read_entries_with_sizes(script, options.in_series, languages, &w.reader, &error)) {
     report_unreadable(err, options.script_name, error);
     return ExtractResult::kUnreadable;
   }
-  EntryReader translated_script;
-  std::unordered_map<uint64_t, const ScriptEntry*> translated;  // the last line of each entry
   if (options.translation != nullptr) {
-    if (!read_entries(options.translation, options.in_series, &translated_script, &error)) {
+    if (!read_entries(options.translation, options.in_series, &w.translated_script, &error)) {
       report_unreadable(err, options.translation_name, error);
       return ExtractResult::kUnreadable;
     }
-    for (const ScriptEntry& e : translated_script.entries)
-      if (e.entry != kNoEntry) translated[e.entry] = &e;
+    for (const ScriptEntry& e : w.translated_script.entries)
+      if (e.entry != kNoEntry) w.translated[e.entry] = &e;
   }
-  std::vector<const ScriptEntry*> kept = kept_entries(reader, options.script_name, err);
-  const std::string& name = options.script_name;
-  // The catalogue is written into a buffer that grows where a message could
-  // pass its end; its first room holds the usual messages without a copy.
-  constexpr size_t kLinesAroundMax = 128;  // the comments, the context and the keywords
-  std::string h = header(options);
-  size_t room = h.size() + reader.texts.size() + kept.size() * (kLinesAroundMax + name.size());
-  std::unique_ptr<char[]> buffer(new char[room]);
-  std::memcpy(buffer.get(), h.data(), h.size());
-  char* w = buffer.get() + h.size();
-  auto room_for = [&](size_t most) { w = make_room(&buffer, &room, w, most); };
-  auto put = [&w](std::string_view text) {
-    std::memcpy(w, text.data(), text.size());
-    w += text.size();
-  };
-  auto put_number = [&w](uint64_t value) { w = std::to_chars(w, w + 20, value).ptr; };
-  auto put_line = [&w](uint64_t line) { w = std::to_chars(w, w + 20, line).ptr; };
-  bool clean = true;
-  std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
-  auto report_not_utf8 = [&](const ScriptEntry& e) {
-    write_diagnostic(err, name, e.line, 0, Severity::kError,
-                     "entry " + entry_name(e.entry) + ": the text is not UTF-8, which a PO file cannot hold");
-    clean = false;
-  };
-  for (const ScriptEntry* e : kept) {
-    std::string_view text = reader.message(*e);  // the message, or its msgid string in PO form
-    bool utf8 = e->po_form || is_utf8(text.data(), text.size());
-    if (!clean || !utf8) {  // no catalogue: only the other errors to find
-      if (!utf8) report_not_utf8(*e);
-      continue;
-    }
-    if (text.empty()) continue;
-    std::string_view translation;
-    const ScriptEntry* translated_entry = nullptr;
-    if (!translated.empty()) {
-      auto found = translated.find(e->entry);
-      if (found != translated.end()) {
-        translated_entry = found->second;
-        std::string_view t = translated_script.message(*translated_entry);
-        if (is_utf8(t.data(), t.size()))
-          translation = t;
-        else
-          warnings += diagnostic_line(options.translation_name, translated_entry->line, 0, Severity::kWarning,
-                                      "entry " + entry_name(e->entry) + ": the translation is not UTF-8: left out");
-      }
-    }
-    room_for(kLinesAroundMax + name.size() + (e->po_form ? text.size() : po_string_room(0, text.size())) +
-              po_string_room(0, translation.size()));
-    put("\n#. ");
-    put_number(e->size);
-    put(" bytes\n#: ");
-    put(name);
-    *w++ = ':';
-    put_line(e->line);
-    *w++ = '\n';
-    if (!translation.empty()) {
-      // gettext wants a translation to begin and end with a line break
-      // where its source does; one that does not is left for review.
-      bool starts = e->po_form ? e->starts_with_break : text.front() == '\n';
-      bool ends = e->po_form ? e->ends_with_break : text.back() == '\n';
-      if (starts != (translation.front() == '\n') || ends != (translation.back() == '\n')) {
-        put("#, fuzzy\n");
-        warnings += diagnostic_line(options.translation_name, translated_entry->line, 0, Severity::kWarning,
-                                    "entry " + entry_name(e->entry) +
-                                        ": the translation begins or ends with a line break where the text "
-                                        "does not (or the other way round): marked fuzzy");
-      }
-    }
-    put("msgctxt \"");
-    w += format_line_number(static_cast<uint32_t>(e->entry), w) - 1;  // without its tab
-    if (e->po_form) {
-      put("\"\nmsgid \"");
-      put(text);
-      put("\"\n");
-    } else {
-      put("\"\n");
-      w = write_po_string(w, "msgid", text);
-    }
-    if (translation.empty())
-      put("msgstr \"\"\n");
-    else
-      w = write_po_string(w, "msgstr", translation);
-  }
-  if (!clean) return ExtractResult::kNotUtf8;
-  po->assign(buffer.get(), static_cast<size_t>(w - buffer.get()));
-  std::fputs(warnings.c_str(), err);
+  w.po = header(options);
+  // Room for the usual catalogue at once: the texts, and the comments, the
+  // context and the keywords of each message.
+  w.po.reserve(w.po.size() + w.reader.texts.size() + w.reader.entries.size() * (128 + options.script_name.size()));
+  w.write_messages();
+  if (!w.clean) return ExtractResult::kNotUtf8;
+  *po = std::move(w.po);
+  std::fputs(w.warnings.c_str(), err);
   return ExtractResult::kExtracted;
 }
-

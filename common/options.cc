@@ -34,15 +34,20 @@ OptionWords read_option_words(int argc, char** argv, const char* short_options,
     // The word that held the option: the one before optind, unless getopt
     // is still inside a bundle of short options.
     const char* word = optind > before ? argv[optind - 1] : argv[before];
-    if (val == ':') {
+    const bool long_with_value = word != nullptr && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '=');
+    if (val == ':' && !long_with_value) {
       if (word != nullptr && std::strncmp(word, "--", 2) != 0) word = nullptr;  // a short one
       words.problem = "option '" + option_name(optopt, word, long_options) + "' needs a value";
       return words;
     }
+    // A value given to an option that takes none: '?' from glibc, ':' from
+    // the BSD form that MinGW-w64 ships.
+    if (val == ':' || (val == '?' && optopt != 0 && long_with_value)) {
+      words.problem = "option '" + option_name(optopt, word, long_options) + "' takes no value";
+      return words;
+    }
     if (val == '?') {
-      if (optopt != 0 && word != nullptr && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '='))
-        words.problem = "option '" + option_name(optopt, word, long_options) + "' takes no value";
-      else if (optopt != 0 && (word == nullptr || std::strncmp(word, "--", 2) != 0))
+      if (optopt != 0 && (word == nullptr || std::strncmp(word, "--", 2) != 0))
         words.problem = "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
       else
         words.problem = "unknown option '" + std::string(word, std::strcspn(word, "=")) + "'";

@@ -143,22 +143,69 @@ bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const Ap
 
 }  // namespace
 
+namespace {
+
+// Reads the PO file whole and indexes its messages by the entries that they
+// name. Returns kApplied when it is read, or the failure, reported.
+ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue* catalogue, std::FILE* err) {
+  WholeFile file;  // the index keeps the strings: the file goes once it is read
+  PoError error;
+  if (!read_whole(po, 0, &file)) {
+    report_unreadable(err, options.po_name, errno);
+    return ApplyResult::kUnreadable;
+  }
+  if (!index_po(file, &catalogue->po, &error)) {
+    write_diagnostic(err, options.po_name, error.line, 0, Severity::kError, error.message);
+    return ApplyResult::kSyntaxError;
+  }
+  index_catalogue(catalogue, options, err);
+  return ApplyResult::kApplied;
+}
+
+// Appends the script line of `entry`, whose text is `line` from its parts,
+// with its translation where it has one.
+void translate_line(const ScriptLine& line, const LineParts& parts, uint64_t entry, Catalogue* catalogue,
+                    LineMessage* message, const ApplyOptions& options, std::string* out, std::FILE* err) {
+  const char* bytes = reinterpret_cast<const char*>(line.data);
+  const size_t end = content_end(line.data, line.length);
+  if (entry == kNoEntry) {  // a number that no table holds: the line as it is
+    out->append(bytes, end);
+    return;
+  }
+  char field[kLineNumberFieldMax];
+  out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
+  message->begin(line, parts.text_start);
+  if (translation_of(catalogue, entry, message, options, err)) {
+    const size_t at = out->size();
+    out->resize(at + kEscapeSize * catalogue->translation.size());
+    int ending;
+    out->resize(static_cast<size_t>(write_script_text(out->data() + at, catalogue->translation, &ending) -
+                                    out->data()));
+    if (ending >= 0)
+      write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kWarning,
+                       format("entry %s: the translation holds %s, which ends the entry there",
+                              entry_name(entry).c_str(), ending == '\t' ? "a tab" : "a control byte"));
+  } else if (!options.untranslated_empty && parts.text_start < end) {
+    out->append(bytes + parts.text_start, end - parts.text_start);
+  }
+}
+
+// Warns of each message that no entry of the script asked for.
+void report_unused(const Catalogue& catalogue, const ApplyOptions& options, std::FILE* err) {
+  for (size_t i = 0; i < catalogue.po.entries.size(); i++) {
+    if (catalogue.used[i]) continue;
+    const PoEntry& m = catalogue.po.entries[i];
+    write_diagnostic(err, options.po_name, m.line, 0, Severity::kWarning,
+                     "the script holds no entry " + std::string(catalogue.po.text(m.context)) + " for this message");
+  }
+}
+
+}  // namespace
+
 ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& options,
                      std::string* script_out, std::FILE* err) {
   Catalogue catalogue;
-  {
-    WholeFile file;  // the index keeps the strings: the file goes once it is read
-    PoError error;
-    if (!read_whole(po, 0, &file)) {
-      report_unreadable(err, options.po_name, errno);
-      return ApplyResult::kUnreadable;
-    }
-    if (!index_po(file, &catalogue.po, &error)) {
-      write_diagnostic(err, options.po_name, error.line, 0, Severity::kError, error.message);
-      return ApplyResult::kSyntaxError;
-    }
-  }
-  index_catalogue(&catalogue, options, err);
+  if (ApplyResult read = read_catalogue(po, options, &catalogue, err); read != ApplyResult::kApplied) return read;
   EntryReader reader;
   bool start_failed = false;
   const uint64_t first = start_of_script(script, options.in_series, &reader.numbered, &start_failed);
@@ -173,30 +220,10 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   ScriptLine line;
   LineMessage message;
   while (read_script_line(&input, &line)) {
-    LineParts parts = split_script_line(line, reader.numbered);
-    uint64_t entry = reader.entry_of(parts);
+    const LineParts parts = split_script_line(line, reader.numbered);
+    const uint64_t entry = reader.entry_of(parts);
     reader.lines++;
-    const char* bytes = reinterpret_cast<const char*>(line.data);
-    const size_t end = content_end(line.data, line.length);
-    if (entry == kNoEntry) {  // a number that no table holds: the line as it is
-      out.append(bytes, end);
-    } else {
-      char field[kLineNumberFieldMax];
-      out.append(field, format_line_number(static_cast<uint32_t>(entry), field));
-      message.begin(line, parts.text_start);
-      if (translation_of(&catalogue, entry, &message, options, err)) {
-        const size_t at = out.size();
-        out.resize(at + kEscapeSize * catalogue.translation.size());
-        int ending;
-        out.resize(static_cast<size_t>(write_script_text(out.data() + at, catalogue.translation, &ending) - out.data()));
-        if (ending >= 0)
-          write_diagnostic(err, options.po_name, catalogue.translation_line, 0, Severity::kWarning,
-                           format("entry %s: the translation holds %s, which ends the entry there",
-                                  entry_name(entry).c_str(), ending == '\t' ? "a tab" : "a control byte"));
-      } else if (!options.untranslated_empty && parts.text_start < end) {
-        out.append(bytes + parts.text_start, end - parts.text_start);
-      }
-    }
+    translate_line(line, parts, entry, &catalogue, &message, options, &out, err);
     out += kLineEnd;
     if (line.met_end) break;
   }
@@ -205,12 +232,6 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     report_unreadable(err, options.script_name, input.error());
     return ApplyResult::kUnreadable;
   }
-  for (size_t i = 0; i < catalogue.po.entries.size(); i++) {
-    if (catalogue.used[i]) continue;
-    const PoEntry& m = catalogue.po.entries[i];
-    std::string context(catalogue.po.text(m.context));
-    write_diagnostic(err, options.po_name, m.line, 0, Severity::kWarning,
-                     "the script holds no entry " + context + " for this message");
-  }
+  report_unused(catalogue, options, err);
   return ApplyResult::kApplied;
 }

@@ -511,102 +511,107 @@ uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed) {
 
 }  // namespace
 
-CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
-                         const LanguagePair& languages, std::FILE* out, CheckCounts* counts) {
-  const LanguageFile& base = languages.base;
-  const LanguageFile& large = languages.large;
-  Checker c;
-  c.options = &options;
-  c.languages[0] = &base;
-  c.languages[1] = &large;
-  bool start_failed = false;
-  const uint64_t read_position = check_start(&c, script, &start_failed);
-  if (start_failed) return CheckResult::kScriptUnreadable;
+namespace {
 
+// The script compiled as textpack compiles it, into a temporary file.
+struct PackedScript {
+  std::FILE* file = nullptr;
+  uint32_t count = 0;        // the entry count
+  bool refused = false;      // textpack writes no file for the script
+  bool built = false;        // the packed file was built: a table of at most kLargestBuiltTable
+  uint64_t table_size = 0;   // of the table that textpack writes
+  uint64_t strings = 0;      // bytes of the strings after the table
+};
+
+// Compiles the script from `read_position` into packed->file, the
+// compiler's events going to the checker. On any result but kChecked the
+// file is closed and errno tells why.
+CheckResult compile_into_temp_file(Checker* c, std::FILE* script, uint64_t read_position,
+                                   const LanguagePair& languages, PackedScript* packed) {
   ByteReader reader(script);
-  uint32_t count = 0;
   uint64_t bad_line = 0;
-  const bool refused =
-      count_entries(&reader, read_position, c.numbered, &count, &bad_line) != CountResult::kCounted;
-  const uint64_t table_size = table_bytes(count);
-  // The packed file is built in a temporary file, as textpack would write it,
-  // so that the condenser can work on it; a script that textpack refuses, or
-  // one with a huge table, is translated for its problems only.
-  const bool build = !refused && table_size <= kLargestBuiltTable;
-  const uint32_t built_count = build ? count : 0;
-  std::FILE* packed = reader.failed() ? nullptr : create_temp_file();
+  packed->refused =
+      count_entries(&reader, read_position, c->numbered, &packed->count, &bad_line) != CountResult::kCounted;
+  packed->table_size = table_bytes(packed->count);
+  // A script that textpack refuses, or one with a huge table, is translated
+  // for its problems only.
+  packed->built = !packed->refused && packed->table_size <= kLargestBuiltTable;
+  const uint32_t built_count = packed->built ? packed->count : 0;
   if (reader.failed()) {
     errno = reader.error();
     return CheckResult::kScriptUnreadable;
   }
-  if (packed == nullptr) return CheckResult::kNoTempFile;
-  uint64_t strings = 0;
+  packed->file = create_temp_file();
+  if (packed->file == nullptr) return CheckResult::kNoTempFile;
   bool written;
   {
-    Sink sink(packed);
-    const CompileEvents events{&c, on_problem, on_line};
+    Sink sink(packed->file);
+    const CompileEvents events{c, on_problem, on_line};
     written = write_empty_table(built_count, &sink) &&
               translate_lines(&reader, read_position,
-                              {&sink, built_count, c.numbered, {&base, &large}, &events}) !=
+                              {&sink, built_count, c->numbered, {&languages.base, &languages.large}, &events}) !=
                   TranslateResult::kWriteFailed &&
               sink.flush();
-    strings = sink.length() - table_bytes(built_count);
+    packed->strings = sink.length() - table_bytes(built_count);
   }
-  if (reader.failed() || !written) {
-    int error = reader.failed() ? reader.error() : errno;
-    std::fclose(packed);
-    errno = error;
-    return reader.failed() ? CheckResult::kScriptUnreadable : CheckResult::kNoTempFile;
-  }
-  check_entries(&c);
+  if (!reader.failed() && written) return CheckResult::kChecked;
+  int error = reader.failed() ? reader.error() : errno;
+  std::fclose(packed->file);
+  errno = error;
+  return reader.failed() ? CheckResult::kScriptUnreadable : CheckResult::kNoTempFile;
+}
 
-  counts->entries = refused ? 0 : uint64_t{count} + 1;
-  counts->packed = refused ? 0 : table_size + strings;
-  counts->condensed = counts->packed;
+// The sizes of what textpack and shrinkwell write, and closes the packed
+// file. Where the condenser cannot run (no memory, a failed read of the
+// packed file), no size is given: kNoCondensedSize, errno telling why.
+CheckResult measure(PackedScript* packed, CheckCounts* counts) {
+  counts->entries = packed->refused ? 0 : uint64_t{packed->count} + 1;
+  counts->packed = packed->refused ? 0 : packed->table_size + packed->strings;
+  counts->condensed = counts->packed;  // shrinkwell leaves no output: the packed file stays
   uint64_t size;
-  if (build && counts->packed <= kLargestOffset + 1) {
-    // Where the condenser cannot run, no size is given for it.
-    switch (condensed_size(packed, 0, &size)) {
-      case CondenseResult::kCondensed: counts->condensed = size; break;
-      case CondenseResult::kNoMemory:
-      case CondenseResult::kNoRecords:
-        std::fclose(packed);
-        errno = ENOMEM;
-        return CheckResult::kNoCondensedSize;
-      case CondenseResult::kReadFailed: {
-        int error = errno;
-        std::fclose(packed);
-        errno = error;
-        return CheckResult::kNoCondensedSize;
-      }
-      default: break;  // shrinkwell would leave no output: the packed file stays
-    }
+  CondenseResult condensed = CondenseResult::kNothingShared;
+  if (packed->built && counts->packed <= kLargestOffset + 1) condensed = condensed_size(packed->file, 0, &size);
+  int error = condensed == CondenseResult::kReadFailed ? errno : ENOMEM;
+  std::fclose(packed->file);
+  switch (condensed) {
+    case CondenseResult::kCondensed: counts->condensed = size; break;
+    case CondenseResult::kNoMemory:
+    case CondenseResult::kNoRecords:
+    case CondenseResult::kReadFailed: errno = error; return CheckResult::kNoCondensedSize;
+    default: break;
   }
-  std::fclose(packed);
-  if (refused && !c.numbered)
-    report_script(&c, Severity::kError, "more lines than an offset table can hold: textpack writes no file");
-  if (!refused && !build)
-    report_script(&c, Severity::kWarning,
+  return CheckResult::kChecked;
+}
+
+// The problems of the whole script's sizes: its table, 4 GiB, the budget.
+void check_sizes(Checker* c, const PackedScript& packed, const CheckCounts& counts) {
+  const CheckOptions& options = *c->options;
+  if (packed.refused && !c->numbered)
+    report_script(c, Severity::kError, "more lines than an offset table can hold: textpack writes no file");
+  if (!packed.refused && !packed.built)
+    report_script(c, Severity::kWarning,
                   format("the offset table takes %llu bytes: textcheck builds none over 64 MiB, so "
                          "the condensed size given is the packed one",
-                         static_cast<unsigned long long>(table_size)));
-  if (counts->packed > kLargestOffset + 1)
-    report_script(&c, Severity::kError, "the packed file would pass 4 GiB, beyond what 32-bit offsets reach");
-  if (options.has_budget) {
-    uint64_t used = options.budget_condensed ? counts->condensed : counts->packed;
-    if (used > options.budget)
-      report_script(&c, Severity::kError,
-                    format("%s %s, %llu over the budget of %llu",
-                           bytes_text(used).c_str(),
-                           options.budget_condensed ? "condensed" : "packed",
-                           static_cast<unsigned long long>(used - options.budget),
-                           static_cast<unsigned long long>(options.budget)));
-  }
-  std::string totals;
-  if (options.original != nullptr && !compare_with_original(&c, *counts, name, &totals))
-    return CheckResult::kOriginalUnreadable;
-  print_diagnostics(&c, out, name, counts);
-  if (options.sizes && !options.quiet) print_sizes(c, out, name);
+                         static_cast<unsigned long long>(packed.table_size)));
+  if (counts.packed > kLargestOffset + 1)
+    report_script(c, Severity::kError, "the packed file would pass 4 GiB, beyond what 32-bit offsets reach");
+  if (!options.has_budget) return;
+  uint64_t used = options.budget_condensed ? counts.condensed : counts.packed;
+  if (used > options.budget)
+    report_script(c, Severity::kError,
+                  format("%s %s, %llu over the budget of %llu", bytes_text(used).c_str(),
+                         options.budget_condensed ? "condensed" : "packed",
+                         static_cast<unsigned long long>(used - options.budget),
+                         static_cast<unsigned long long>(options.budget)));
+}
+
+// The report: the diagnostics, the sizes, the totals against the original,
+// and the summary line.
+void write_report(Checker* c, const std::string& name, const std::string& totals, std::FILE* out,
+                  CheckCounts* counts) {
+  const CheckOptions& options = *c->options;
+  print_diagnostics(c, out, name, counts);
+  if (options.sizes && !options.quiet) print_sizes(*c, out, name);
   if (!options.quiet) std::fputs(totals.c_str(), out);
   std::fprintf(out, "%s: %llu entries, %llu bytes packed, %llu bytes condensed, %llu errors, %llu warnings\n",
                name.c_str(), static_cast<unsigned long long>(counts->entries),
@@ -614,5 +619,29 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
                static_cast<unsigned long long>(counts->condensed),
                static_cast<unsigned long long>(counts->errors),
                static_cast<unsigned long long>(counts->warnings));
+}
+
+}  // namespace
+
+CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
+                         const LanguagePair& languages, std::FILE* out, CheckCounts* counts) {
+  Checker c;
+  c.options = &options;
+  c.languages[0] = &languages.base;
+  c.languages[1] = &languages.large;
+  bool start_failed = false;
+  const uint64_t read_position = check_start(&c, script, &start_failed);
+  if (start_failed) return CheckResult::kScriptUnreadable;
+  PackedScript packed;
+  if (CheckResult compiled = compile_into_temp_file(&c, script, read_position, languages, &packed);
+      compiled != CheckResult::kChecked)
+    return compiled;
+  check_entries(&c);
+  if (CheckResult measured = measure(&packed, counts); measured != CheckResult::kChecked) return measured;
+  check_sizes(&c, packed, *counts);
+  std::string totals;
+  if (options.original != nullptr && !compare_with_original(&c, *counts, name, &totals))
+    return CheckResult::kOriginalUnreadable;
+  write_report(&c, name, totals, out, counts);
   return CheckResult::kChecked;
 }

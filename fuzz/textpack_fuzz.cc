@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (names_a_huge_table(input.main)) return -1;
   TestLanguages languages(input.base, input.large);
   uint8_t flags = kPackStartFlags;
-  if (input.settings & 1) flags ^= kLineNumbers;
-  if (input.settings & 2) flags ^= kVerbose;
+  if (input.settings & 1) flags ^= bit(PackFlag::kLineNumbers);
+  if (input.settings & 2) flags ^= bit(PackFlag::kVerbose);
   std::FILE* script = file_holding(input.main);
   std::FILE* keys = std::tmpfile();  // an empty standard input
   std::FILE* output = std::tmpfile();

@@ -39,7 +39,7 @@ template <typename Out>
     out->append_short(slot + 1, slot[0]);
     return true;
   }
-  *t.flags |= large ? kUnknownCxxx : kUnknown8xxx;
+  *t.flags |= large ? bit(DumpFlag::kUnknownCxxx) : bit(DumpFlag::kUnknown8xxx);
   return false;
 }
 
@@ -147,7 +147,7 @@ enum class PartEnd { kGoOn, kTerminator, kCutCode };
 // character count; sets *ran_past_end when the file ended first.
 uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_past_end) {
   if (offset == 0) return 0;  // no string
-  StringWalk walk{t, (*t.flags & kGlyphOutput) != 0};
+  StringWalk walk{t, (*t.flags & bit(DumpFlag::kGlyphOutput)) != 0};
   ByteReader* input = t.strings;
   input->seek(offset);
   for (;;) {
@@ -183,23 +183,23 @@ uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_pa
 }
 
 void report_past_end(uint64_t entry, uint8_t* flags, std::FILE* err) {
-  if (*flags & kQuiet) return;
+  if (*flags & bit(DumpFlag::kQuiet)) return;
   std::fprintf(err, "%llX \tEntry runs past the end of the file!\n",
                static_cast<unsigned long long>(entry));
-  *flags &= static_cast<uint8_t>(~kNoErrors);
+  *flags &= static_cast<uint8_t>(~bit(DumpFlag::kNoErrors));
 }
 
 // Writes the error lines of an entry and clears its error bits (not in quiet mode).
 void report_entry(uint32_t entry, bool ran_past_end, const Transcription& t) {
   uint8_t* flags = t.flags;
-  if (*flags & kQuiet) return;
-  if (*flags & kUnknown8xxx) {
+  if (*flags & bit(DumpFlag::kQuiet)) return;
+  if (*flags & bit(DumpFlag::kUnknown8xxx)) {
     std::fprintf(t.err, "%X \tUnknown 8xxx character!\n", entry);
-    *flags &= static_cast<uint8_t>(~(kUnknown8xxx | kNoErrors));
+    *flags &= static_cast<uint8_t>(~(bit(DumpFlag::kUnknown8xxx) | bit(DumpFlag::kNoErrors)));
   }
-  if (*flags & kUnknownCxxx) {
+  if (*flags & bit(DumpFlag::kUnknownCxxx)) {
     std::fprintf(t.err, "%X \tUnknown Cxxx character!\n", entry);
-    *flags &= static_cast<uint8_t>(~(kUnknownCxxx | kNoErrors));
+    *flags &= static_cast<uint8_t>(~(bit(DumpFlag::kUnknownCxxx) | bit(DumpFlag::kNoErrors)));
   }
   if (ran_past_end) report_past_end(entry, flags, t.err);
 }
@@ -219,10 +219,10 @@ DumpOptions read_dump_options(int argc, char** argv) {
       case '?':
         options.help = true;
         return options;
-      case 'Q': options.flags |= kQuiet; break;
-      case 'N': options.flags &= static_cast<uint8_t>(~kLineNumbers); break;
-      case 'S': options.flags |= kShowStrlen; break;
-      case 'F': options.flags &= static_cast<uint8_t>(~kGlyphOutput); break;
+      case 'Q': options.flags |= bit(DumpFlag::kQuiet); break;
+      case 'N': options.flags &= static_cast<uint8_t>(~bit(DumpFlag::kLineNumbers)); break;
+      case 'S': options.flags |= bit(DumpFlag::kShowStrlen); break;
+      case 'F': options.flags &= static_cast<uint8_t>(~bit(DumpFlag::kGlyphOutput)); break;
       case 'L':
         options.has_language_name = true;
         options.language_name = word + 2;
@@ -275,7 +275,7 @@ TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguagePair& lan
       report_past_end(entry, flags, err);  // every later slot lies outside the file too
       break;
     }
-    if (*flags & kLineNumbers) {
+    if (*flags & bit(DumpFlag::kLineNumbers)) {
       char field[kLineNumberFieldMax];
       out->append(field, format_line_number(entry, field));
     }
@@ -283,7 +283,7 @@ TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguagePair& lan
     uint32_t characters = transcribe_string(load_be32(slot), t, &ran_past_end);
     if (read_failed()) return TranscribeResult::kReadFailed;
     out->append(kLineEnd);
-    if (*flags & kShowStrlen) {
+    if (*flags & bit(DumpFlag::kShowStrlen)) {
       char length_line[kLengthLineMax];
       out->append(length_line, format_length_line(characters, length_line));
     }

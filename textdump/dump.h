@@ -16,8 +16,8 @@
 #include "langfile.h"
 #include "sink.h"
 
-// The flag byte: settings and error state of one run.
-enum DumpFlag : uint8_t {
+// The flag byte: settings and error state of one run, one bit per flag.
+enum class DumpFlag : uint8_t {
   kNoErrors = 0x01,     // no error line written yet
   kUnknown8xxx = 0x02,  // this entry held an 8xxx code missing from its file
   kUnknownCxxx = 0x04,  // ... a Cxxx code
@@ -26,7 +26,9 @@ enum DumpFlag : uint8_t {
   kQuiet = 0x40,        // no error lines, no closing lines
   kGlyphOutput = 0x80,  // glyph codes are written; cleared by F to step over them
 };
-constexpr uint8_t kDumpStartFlags = kNoErrors | kLineNumbers | kGlyphOutput;  // 0x91
+constexpr uint8_t bit(DumpFlag flag) { return static_cast<uint8_t>(flag); }
+constexpr uint8_t kDumpStartFlags =
+    bit(DumpFlag::kNoErrors) | bit(DumpFlag::kLineNumbers) | bit(DumpFlag::kGlyphOutput);  // 0x91
 
 struct DumpOptions {
   uint8_t flags = kDumpStartFlags;

@@ -41,12 +41,12 @@ Transcribed transcribe_bytes(const std::string& binary, uint8_t flags) {
 TEST(DumpTranscription, StringsAcrossTheReadWindow) {
   std::string padding(65536 - 12 - 3, 'p');
   std::string binary = text_binary({padding, "ab\x80\x80\xC0\x80z"});
-  Transcribed t = transcribe_bytes(binary, kDumpStartFlags | kShowStrlen);
+  Transcribed t = transcribe_bytes(binary, kDumpStartFlags | bit(DumpFlag::kShowStrlen));
   EXPECT_TRUE(t.written);
   EXPECT_EQ(t.script, kBom + "0000\t" + padding + "\r\nstrlen\t0x" + "FFF1" + "\r\n0001\tab" + kA +
                           "\\l" + kSword + "\\sz\r\nstrlen\t0x5\r\n");
   EXPECT_EQ(t.err, "");
-  EXPECT_EQ(t.flags & kNoErrors, kNoErrors);
+  EXPECT_EQ(t.flags & bit(DumpFlag::kNoErrors), bit(DumpFlag::kNoErrors));
 }
 
 // Wherever the window's edge cuts an entry, between any two of its bytes,
@@ -55,10 +55,10 @@ TEST(DumpTranscription, StringsAcrossTheReadWindow) {
 // with the set escape that the byte called for.
 TEST(DumpTranscription, EveryCutOfTheWindowGivesTheSameLine) {
   const std::string entry = "a\xC0\x80\xC0\x80\xC1\x80\x80\x80\xC0\x81\n\xC0\x80z\x80\x80";
-  for (uint8_t flags : {kDumpStartFlags, static_cast<uint8_t>(kDumpStartFlags & ~kGlyphOutput)}) {
+  for (uint8_t flags : {kDumpStartFlags, static_cast<uint8_t>(kDumpStartFlags & ~bit(DumpFlag::kGlyphOutput))}) {
     std::string whole = transcribe_bytes(text_binary({entry}), flags).script;
     std::string line = whole.substr(whole.find('\t') + 1);  // past "0000\t"
-    EXPECT_EQ(line, flags & kGlyphOutput ? "a\\l" + kSword + kSword + "\\s\\l\\s" + kA + "\\l\\s\\n\\l" +
+    EXPECT_EQ(line, flags & bit(DumpFlag::kGlyphOutput) ? "a\\l" + kSword + kSword + "\\s\\l\\s" + kA + "\\l\\s\\n\\l" +
                                                kSword + "\\sz" + kA + "\r\n"
                                          : "a\\nz\r\n");
     for (size_t cut = 0; cut <= entry.size(); cut++) {
@@ -70,7 +70,7 @@ TEST(DumpTranscription, EveryCutOfTheWindowGivesTheSameLine) {
   for (size_t padding : {size_t{0}, size_t{70000}}) {
     std::string binary = text_binary({std::string(padding, 'p'), "\xC0\x80\x80"});
     binary.pop_back();  // no terminator: the file ends after a code's first byte
-    Transcribed t = transcribe_bytes(binary, kDumpStartFlags | kQuiet);
+    Transcribed t = transcribe_bytes(binary, kDumpStartFlags | bit(DumpFlag::kQuiet));
     EXPECT_EQ(t.script, kBom + "0000\t" + std::string(padding, 'p') + "\r\n0001\t\\l" + kSword + "\\s\r\n")
         << padding;
   }
@@ -82,9 +82,9 @@ TEST(DumpTranscription, ErrorBitsOfAnEntry) {
   std::string binary = text_binary({"\x80\x81\xC0\x81", "ok"});
   Transcribed t = transcribe_bytes(binary, kDumpStartFlags);
   EXPECT_EQ(t.err, "0 \tUnknown 8xxx character!\n0 \tUnknown Cxxx character!\n");
-  EXPECT_EQ(t.flags & (kNoErrors | kUnknown8xxx | kUnknownCxxx), 0);
-  t = transcribe_bytes(binary, kDumpStartFlags | kQuiet);
+  EXPECT_EQ(t.flags & (bit(DumpFlag::kNoErrors) | bit(DumpFlag::kUnknown8xxx) | bit(DumpFlag::kUnknownCxxx)), 0);
+  t = transcribe_bytes(binary, kDumpStartFlags | bit(DumpFlag::kQuiet));
   EXPECT_EQ(t.err, "");
-  EXPECT_EQ(t.flags & (kNoErrors | kUnknown8xxx | kUnknownCxxx),
-            kNoErrors | kUnknown8xxx | kUnknownCxxx);
+  EXPECT_EQ(t.flags & (bit(DumpFlag::kNoErrors) | bit(DumpFlag::kUnknown8xxx) | bit(DumpFlag::kUnknownCxxx)),
+            bit(DumpFlag::kNoErrors) | bit(DumpFlag::kUnknown8xxx) | bit(DumpFlag::kUnknownCxxx));
 }

@@ -65,9 +65,9 @@ int transcribe_and_close(std::FILE* input, const std::string& input_name, std::F
     report_write_failed(console, output_name);
     return kExitWriteFailed;
   }
-  if (!(flags & kQuiet)) {
+  if (!(flags & bit(DumpFlag::kQuiet))) {
     std::printf("\n\nShaznastic!  Your output is in %s", output_name.c_str());
-    if (!(flags & kNoErrors))
+    if (!(flags & bit(DumpFlag::kNoErrors)))
       std::fputs("\nA couple errors occured in there.\nTry revising the script to avoid them.",
                  stdout);
   }

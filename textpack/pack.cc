@@ -50,8 +50,8 @@ PackOptions read_pack_options(int argc, char** argv) {
       case '?':
         options.help = true;
         return options;
-      case 'N': options.flags ^= kLineNumbers; break;
-      case 'Q': options.flags ^= kVerbose; break;
+      case 'N': options.flags ^= bit(PackFlag::kLineNumbers); break;
+      case 'Q': options.flags ^= bit(PackFlag::kVerbose); break;
       case 'L':
         options.has_language_name = true;
         options.language_name = word + 2;
@@ -87,7 +87,7 @@ void report_problem(int code, ProblemMode mode, const Console& console) {
 
 PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguagePair& languages,
                           const Console& console) {
-  const bool verbose = *flags & kVerbose;
+  const bool verbose = *flags & bit(PackFlag::kVerbose);
   ScriptStart start;
   if (!read_script_start(script, &start)) return PackResult::kReadFailed;
   if (verbose) std::fputs("\nTesting for BOM...", console.out);
@@ -101,9 +101,9 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   }
 
   if (verbose) std::fputs("\nDetermining if line numbers present...", console.out);
-  if (start.tab_found) *flags |= kTabFound;
+  if (start.tab_found) *flags |= bit(PackFlag::kTabFound);
   if (verbose)
-    std::fprintf(console.out, "\t%s\nAllocating offset table...", (*flags & kTabFound) ? "yes" : "no");
+    std::fprintf(console.out, "\t%s\nAllocating offset table...", (*flags & bit(PackFlag::kTabFound)) ? "yes" : "no");
 
   ByteReader reader(script);
   const bool numbered = line_numbers_in_use(*flags);

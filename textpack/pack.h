@@ -12,13 +12,14 @@
 #include "langfile.h"
 #include "sink.h"
 
-// The flag byte: settings of one run.
-enum PackFlag : uint8_t {
+// The flag byte: settings of one run, one bit per flag.
+enum class PackFlag : uint8_t {
   kLineNumbers = 0x01,  // inverted by each N option
   kTabFound = 0x02,     // a tab lies among the script's first 20 bytes
   kVerbose = 0x04,      // inverted by each Q option: progress and the BOM question
 };
-constexpr uint8_t kPackStartFlags = kLineNumbers | kVerbose;  // 0x05
+constexpr uint8_t bit(PackFlag flag) { return static_cast<uint8_t>(flag); }
+constexpr uint8_t kPackStartFlags = bit(PackFlag::kLineNumbers) | bit(PackFlag::kVerbose);  // 0x05
 
 struct PackOptions {
   uint8_t flags = kPackStartFlags;
@@ -54,7 +55,7 @@ enum class PackResult {
 };
 
 // Line numbers are in use unless N was given and no tab was found.
-inline bool line_numbers_in_use(uint8_t flags) { return flags & (kLineNumbers | kTabFound); }
+inline bool line_numbers_in_use(uint8_t flags) { return flags & (bit(PackFlag::kLineNumbers) | bit(PackFlag::kTabFound)); }
 
 // Runs everything after the files are open: the byte-order-mark test, the
 // line-number test, the entry count, the zero-filled table and the line

@@ -24,13 +24,13 @@ TEST(PackOptions, WordsAndTheirSecondCharacter) {
     std::string script_name, language_name;
     bool help;
   } cases[] = {
-      {{}, kLineNumbers | kVerbose, "", "", false},
-      {{"-n"}, kVerbose, "", "", false},
-      {{"-n", "/N"}, kLineNumbers | kVerbose, "", "", false},  // each N inverts
-      {{"/quiet", "a.txt", "b.txt"}, kLineNumbers, "b.txt", "", false},
-      {{"-Lfont.dat", "/lother"}, kLineNumbers | kVerbose, "", "other", false},
-      {{"-", "/", "-x", "in.txt"}, kLineNumbers | kVerbose, "in.txt", "", false},
-      {{"-q", "in.txt", "/?", "-n", "later.txt"}, kLineNumbers, "in.txt", "", true},
+      {{}, bit(PackFlag::kLineNumbers) | bit(PackFlag::kVerbose), "", "", false},
+      {{"-n"}, bit(PackFlag::kVerbose), "", "", false},
+      {{"-n", "/N"}, bit(PackFlag::kLineNumbers) | bit(PackFlag::kVerbose), "", "", false},  // each N inverts
+      {{"/quiet", "a.txt", "b.txt"}, bit(PackFlag::kLineNumbers), "b.txt", "", false},
+      {{"-Lfont.dat", "/lother"}, bit(PackFlag::kLineNumbers) | bit(PackFlag::kVerbose), "", "other", false},
+      {{"-", "/", "-x", "in.txt"}, bit(PackFlag::kLineNumbers) | bit(PackFlag::kVerbose), "in.txt", "", false},
+      {{"-q", "in.txt", "/?", "-n", "later.txt"}, bit(PackFlag::kLineNumbers), "in.txt", "", true},
   };
   for (const Case& c : cases) {
     PackOptions options = options_of(c.words);

@@ -56,24 +56,15 @@ TEST(ShrinkwellConsole, CondensesAndNamesTheOutput) {
 
 TEST(ShrinkwellConsole, PromptsAndTheEndOfInput) {
   std::string dir = make_scratch_dir();
-  RunResult run = run_tool(dir, SHRINKWELL_PATH, {});
-  EXPECT_EQ(run.exit_code, 73);
-  EXPECT_EQ(run.out, "\nInput binary filename? ");
-  EXPECT_EQ(run.err, kInputEnded);
-
   write_file(dir + "/in.bin", kInput);
   std::filesystem::create_directory(dir + "/folder");
   // "-O" and a space: an empty output name, and the name after it is the input.
-  run = run_tool(dir, SHRINKWELL_PATH, {"-O", "in.bin"}, "folder\nin.bin\nout.bin\n");
+  RunResult run = run_tool(dir, SHRINKWELL_PATH, {"-O", "in.bin"}, "folder\nin.bin\nout.bin\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "\nOutput filename? \nOutput filename? \nOutput filename? ");
   EXPECT_EQ(read_file(dir + "/out.bin"), kCondensed);
   EXPECT_EQ(read_file(dir + "/in.bin"), kInput);
 
-  run = run_tool(dir, SHRINKWELL_PATH, {"folder"}, "missing\n");
-  EXPECT_EQ(run.exit_code, 73);
-  EXPECT_EQ(run.out, "\nInput binary filename? \nInput binary filename? ");
-  EXPECT_EQ(run.err, kInputEnded);
   run = run_tool(dir, SHRINKWELL_PATH, {"in.bin", "-Oin.bin"});
   EXPECT_EQ(run.exit_code, 73);
   EXPECT_EQ(run.out, "\nOutput filename? ");
@@ -190,21 +181,6 @@ TEST(ShrinkwellConsole, AbsoluteInputNamesAreFileNames) {
   // An absolute name that does not exist stays an option (here E, ignored).
   RunResult run = run_tool(dir, SHRINKWELL_PATH, {"/etc-no-such-file"});
   EXPECT_EQ(run.out, "\nInput binary filename? ");
-}
-
-TEST(ShrinkwellFaults, AFailedWriteDeletesTheOutput) {
-  std::string dir = make_scratch_dir();
-  std::vector<std::string> texts;
-  for (int i = 0; i < 3000; i++) texts.push_back("entry number " + std::to_string(i));
-  texts.push_back("number 7");
-  write_file(dir + "/in.bin", text_binary(texts));
-  RunOptions options = tool_in(dir, SHRINKWELL_PATH);
-  options.args = {"in.bin"};
-  options.file_size_limit = 1000;
-  RunResult run = run_program(options);
-  EXPECT_EQ(run.exit_code, 87);
-  EXPECT_EQ(run.err, "\n0\t0\tUnable to write the output file.\n" + kCrash);
-  EXPECT_FALSE(file_exists(dir + "/in_slim.bin"));
 }
 
 TEST(ShrinkwellFaults, NoMemoryForTheRecords) {

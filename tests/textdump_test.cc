@@ -234,25 +234,6 @@ TEST(TextdumpConsole, TheOutputNeverReplacesAFileThatIsRead) {
   EXPECT_NE(read_file(dir + "/japanese.txt"), kBom);
 }
 
-TEST(TextdumpConsole, TheEndOfInputAtAQuestionEndsTheRun) {
-  std::string dir = make_scratch_dir();
-  const std::string kEnded = "\nStandard input ended before a file could be opened.\n";
-  RunResult run = run_tool(dir, TEXTDUMP_PATH, {"in.bin"});
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.out, "\nWhat's the path to the file \"japanese.txt\"? ");
-  EXPECT_EQ(run.err, kEnded);
-  write_test_language_files(dir);
-  run = run_tool(dir, TEXTDUMP_PATH, {}, "missing");
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.out, "\ntext binary file? \ntext binary file? ");
-  EXPECT_EQ(run.err, kEnded);
-  write_file(dir + "/in.txt", text_binary({"x"}));
-  run = run_tool(dir, TEXTDUMP_PATH, {"in.txt"});
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.out, "\noutput filename (.txt)? ");
-  EXPECT_EQ(run.err, kEnded);
-}
-
 TEST(TextdumpConsole, RelativeNamesAreTakenFromTheProgramsFolder) {
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
@@ -286,45 +267,6 @@ TEST(TextdumpConsole, AbsoluteInputNamesAreFileNames) {
   // An absolute name that does not exist is still an option (here N).
   run = run_tool(dir, TEXTDUMP_PATH, {"/no/such/file", "in.bin"});
   EXPECT_EQ(read_file(dir + "/in.txt"), kBom + "Hi\r\n");
-}
-
-TEST(TextdumpFaults, TemporaryIndexFailuresNameTheFile) {
-  std::string dir = make_scratch_dir();
-  write_test_language_files(dir);
-  write_file(dir + "/in.bin", text_binary({"Hi"}));
-  RunOptions options = tool_in(dir, TEXTDUMP_PATH);
-  options.args = {"in.bin"};
-  options.env = no_temporary_folder(dir);
-  RunResult run = run_program(options);
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Unable to make a temporary index for \"japanese.txt\"\r");
-  EXPECT_EQ(run.out, "");
-  // With five descriptors the large file's index is the one that fails (on
-  // Windows, where no such limit exists, the test build makes one index).
-  options.env.clear();
-#ifdef _WIN32
-  options.env = {"WRENFALL_TEST_TEMP_FILES=1"};
-#else
-  options.open_files_limit = 5;
-#endif
-  run = run_program(options);
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.err, "Unable to make a temporary index for \"japaneselarge.txt\"\r");
-  EXPECT_FALSE(file_exists(dir + "/in.txt"));
-}
-
-TEST(TextdumpFaults, AFailedWriteIsReportedNotClaimedAsSuccess) {
-  std::string dir = make_scratch_dir();
-  write_test_language_files(dir);
-  std::vector<std::string> texts(5000, "Some text of an entry");
-  write_file(dir + "/in.bin", text_binary(texts));
-  RunOptions options = tool_in(dir, TEXTDUMP_PATH);
-  options.args = {"in.bin"};
-  options.file_size_limit = 1000;
-  RunResult run = run_program(options);
-  EXPECT_EQ(run.exit_code, 4);
-  EXPECT_EQ(run.err, "\nUnable to write the output file \"in.txt\".\n");
-  EXPECT_EQ(run.out, "");
 }
 
 // The bundled sample is what its generator writes, and dumps to the script

@@ -219,24 +219,6 @@ TEST(TextpackConsole, QuestionsAndOutputNames) {
   EXPECT_EQ(read_file(dir + "/old.bin"), be32(4) + s("B\0", 2));
 }
 
-TEST(TextpackConsole, TheEndOfInputAtAQuestionEndsTheRun) {
-  std::string dir = make_scratch_dir();
-  const std::string kEnded = "\nStandard input ended before a file could be opened.\n";
-  RunResult run = run_tool(dir, TEXTPACK_PATH, {});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "\nWhat's the path to the file \"japanese.txt\"? ");
-  EXPECT_EQ(run.err, kEnded);
-  write_test_language_files(dir);
-  run = run_tool(dir, TEXTPACK_PATH, {});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "\nUTF-8 text file? ");
-  write_file(dir + "/x.bin", kBom);
-  run = run_tool(dir, TEXTPACK_PATH, {"x.bin"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "\noutput binary? ");
-  EXPECT_EQ(run.err, kEnded);
-}
-
 TEST(TextpackConsole, AbsoluteScriptNamesAreFileNames) {
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
@@ -252,28 +234,6 @@ TEST(TextpackConsole, AbsoluteScriptNamesAreFileNames) {
     EXPECT_EQ(run.exit_code, 0) << name;
     EXPECT_EQ(read_file(dir + "/in.bin"), be32(4) + s("A\0", 2)) << name;
   }
-}
-
-TEST(TextpackFaults, TemporaryIndexFailureEndsWithMinusOne) {
-  std::string dir = make_scratch_dir();
-  write_test_language_files(dir);
-  write_file(dir + "/in.txt", kBom + "0\tA\n");
-  RunOptions options = tool_in(dir, TEXTPACK_PATH);
-  options.args = {"in.txt"};
-  options.env = no_temporary_folder(dir);
-  RunResult run = run_program(options);
-  EXPECT_EQ(run.exit_code, kExitMinusOne);
-  EXPECT_EQ(run.err, "\nunable to create table for language file.\nPress -enter- to quit");
-  options.env.clear();
-#ifdef _WIN32
-  options.env = {"WRENFALL_TEST_TEMP_FILES=1"};
-#else
-  options.open_files_limit = 5;
-#endif
-  run = run_program(options);
-  EXPECT_EQ(run.exit_code, kExitMinusOne);
-  EXPECT_EQ(run.err, "\nunable to create table for language file.\nPress -enter- to quit");
-  EXPECT_FALSE(file_exists(dir + "/in.bin"));
 }
 
 TEST(TextpackFaults, LineNumbersBeyondAnyTable) {

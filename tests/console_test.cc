@@ -1,0 +1,133 @@
+// What textdump, textpack and shrinkwell have in common, one table for each:
+// the end of standard input at a question, a temporary index that cannot be
+// made, and an output that cannot be written.
+#include <gtest/gtest.h>
+
+#include "tools.h"
+
+namespace {
+
+const std::string kEnded = "\nStandard input ended before a file could be opened.\n";
+const std::string kCrash = "\tCrashing spectacularly...\n";
+
+// Many entries, so that the output passes a limit of 1000 bytes.
+std::string many_entries() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; i++) texts.push_back("entry number " + std::to_string(i));
+  texts.push_back("number 7");  // a tail for shrinkwell to share
+  return text_binary(texts);
+}
+
+std::string many_lines() {
+  std::string script = kBom;
+  for (int i = 0; i < 3000; i++) script += "0\tSome text of an entry\n";
+  return script;
+}
+
+}  // namespace
+
+TEST(ConsoleTools, TheEndOfInputAtAQuestionEndsTheRun) {
+  struct Case {
+    const char* program;
+    bool language_files;
+    std::string input_name, input;  // a file written beforehand, where named
+    std::vector<std::string> args;
+    std::string answers;
+    int exit_code;
+    std::string out, err;
+  } cases[] = {
+      {TEXTDUMP_PATH, false, "", "", {"in.bin"}, "", 3, "\nWhat's the path to the file \"japanese.txt\"? ", kEnded},
+      {TEXTDUMP_PATH, true, "", "", {}, "missing", 3, "\ntext binary file? \ntext binary file? ", kEnded},
+      {TEXTDUMP_PATH, true, "in.txt", text_binary({"x"}), {"in.txt"}, "", 3, "\noutput filename (.txt)? ", kEnded},
+      {TEXTPACK_PATH, false, "", "", {}, "", 1, "\nWhat's the path to the file \"japanese.txt\"? ", kEnded},
+      {TEXTPACK_PATH, true, "", "", {}, "", 1, "\nUTF-8 text file? ", kEnded},
+      {TEXTPACK_PATH, true, "x.bin", kBom, {"x.bin"}, "", 1, "\noutput binary? ", kEnded},
+      {SHRINKWELL_PATH, false, "", "", {}, "", 73, "\nInput binary filename? ",
+       "\n0\t0\tStandard input ended before a file could be opened.\n" + kCrash},
+      {SHRINKWELL_PATH, false, "", "", {"folder"}, "missing\n", 73, "\nInput binary filename? \nInput binary filename? ",
+       "\n0\t0\tStandard input ended before a file could be opened.\n" + kCrash},
+  };
+  for (const Case& c : cases) {
+    std::string dir = make_scratch_dir();
+    if (c.language_files) write_test_language_files(dir);
+    if (!c.input_name.empty()) write_file(dir + "/" + c.input_name, c.input);
+    RunResult run = run_tool(dir, c.program, c.args, c.answers);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.program << " " << c.out;
+    EXPECT_EQ(run.out, c.out) << c.program;
+    EXPECT_EQ(run.err, c.err) << c.program << " " << c.out;
+  }
+}
+
+// The base language file's index fails where no temporary file can be made;
+// the large one's where only one can (five descriptors on POSIX; on Windows,
+// where no such limit exists, the test build makes one index).
+TEST(ConsoleTools, ATemporaryIndexThatCannotBeMade) {
+  struct Case {
+    const char* program;
+    std::string input_name, input, output_name;
+    bool only_one;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {TEXTDUMP_PATH, "in.bin", text_binary({"Hi"}), "in.txt", false, 1,
+       "Unable to make a temporary index for \"japanese.txt\"\r"},
+      {TEXTDUMP_PATH, "in.bin", text_binary({"Hi"}), "in.txt", true, 2,
+       "Unable to make a temporary index for \"japaneselarge.txt\"\r"},
+      {TEXTPACK_PATH, "in.txt", kBom + "0\tA\n", "in.bin", false, kExitMinusOne,
+       "\nunable to create table for language file.\nPress -enter- to quit"},
+      {TEXTPACK_PATH, "in.txt", kBom + "0\tA\n", "in.bin", true, kExitMinusOne,
+       "\nunable to create table for language file.\nPress -enter- to quit"},
+  };
+  for (const Case& c : cases) {
+    std::string dir = make_scratch_dir();
+    write_test_language_files(dir);
+    write_file(dir + "/" + c.input_name, c.input);
+    RunOptions options = tool_in(dir, c.program);
+    options.args = {c.input_name};
+    if (!c.only_one) {
+      options.env = no_temporary_folder(dir);
+    } else {
+#ifdef _WIN32
+      options.env = {"WRENFALL_TEST_TEMP_FILES=1"};
+#else
+      options.open_files_limit = 5;
+#endif
+    }
+    RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.program << " " << c.only_one;
+    EXPECT_EQ(run.err, c.err) << c.program << " " << c.only_one;
+    EXPECT_EQ(run.out, "") << c.program << " " << c.only_one;
+    EXPECT_FALSE(file_exists(dir + "/" + c.output_name)) << c.program << " " << c.only_one;
+  }
+}
+
+// A full disk, made by a file size limit: reported, never claimed as done;
+// shrinkwell deletes its output.
+TEST(ConsoleTools, AFailedWriteIsReportedNotClaimedAsSuccess) {
+  struct Case {
+    const char* program;
+    std::string input_name, input, output_name;
+    int exit_code;
+    std::string err;
+    bool output_left;
+  } cases[] = {
+      {TEXTDUMP_PATH, "in.bin", many_entries(), "in.txt", 4, "\nUnable to write the output file \"in.txt\".\n", true},
+      {TEXTPACK_PATH, "in.txt", many_lines(), "in.bin", 1, "\nUnable to write the output file \"in.bin\".\n", true},
+      {SHRINKWELL_PATH, "in.bin", many_entries(), "in_slim.bin", 87,
+       "\n0\t0\tUnable to write the output file.\n" + kCrash, false},
+  };
+  for (const Case& c : cases) {
+    std::string dir = make_scratch_dir();
+    write_test_language_files(dir);
+    write_file(dir + "/" + c.input_name, c.input);
+    RunOptions options = tool_in(dir, c.program);
+    options.args = {c.input_name};
+    options.file_size_limit = 1000;
+    RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.program;
+    EXPECT_EQ(run.err, c.err) << c.program;
+    EXPECT_EQ(run.out.find("(be patient)\tDone!"), std::string::npos) << c.program;
+    EXPECT_EQ(run.out.find("Shaznastic"), std::string::npos) << c.program;
+    EXPECT_EQ(file_exists(dir + "/" + c.output_name), c.output_left) << c.program;
+  }
+}

@@ -142,37 +142,36 @@ bool write_empty_table(uint32_t count, Sink* out) {
 }
 
 TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t) {
-  script->seek(read_position);
-  ScriptLine line;
+  ScriptReader reader(script, read_position, t.numbered);
+  const ScriptLine& line = reader.line();
   SlotWindow slots(t.out);
   const GlyphSets sets = glyph_sets_of(t.languages);
-  uint64_t line_index = 0;
   const uint64_t table_end = table_bytes(t.count);
   for (;;) {
     uint64_t entry_offset = t.out->length();
-    if (!read_script_line(script, &line)) break;
+    if (!reader.next()) break;
     if (entry_offset > kLargestOffset) return TranslateResult::kTooLarge;
-    LineParts parts = split_script_line(line, t.numbered);
-    const uint64_t entry = entry_of_line(parts, t.numbered, line_index++);
+    const LineParts& parts = reader.parts();
+    const uint64_t entry = reader.entry();
     // A number that the count would have refused gets no slot.
     const uint64_t slot = entry != kNoEntry ? entry * kSlotSize : table_end;
     // A line number beyond the count can only come from a script that changed
     // since it was counted; its slot is not written rather than land elsewhere.
     if (slot < table_end) slots.set(slot, static_cast<uint32_t>(entry_offset));
+    size_t text_stop;
     if (size_t most = line.text_end - std::min(parts.text_start, line.text_end) + kStringSlack;
         most <= Sink::kCapacity) {
       LineRoom room{t.out->reserve(most)};
-      translate_text(line, parts.text_start, sets, t.events, &room);
+      text_stop = translate_text(line, parts.text_start, sets, t.events, &room);
       t.out->commit(room.w);
     } else {  // a line near the longest: through the sink itself
       SinkOut sink{t.out};
-      translate_text(line, parts.text_start, sets, t.events, &sink);
+      text_stop = translate_text(line, parts.text_start, sets, t.events, &sink);
     }
     if (t.out->failed()) return TranslateResult::kWriteFailed;
     if (t.events->line_done != nullptr)
-      t.events->line_done(t.events->context, line, parts, slot < table_end ? slot : table_end,
+      t.events->line_done(t.events->context, reader, text_stop, slot < table_end ? slot : table_end,
                           t.out->length() - entry_offset);
-    if (line.met_end) break;
   }
   slots.flush();
   if (t.out->failed()) return TranslateResult::kWriteFailed;

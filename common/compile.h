@@ -17,6 +17,7 @@
 #include "langfile.h"
 #include "reader.h"
 #include "script.h"
+#include "script_reader.h"
 #include "sink.h"
 #include "textbin.h"
 
@@ -30,10 +31,10 @@ struct CompileEvents {
   void* context = nullptr;
   // A problem in `line`, at byte `position` of it.
   void (*problem)(void* context, int code, const ScriptLine& line, size_t position) = nullptr;
-  // A line has been translated: `parts` its number and text start, `slot` its
-  // slot's byte position (past the table when it was not written), `size`
-  // the bytes of its string.
-  void (*line_done)(void* context, const ScriptLine& line, const LineParts& parts, uint64_t slot,
+  // A line has been translated, as `script` read it: `text_stop` where the
+  // walk of its text ended, `slot` its slot's byte position (past the table
+  // when it was not written), `size` the bytes of its string.
+  void (*line_done)(void* context, const ScriptReader& script, size_t text_stop, uint64_t slot,
                     uint64_t size) = nullptr;
 };
 
@@ -72,7 +73,7 @@ struct Translation {
 };
 
 // Translates every line from `read_position` on, appending the strings and
-// filling the slots.
+// filling the slots. A failed read ends the lines there (the reader tells).
 TranslateResult translate_lines(ByteReader* script, uint64_t read_position, const Translation& t);
 
 // The glyph codes of the two sets, as a line's translation looks them up.

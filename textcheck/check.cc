@@ -68,13 +68,14 @@ struct Checker {
   std::vector<Diagnostic> diagnostics;
   std::vector<LineRecord> lines;
   std::vector<std::pair<int, size_t>> problems;  // textpack's reports for the current line
-  // Where the current line stands among the editor's lines: a line that
-  // textpack cuts at 65,535 bytes goes on in the next one it reads.
+  // Where the current line stands among the editor's lines (the reader's
+  // count): a line that textpack cuts at 65,535 bytes goes on in the next
+  // one it reads.
   uint64_t editor_line = 1;
   uint64_t column_base = 0;  // characters of the editor line before the current one
-  bool continues_cut_line = false;
   // Within the current line.
   const ScriptLine* line = nullptr;
+  size_t text_start = 0;
   uint64_t entry = kNoEntry;
   size_t cursor_byte = 0;       // the column of cursor_byte is known
   uint64_t cursor_characters = 0;
@@ -249,43 +250,44 @@ size_t check_text(Checker* c, size_t start) {
   return stop;
 }
 
-// What ends the text before the line's end: a control byte or a 0x00 byte.
-void check_text_end(Checker* c, size_t stop) {
+// What the reading of the line makes of it where that differs from what
+// the line shows.
+void report_line_event(Checker* c, LineEvent event, size_t at) {
   const ScriptLine& line = *c->line;
   const unsigned char* b = line.data;
-  if (stop < line.text_end) {
-    if (stop >= content_end(b, line.length)) return;  // the line end
-    std::string what = b[stop] == '\t'   ? std::string("a tab")
-                       : b[stop] == '\r' ? std::string("a carriage return")
-                                         : format("the control byte 0x%02X", b[stop]);
-    report_at(c, stop, Severity::kError, what + " ends the text here: textpack drops the rest of the line");
-  } else if (line.text_end < line.length) {
-    report_at(c, line.text_end, Severity::kError,
-              "a 0x00 byte ends the text here: textpack drops the rest of the line");
+  switch (event) {
+    case LineEvent::kContinuesCutLine:
+      report_at(c, at, Severity::kError,
+                "the line is longer than 65,535 bytes: textpack ends its entry before this character "
+                "and reads the rest as a line of its own");
+      break;
+    case LineEvent::kNoLineNumber:
+      report_at(c, at, Severity::kError, "no line number: textpack reads 0 here, so this line replaces entry 0000");
+      break;
+    case LineEvent::kLineNumberOutOfRange: {
+      size_t field = std::min<size_t>(c->text_start, 24);
+      while (field > 0 && b[field - 1] < 0x20) field--;
+      report_at(c, at, Severity::kError,
+                format("line number %s is outside 0 to 3FFFFFFE: no offset table can hold it, so "
+                       "textpack writes no file",
+                       shown_bytes(b, field).c_str()));
+      break;
+    }
+    case LineEvent::kNoTabAfterNumber:
+      report_at(c, at, Severity::kWarning,
+                "no tab after the line number: the whole line is its number field, so the entry is empty");
+      break;
+    case LineEvent::kTextEndsAtControlByte: {
+      std::string what = b[at] == '\t'   ? std::string("a tab")
+                         : b[at] == '\r' ? std::string("a carriage return")
+                                         : format("the control byte 0x%02X", b[at]);
+      report_at(c, at, Severity::kError, what + " ends the text here: textpack drops the rest of the line");
+      break;
+    }
+    case LineEvent::kTextEndsAtZeroByte:
+      report_at(c, at, Severity::kError, "a 0x00 byte ends the text here: textpack drops the rest of the line");
+      break;
   }
-}
-
-// The line number field of a line of a numbered script.
-void check_number_field(Checker* c, const LineParts& parts) {
-  const ScriptLine& line = *c->line;
-  if (!parts.has_number) {
-    report_at(c, 0, Severity::kError, "no line number: textpack reads 0 here, so this line replaces entry 0000");
-    return;
-  }
-  if (parts.number < 0 || parts.number >= kLineNumberLimit) {
-    size_t field = std::min<size_t>(parts.text_start, 24);
-    while (field > 0 && line.data[field - 1] < 0x20) field--;
-    report_at(c, 0, Severity::kError,
-              format("line number %s is outside 0 to 3FFFFFFE: no offset table can hold it, so "
-                     "textpack writes no file",
-                     shown_bytes(line.data, field).c_str()));
-    return;
-  }
-  bool ended = parts.text_start > 0 && parts.text_start <= line.text_end &&
-               (line.data[parts.text_start - 1] == '\t' || line.data[parts.text_start - 1] == '\r' ||
-                line.data[parts.text_start - 1] == '\n');
-  if (!ended || line.data[parts.text_start - 1] != '\t')
-    report_at(c, 0, Severity::kWarning, "no tab after the line number: the whole line is its number field, so the entry is empty");
 }
 
 void on_problem(void* context, int code, const ScriptLine&, size_t position) {
@@ -322,28 +324,22 @@ bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
   return true;
 }
 
-void on_line(void* context, const ScriptLine& line, const LineParts& parts, uint64_t, uint64_t size) {
+void on_line(void* context, const ScriptReader& script, size_t text_stop, uint64_t, uint64_t size) {
   Checker* c = static_cast<Checker*>(context);
+  const ScriptLine& line = script.line();
   c->line = &line;
+  c->text_start = script.parts().text_start;
   c->cursor_byte = c->cursor_characters = 0;
   c->explained_until = 0;
-  c->entry = entry_of_line(parts, c->numbered, c->lines.size());
+  c->editor_line = script.editor_line();
+  if (!script.continues_cut_line()) c->column_base = 0;
+  c->entry = script.entry();
   c->lines.push_back({c->entry, c->editor_line, c->column_base + 1, size});
-  if (c->continues_cut_line)
-    report_at(c, 0, Severity::kError,
-              "the line is longer than 65,535 bytes: textpack ends its entry before this character "
-              "and reads the rest as a line of its own");
-  if (c->numbered) check_number_field(c, parts);
-  if (!is_plain_text(*c, line, parts.text_start)) check_text_end(c, check_text(c, parts.text_start));
+  script.visit_events(text_stop, [c](LineEvent event, size_t at) { report_line_event(c, event, at); });
+  if (!is_plain_text(*c, line, c->text_start)) check_text(c, c->text_start);
   c->problems.clear();
-  if (line.length > 0 && line.data[line.length - 1] == '\n') {
-    c->editor_line++;
-    c->column_base = 0;
-    c->continues_cut_line = false;
-  } else {
-    c->column_base = column_of(c, line.length) - 1;
-    c->continues_cut_line = line.length == kScriptLineMax;
-  }
+  // Where the line goes on in the next one that textpack reads, its columns do.
+  if (line.data[line.length - 1] != '\n') c->column_base = column_of(c, line.length) - 1;
 }
 
 // The lines in the order of their entries, lines of one entry in line order.

@@ -206,30 +206,24 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
                      std::string* script_out, std::FILE* err) {
   Catalogue catalogue;
   if (ApplyResult read = read_catalogue(po, options, &catalogue, err); read != ApplyResult::kApplied) return read;
-  EntryReader reader;
-  bool start_failed = false;
-  const uint64_t first = start_of_script(script, options.in_series, &reader.numbered, &start_failed);
+  bool numbered = false, start_failed = false;
+  const uint64_t first = start_of_script(script, options.in_series, &numbered, &start_failed);
   if (start_failed) {
     report_unreadable(err, options.script_name, errno);
     return ApplyResult::kUnreadable;
   }
   ByteReader input(script);
-  input.seek(first);
+  ScriptReader lines(&input, first, numbered);
   std::string& out = *script_out;
   out.assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
-  ScriptLine line;
   LineMessage message;
-  while (read_script_line(&input, &line)) {
-    const LineParts parts = split_script_line(line, reader.numbered);
-    const uint64_t entry = reader.entry_of(parts);
-    reader.lines++;
-    translate_line(line, parts, entry, &catalogue, &message, options, &out, err);
+  while (lines.next()) {
+    translate_line(lines.line(), lines.parts(), lines.entry(), &catalogue, &message, options, &out, err);
     out += kLineEnd;
-    if (line.met_end) break;
   }
-  if (input.failed()) {
+  if (lines.failed()) {
     out.clear();
-    report_unreadable(err, options.script_name, input.error());
+    report_unreadable(err, options.script_name, lines.error());
     return ApplyResult::kUnreadable;
   }
   report_unused(catalogue, options, err);

@@ -117,10 +117,11 @@ char* write_script_text(char* w, std::string_view message, int* ending) {
   return w;
 }
 
-LineParts EntryReader::read(const ScriptLine& line, ScriptEntry* e) {
-  LineParts parts = split_script_line(line, numbered);
-  e->entry = entry_of(parts);
-  e->line = editor_line;
+void EntryReader::read(const ScriptReader& script, ScriptEntry* e) {
+  const ScriptLine& line = script.line();
+  const LineParts& parts = script.parts();
+  e->entry = script.entry();
+  e->line = script.editor_line();
   e->message_begin = texts.size();
   e->size = 0;
   e->po_form = false;
@@ -141,9 +142,6 @@ LineParts EntryReader::read(const ScriptLine& line, ScriptEntry* e) {
     if (texts.size() == e->message_begin) texts += message;  // a view of the line, which goes
   }
   e->message_size = texts.size() - e->message_begin;
-  lines++;
-  if (line.length > 0 && line.data[line.length - 1] == '\n') editor_line++;
-  return parts;
 }
 
 // Where the first line begins, and whether the script is numbered, as
@@ -171,14 +169,10 @@ bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* e
     return false;
   }
   ByteReader input(script);
-  input.seek(position);
-  ScriptLine line;
-  while (read_script_line(&input, &line)) {
-    reader->add(line);
-    if (line.met_end) break;
-  }
-  *error = input.error();
-  return !input.failed();
+  ScriptReader lines(&input, position, reader->numbered);
+  while (lines.next()) reader->add(lines);
+  *error = lines.error();
+  return !lines.failed();
 }
 
 // Reads the script's entries with the bytes each takes in the text binary;

@@ -15,6 +15,7 @@
 #include "compile.h"
 #include "langfile.h"
 #include "script.h"
+#include "script_reader.h"
 
 // One line of a script as textpack reads it, with what a message needs.
 struct ScriptEntry {
@@ -45,8 +46,6 @@ struct EntryReader {
   // Where set, each entry's size in the binary is worked out as well.
   const GlyphSets* glyph_sets = nullptr;
   bool numbered = false;
-  uint64_t editor_line = 1;
-  uint64_t lines = 0;
   std::vector<ScriptEntry> entries;
   std::string texts;  // the entries' messages, one after another
   std::unique_ptr<char[]> po_room;  // a line's msgid string, written as its text is walked
@@ -55,16 +54,13 @@ struct EntryReader {
     return std::string_view(texts).substr(e.message_begin, e.message_size);
   }
 
-  // The entry that a line with these parts fills, as textpack reads it.
-  uint64_t entry_of(const LineParts& parts) const { return entry_of_line(parts, numbered, lines); }
+  // Reads the line that `script` has just read into *e, whose strings
+  // keep their room from line to line.
+  void read(const ScriptReader& script, ScriptEntry* e);
 
-  // Reads `line` into *e, whose strings keep their room from line to line.
-  // Returns the line's parts.
-  LineParts read(const ScriptLine& line, ScriptEntry* e);
-
-  LineParts add(const ScriptLine& line) {
+  void add(const ScriptReader& script) {
     entries.emplace_back();
-    return read(line, &entries.back());
+    read(script, &entries.back());
   }
 };
 

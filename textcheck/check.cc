@@ -335,8 +335,19 @@ void on_line(void* context, const ScriptReader& script, size_t text_stop, uint64
   if (!script.continues_cut_line()) c->column_base = 0;
   c->entry = script.entry();
   c->lines.push_back({c->entry, c->editor_line, c->column_base + 1, size});
-  script.visit_events(text_stop, [c](LineEvent event, size_t at) { report_line_event(c, event, at); });
+  // The text's end is told after what the text holds before it.
+  LineEvent text_end = LineEvent::kContinuesCutLine;
+  size_t text_end_at = SIZE_MAX;
+  script.visit_events(text_stop, [&](LineEvent event, size_t at) {
+    if (event == LineEvent::kTextEndsAtControlByte || event == LineEvent::kTextEndsAtZeroByte) {
+      text_end = event;
+      text_end_at = at;
+    } else {
+      report_line_event(c, event, at);
+    }
+  });
   if (!is_plain_text(*c, line, c->text_start)) check_text(c, c->text_start);
+  if (text_end_at != SIZE_MAX) report_line_event(c, text_end, text_end_at);
   c->problems.clear();
   // Where the line goes on in the next one that textpack reads, its columns do.
   if (line.data[line.length - 1] != '\n') c->column_base = column_of(c, line.length) - 1;

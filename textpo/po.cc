@@ -66,6 +66,12 @@ constexpr std::array<bool, 256> kStandsForItself = [] {
   return table;
 }();
 
+// True for a three-byte character at p whose lead no overlong form or
+// surrogate has (E1..EC, EE, EF): valid whatever its continuation bytes.
+inline bool is_usual_character(const unsigned char* p) {
+  return has_three_byte_form(p) && p[0] != 0xE0 && p[0] != 0xED;
+}
+
 // The file is read with the 0x00 that follows it, which ends every scan (no
 // other 0x00 stands in it): p[0] == 0 is the file's end.
 
@@ -293,8 +299,18 @@ struct PoReader {
     char* w = kept_end;
     uint8_t holds = 0;
     for (p++;;) {
-      while (kStandsForItself[*p]) *w++ = static_cast<char>(*p++);
       const unsigned char c = *p;
+      if (kStandsForItself[c]) {  // the usual bytes and characters first
+        *w++ = static_cast<char>(c);
+        p++;
+        continue;
+      }
+      if (is_usual_character(p)) {
+        std::memcpy(w, p, kThreeByteSize);
+        w += kThreeByteSize;
+        p += kThreeByteSize;
+        continue;
+      }
       if (c == '"') break;
       if (c == 0 || c == '\n') return fail(line_number, "the string does not end on its line");
       if (c == '\\') {
@@ -312,12 +328,6 @@ struct PoReader {
         *w++ = static_cast<char>(c);
         if (c < 0x20) holds |= kPoControl;
         p++;
-      } else if (has_three_byte_form(p) && c != 0xE0 && c != 0xED) {
-        // The usual characters, valid in every such form (no overlong
-        // form or surrogate begins with these leads).
-        std::memcpy(w, p, kThreeByteSize);
-        w += kThreeByteSize;
-        p += kThreeByteSize;
       } else {
         const size_t length = valid_character_length(p, size - static_cast<size_t>(p - text));
         if (length == 0) return fail(line_number, "invalid UTF-8");

@@ -136,7 +136,6 @@ bool open_languages(const std::string& base_name, LanguagePair* languages) {
 // Tells why a script's check could not be finished; status 2.
 int check_failed(CheckResult result, const std::string& script, const std::string& original) {
   switch (result) {
-    case CheckResult::kScriptUnreadable: return cannot_read(script);
     case CheckResult::kOriginalUnreadable: return cannot_read(original);
     case CheckResult::kNoCondensedSize:
       std::fprintf(stderr, "textcheck: %s: cannot tell the condensed size: %s\n", script.c_str(),
@@ -190,6 +189,10 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
     CheckCounts counts;
     CheckResult checked = check_script(script, name, a.check, languages, stdout, &counts);
     std::fclose(script);
+    if (checked == CheckResult::kScriptUnreadable) {  // as a script that does not open: the others are checked
+      status = cannot_read(name);
+      continue;
+    }
     if (checked != CheckResult::kChecked) return check_failed(checked, name, a.check.original_name);
     if (counts.errors > 0 && status == kExitClean) status = kExitProblems;
   }

@@ -13,7 +13,7 @@ windows=$2
 web=$3
 version=$("$linux/textpo" --version | awk '{print $NF}')  # as the programs report it
 mapfile -t tools < <(sed -n 's/^\([a-z]\+\).*/\1/p' programs.txt)
-examples=(japanese.txt japaneselarge.txt sample.bin sample_dump.txt quest.txt)
+mapfile -t examples < <(grep -v '^#' examples/shipped.txt)
 rm -rf dist
 mkdir -p dist/stage
 

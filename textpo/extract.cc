@@ -84,6 +84,7 @@ struct CatalogueWriter {
   // The translation of entry `e` from the translated script, or an empty
   // view; *line is where it stands there.
   std::string_view translation_of(const ScriptEntry& e, uint64_t* line) {
+    if (translated.empty()) return {};  // no translated script, as for a template
     auto found = translated.find(e.entry);
     if (found == translated.end()) return {};
     *line = found->second->line;
@@ -133,7 +134,10 @@ struct CatalogueWriter {
       po.append("msgid \"").append(text).append("\"\n");  // written so as its text was read
     else
       append_po_string(&po, "msgid", text);
-    append_po_string(&po, "msgstr", translation);
+    if (translation.empty())
+      po += "msgstr \"\"\n";
+    else
+      append_po_string(&po, "msgstr", translation);
   }
 
   // Every entry that textpack keeps, in the script's order.

@@ -89,7 +89,7 @@ LineParts split_numbered_line_slowly(const unsigned char* line, size_t end) {
   bool found;
   size_t text_start = after_field_end(line, 0, number.space_end, &found);
   if (!found) text_start = after_field_end(line, number.stop, end, &found);
-  return {number.value, text_start, number.stop > number.digits_start};
+  return {number.value, text_start, number.stop > number.digits_start, number.stop};
 }
 
 size_t format_long_line_number(uint32_t entry, char out[kLineNumberFieldMax]) {

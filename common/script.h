@@ -159,6 +159,7 @@ struct LineParts {
   int64_t number;     // 0 in a script without line numbers
   size_t text_start;  // index into the line
   bool has_number;    // the field holds hexadecimal digits (no digits read as 0)
+  size_t number_end;  // where the reading of the number stopped
 };
 
 // The parts of a numbered line, line[0..end): its line number, and its text
@@ -167,12 +168,12 @@ LineParts split_numbered_line_slowly(const unsigned char* line, size_t end);
 inline LineParts split_numbered_line(const unsigned char* line, size_t end) {
   size_t digits;
   if (int64_t value = short_hex_number(line, end, &digits); value >= 0 && line[digits] == '\t')
-    return {value, digits + 1, true};
+    return {value, digits + 1, true, digits};
   return split_numbered_line_slowly(line, end);
 }
 
 inline LineParts split_script_line(const ScriptLine& line, bool numbered) {
-  if (!numbered) return {0, 0, false};
+  if (!numbered) return {0, 0, false, 0};
   return split_numbered_line(line.data, line.text_end);
 }
 

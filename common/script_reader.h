@@ -17,7 +17,9 @@ enum class LineEvent : uint8_t {
   kContinuesCutLine,       // the rest of a line cut after 65,535 bytes, read as a line of its own
   kNoLineNumber,           // no digits where the line number stands: read as 0
   kLineNumberOutOfRange,   // a number that no offset table can hold
+  kFieldEndBeforeNumber,   // a tab before the number ends the field: the text after it is the entry's, number and all
   kNoTabAfterNumber,       // the field ends at the line's end, not at a tab: the entry is empty
+  kTextBeforeFieldEnd,     // bytes between the number and the tab, which the entry does not get
   kTextEndsAtControlByte,  // a byte below 0x20 (a tab, a CR) before the line's end ends the text
   kTextEndsAtZeroByte,     // a 0x00 byte ends the text
 };
@@ -91,14 +93,26 @@ class ScriptReader {
       return;
     }
     const size_t start = parts_.text_start;
-    if (start == 0 || start > line_.text_end || line_.data[start - 1] != '\t')
+    if (start > 0 && start - 1 < parts_.number_end) {  // the field's end lies in the white space before it
+      visit(LineEvent::kFieldEndBeforeNumber, size_t{0});
+      return;
+    }
+    if (start == 0 || start > line_.text_end || line_.data[start - 1] != '\t') {
       visit(LineEvent::kNoTabAfterNumber, size_t{0});
+      return;
+    }
+    for (size_t i = parts_.number_end; i + 1 < start; i++) {
+      if (line_.data[i] != ' ') {
+        visit(LineEvent::kTextBeforeFieldEnd, parts_.number_end);
+        return;
+      }
+    }
   }
 
   ByteReader* input_;
   bool numbered_;
   ScriptLine line_;
-  LineParts parts_{0, 0, false};
+  LineParts parts_{0, 0, false, 0};
   uint64_t entry_ = kNoEntry;
   uint64_t index_ = 0;
   uint64_t editor_line_ = 1;

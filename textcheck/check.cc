@@ -158,8 +158,18 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
 [[gnu::noinline]] void check_bad_escape(Checker* c, size_t at) {
   const ScriptLine& line = *c->line;
   const unsigned char* b = line.data;
-  if (at + 1 >= line.text_end || b[at + 1] < 0x20) {
+  if (at + 1 >= line.text_end || (b[at + 1] < 0x20 && at + 1 >= content_end(b, line.length))) {
     report_at(c, at, Severity::kError, "a backslash at the end of the text writes nothing; write \\\\ for a backslash");
+    return;
+  }
+  if (b[at + 1] < 0x20) {  // the escape takes it, and the text goes on
+    const std::string what = b[at + 1] == '\t'   ? std::string("tab")
+                             : b[at + 1] == '\r' ? std::string("carriage return")
+                                                 : format("control byte 0x%02X", b[at + 1]);
+    report_at(c, at, Severity::kError,
+              "a backslash before a " + what + ": textpack takes the " + what +
+                  " for the escape's letter, writes nothing for the two, and goes on with the text after "
+                  "them; write \\\\ for a backslash");
     return;
   }
   size_t letter_end = at + 2;
@@ -186,7 +196,20 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
               format("\\h takes four hexadecimal digits, but here it reads \"%s\": textpack writes "
                      "the bytes %02X %02X",
                      shown_bytes(digits, available).c_str(), value >> 8, value & 0xFF));
-  } else if ((value >> 8) == 0 || (value & 0xFF) == 0) {
+    return;
+  }
+  const unsigned high = value >> 8, low = value & 0xFF;
+  if (high >= kFirstGlyphByte && low == 0) {
+    report_at(c, at, Severity::kError,
+              format("\\h%.4s begins a two-byte code with 0x%02X, and readers take the 0x00 after it for "
+                     "the code's second byte: the entry runs on into the next one",
+                     reinterpret_cast<const char*>(digits), high));
+  } else if (high != 0 && high < kFirstGlyphByte && low >= kFirstGlyphByte) {
+    report_at(c, at, Severity::kError,
+              format("\\h%.4s ends in 0x%02X, which begins a two-byte code: readers take the byte after "
+                     "it with it, the next character or the entry's end",
+                     reinterpret_cast<const char*>(digits), low));
+  } else if (high == 0 || low == 0) {
     report_at(c, at, Severity::kWarning,
               format("\\h%.4s writes a 0x00 byte: every reader ends the entry there",
                      reinterpret_cast<const char*>(digits)));
@@ -273,9 +296,21 @@ void report_line_event(Checker* c, LineEvent event, size_t at) {
                        shown_bytes(b, field).c_str()));
       break;
     }
+    case LineEvent::kFieldEndBeforeNumber:
+      report_at(c, at, Severity::kError,
+                "the line starts with a tab: textpack reads the line number after it, and the entry's "
+                "text is everything after the tab, the number included");
+      break;
     case LineEvent::kNoTabAfterNumber:
-      report_at(c, at, Severity::kWarning,
-                "no tab after the line number: the whole line is its number field, so the entry is empty");
+      report_at(c, at, Severity::kError,
+                "no tab after the line number (spaces in its place?): textpack takes the whole line for "
+                "its number field, so the entry is empty");
+      break;
+    case LineEvent::kTextBeforeFieldEnd:
+      report_at(c, at, Severity::kError,
+                format("\"%s\" between the line number and the tab is lost: the entry's text is only what "
+                       "follows the tab",
+                       shown_bytes(b + at, c->text_start - 1 - at).c_str()));
       break;
     case LineEvent::kTextEndsAtControlByte: {
       std::string what = b[at] == '\t'   ? std::string("a tab")
@@ -396,7 +431,7 @@ void check_entries(Checker* c) {
     for (size_t i = 0; i < last_zero; i++) offset += c->lines[i].size;
     if (offset / kSlotSize == count + 1) return;  // close enough behind the table
     c->diagnostics.push_back(
-        {c->lines[last_zero].editor_line, c->lines[last_zero].column, Severity::kWarning,
+        {c->lines[last_zero].editor_line, c->lines[last_zero].column, Severity::kError,
          format("entry 0000: its string does not come first: readers take the entry count from its "
                 "offset and see %llu entries instead of %llu",
                 static_cast<unsigned long long>(offset / kSlotSize),

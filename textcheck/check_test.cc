@@ -121,10 +121,29 @@ TEST(Check, EachProblemWhereItIs) {
        "s.txt:3:1: error: entry 0001: also on line 2: this line replaces it, and the earlier string "
            "still takes 3 bytes\n"},
       {"no tab after the number", "0000\tA\r\n0001 B\r\n",
-       "s.txt:2:1: warning: entry 0001: no tab after the line number: the whole line is its number "
-           "field, so the entry is empty\n"},
+       "s.txt:2:1: error: entry 0001: no tab after the line number (spaces in its place?): textpack "
+           "takes the whole line for its number field, so the entry is empty\n"},
+      {"a line that starts with a tab", "0000\tA\r\n\t10 gold\r\n",
+       "s.txt:2:1: error: entry 0010: the line starts with a tab: textpack reads the line number "
+           "after it, and the entry's text is everything after the tab, the number included\n"},
+      {"a tab and a letter", "0000\tA\r\n\tB\r\n",
+       "s.txt:2:1: error: entry 000B: the line starts with a tab: textpack reads the line number "
+           "after it, and the entry's text is everything after the tab, the number included\n"},
+      {"text between the number and the tab", "0000\tA\r\n0001 Hello\tWorld\r\n",
+       "s.txt:2:5: error: entry 0001: \" Hello\" between the line number and the tab is lost: the "
+           "entry's text is only what follows the tab\n"},
+      {"\\h that ends in a code's first byte", "0000\tA\\h4180\r\n",
+       "s.txt:1:7: " + e0 + "\\h4180 ends in 0x80, which begins a two-byte code: readers take the "
+           "byte after it with it, the next character or the entry's end\n"},
+      {"\\h that makes a code of a byte and 0x00", "0000\tA\\h8100\r\n",
+       "s.txt:1:7: " + e0 + "\\h8100 begins a two-byte code with 0x81, and readers take the 0x00 "
+           "after it for the code's second byte: the entry runs on into the next one\n"},
+      {"a backslash before a tab in mid-line", "0000\tA\\\tB\r\n",
+       "s.txt:1:7: " + e0 + "a backslash before a tab: textpack takes the tab for the escape's "
+           "letter, writes nothing for the two, and goes on with the text after them; write \\\\ "
+           "for a backslash\n"},
       {"entry 0 not first", "0001\tABCDEFGH\r\n0000\tB\r\n",
-       "s.txt:2:1: warning: entry 0000: its string does not come first: readers take the entry "
+       "s.txt:2:1: error: entry 0000: its string does not come first: readers take the entry "
            "count from its offset and see 4 entries instead of 2\n"},
       {"no entry 0", "0001\tA\r\n",
        "s.txt: error: no line fills entry 0000: its slot stays 0, and every reader sees no "

@@ -80,6 +80,7 @@ struct Checker {
   size_t cursor_byte = 0;       // the column of cursor_byte is known
   uint64_t cursor_characters = 0;
   size_t explained_until = 0;   // bytes that a diagnostic already covers
+  bool cut_inside_character = false;  // the line before was cut inside a character, told there
 };
 
 uint64_t column_of(Checker* c, size_t position) {
@@ -126,9 +127,22 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
 // Out of line: rare, and it keeps the walk over the text small.
 [[gnu::noinline]] void check_character(Checker* c, size_t at, bool large, bool unknown) {
   if (at < c->explained_until) return;
-  const unsigned char* b = c->line->data;
-  const size_t end = c->line->text_end;
+  const ScriptLine& line = *c->line;
+  const unsigned char* b = line.data;
+  const size_t end = line.text_end;
   const unsigned char lead = b[at];
+  if (line.length == kScriptLineMax && b[line.length - 1] != '\n' && at + sequence_length(lead) > line.length &&
+      end == line.length) {
+    // The cut falls inside this character: one error here, none for what
+    // the rest of the line, read on its own, misreads.
+    explain_through(c, at + kCharacterSize);
+    c->cut_inside_character = true;
+    report_at(c, at, Severity::kError,
+              "the line is longer than 65,535 bytes and textpack cuts it inside this character: the "
+              "entry ends with the character's first bytes, and the rest of the line is read as a "
+              "line of its own, its characters misread");
+    return;
+  }
   const size_t length = valid_character_length(b + at, end - at);
   if (length == kThreeByteSize) {
     if (unknown) report_unknown_character(c, at, large, code_point_of(b + at, length));
@@ -373,7 +387,11 @@ void on_line(void* context, const ScriptReader& script, size_t text_stop, uint64
   // The text's end is told after what the text holds before it.
   LineEvent text_end = LineEvent::kContinuesCutLine;
   size_t text_end_at = SIZE_MAX;
+  const bool after_cut_character = c->cut_inside_character;
+  c->cut_inside_character = false;
+  if (after_cut_character) c->explained_until = line.text_end;  // told at the cut
   script.visit_events(text_stop, [&](LineEvent event, size_t at) {
+    if (event == LineEvent::kContinuesCutLine && after_cut_character) return;
     if (event == LineEvent::kTextEndsAtControlByte || event == LineEvent::kTextEndsAtZeroByte) {
       text_end = event;
       text_end_at = at;

@@ -184,6 +184,27 @@ TEST(Check, ALineCutAt65535BytesStaysOneLine) {
   EXPECT_EQ(report.find("s.txt:2:"), std::string::npos) << report;
 }
 
+// A cut inside a character is one error, at that character, whatever the
+// rest of the line holds: read on its own, each of its characters is misread.
+TEST(Check, ALineCutInsideACharacterIsOneError) {
+  std::string many;
+  for (int i = 0; i < 100; i++) many += kA;
+  const std::string cut =
+      "error: entry 0000: the line is longer than 65,535 bytes and textpack cuts it inside this "
+      "character: the entry ends with the character's first bytes, and the rest of the line is read "
+      "as a line of its own, its characters misread\n";
+  CheckOptions in_series;
+  in_series.in_series = true;
+  Checked c = check(kBom + std::string(65534, 'q') + kCat + many + "\r\n", in_series);
+  EXPECT_EQ(c.counts.errors, 1u) << c.report;
+  EXPECT_EQ(c.report.find("s.txt:1:65535: " + cut), 0u) << c.report;
+  // Numbered, the rest is a line without a number.
+  c = check(kBom + "0000\t" + std::string(65529, 'q') + kCat + many + "\r\n0001\tB\r\n");
+  EXPECT_EQ(c.report.find("s.txt:1:65535: " + cut), 0u) << c.report;
+  EXPECT_NE(c.report.find("s.txt:1:65536: error: entry 0000: no line number"), std::string::npos) << c.report;
+  EXPECT_EQ(c.counts.errors, 4u) << c.report;  // the cut, no number, entry 0000 twice and so not first
+}
+
 TEST(Check, SizesBudgetsAndColumns) {
   std::string script = kBom + "0000\tHello\\nWorld!\r\n0001\t" + kA + kA + "\r\n";
   CheckOptions options;

@@ -656,6 +656,12 @@ void check_sizes(Checker* c, const PackedScript& packed, const CheckCounts& coun
   if (counts.packed > kLargestOffset + 1)
     report_script(c, Severity::kError, "the packed file would pass 4 GiB, beyond what 32-bit offsets reach");
   if (!options.has_budget) return;
+  if (options.budget_condensed && !packed.built && !packed.refused) {
+    report_script(c, Severity::kWarning,
+                  "the budget for the condensed size is not checked: textcheck cannot tell that size "
+                  "for so large a table");
+    return;
+  }
   uint64_t used = options.budget_condensed ? counts.condensed : counts.packed;
   if (used > options.budget)
     report_script(c, Severity::kError,

@@ -227,6 +227,23 @@ TEST(Check, SizesBudgetsAndColumns) {
   EXPECT_EQ(c.report, "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 0 errors, 1 warnings\n");
 }
 
+// A table over 64 MiB is not built, so the condensed size is not known: a
+// budget for it is not checked on a guess; one for the packed size is.
+TEST(Check, NoCondensedBudgetOnAGuess) {
+  const std::string script = kBom + "0000\tA\r\n1000000\tB\r\n";
+  CheckOptions options;
+  options.has_budget = true;
+  options.budget = 100;
+  options.budget_condensed = true;
+  Checked c = check(script, options);
+  EXPECT_EQ(c.counts.errors, 0u) << c.report;
+  EXPECT_NE(c.report.find("s.txt: warning: the budget for the condensed size is not checked"), std::string::npos)
+      << c.report;
+  options.budget_condensed = false;
+  c = check(script, options);
+  EXPECT_EQ(c.counts.errors, 1u) << c.report;
+}
+
 TEST(Check, AScriptThatTextpackRefusesTakesNoBytes) {
   Checked c = check(kBom + "0000\tA\r\n-1\tB\r\n");
   EXPECT_EQ(c.counts.entries, 0u);

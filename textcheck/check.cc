@@ -152,19 +152,19 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   if (length == 2) {
     uint32_t code_point = code_point_of(b + at, length);
     report_at(c, at, Severity::kError,
-              format("two-byte character '%.2s' (U+%04X): textpack takes it and the byte after it "
-                     "as one three-byte character",
+              format("'%.2s' (U+%04X) is below the characters that glyphs stand for (U+0800 to "
+                     "U+FFFF): textpack loses it and the byte after it",
                      reinterpret_cast<const char*>(b + at), code_point));
   } else if (length == 4) {
     uint32_t code_point = code_point_of(b + at, length);
     report_at(c, at, Severity::kError,
-              format("four-byte character '%.4s' (U+%04X): textpack takes its first three bytes "
-                     "as one character and its fourth as the start of another",
+              format("'%.4s' (U+%04X) is beyond the characters that glyphs stand for (U+0800 to "
+                     "U+FFFF): textpack loses it and the two bytes after it",
                      reinterpret_cast<const char*>(b + at), code_point));
   } else {
     report_at(c, at, Severity::kError,
-              format("invalid UTF-8 (byte 0x%02X): textpack takes it and the two bytes after it as "
-                     "one character", lead));
+              format("invalid UTF-8: the byte 0x%02X begins no character, and textpack loses it and "
+                     "the two bytes after it", lead));
   }
 }
 

@@ -71,14 +71,14 @@ TEST(Check, EachProblemWhereItIs) {
            "' (U+3042) is not in the large language file \"japaneselarge.txt\"; the base one holds "
            "it: write \\s before it\n"},
       {"a two-byte character", "0000\t\xC3\xA9x\r\n",
-       "s.txt:1:6: " + e0 + "two-byte character '\xC3\xA9' (U+00E9): textpack takes it and the byte "
-           "after it as one three-byte character\n"},
+       "s.txt:1:6: " + e0 + "'\xC3\xA9' (U+00E9) is below the characters that glyphs stand for "
+           "(U+0800 to U+FFFF): textpack loses it and the byte after it\n"},
       {"a four-byte character, reported once", "0000\t\xF0\x9F\x98\x80z\r\n",
-       "s.txt:1:6: " + e0 + "four-byte character '\xF0\x9F\x98\x80' (U+1F600): textpack takes its "
-           "first three bytes as one character and its fourth as the start of another\n"},
+       "s.txt:1:6: " + e0 + "'\xF0\x9F\x98\x80' (U+1F600) is beyond the characters that glyphs stand "
+           "for (U+0800 to U+FFFF): textpack loses it and the two bytes after it\n"},
       {"invalid UTF-8", "0000\tab\xFF" "cd\r\n",
-       "s.txt:1:8: " + e0 + "invalid UTF-8 (byte 0xFF): textpack takes it and the two bytes after it "
-           "as one character\n"},
+       "s.txt:1:8: " + e0 + "invalid UTF-8: the byte 0xFF begins no character, and textpack loses it "
+           "and the two bytes after it\n"},
       {"an unknown escape", "0000\t" + kA + "\\q\r\n",
        "s.txt:1:7: " + e0 + "unknown escape '\\q': textpack writes nothing for it; write \\\\ for a "
            "backslash\n"},

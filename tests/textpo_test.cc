@@ -166,6 +166,56 @@ TEST(TextpoHostile, DamagedCatalogues) {
   EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\t" + big + "\r\n");
 }
 
+// What apply refuses, and what it warns of, as translators' files have them.
+TEST(TextpoHostile, CataloguesThatLoseTranslations) {
+  std::string dir = make_scratch_dir();
+  const std::string script = kBom + "0000\tHello\r\n0001\tWorld\r\n";
+  write_file(dir + "/s.txt", script);
+  write_file(dir + "/plain.txt", kBom + "Hello\r\nWorld\r\n");  // no line numbers
+  const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  struct Case {
+    const char* what;
+    std::string po;
+    const char* script;
+    int exit_code;
+    std::string err;
+    std::string written;  // the translated script, where one is written
+  } cases[] = {
+      {"two messages for one entry", header +
+           "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n\n"
+           "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"\"\n",
+       "s.txt", 1, "t.po:9: error: a second message for entry 0001 (the first is at line 5): nothing is written\n", ""},
+      {"the flags of an obsolete message are its own", header +
+           "#, fuzzy\n#~ msgctxt \"0000\"\n#~ msgid \"Old\"\n#~ msgstr \"Alt\"\n\n"
+           "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n",
+       "s.txt", 0, "", kBom + "0000\tHello\r\n0001\tWelt\r\n"},
+      {"an empty file", "", "s.txt", 1, "t.po: error: holds no message\n", ""},
+      {"a blank file", "\n  \n\n", "s.txt", 1, "t.po: error: holds no message\n", ""},
+      {"only the header", header, "s.txt", 0, "t.po: warning: holds only its header: nothing is translated\n",
+       script},
+      {"a script without line numbers, without -n",
+       header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "plain.txt", 1,
+       "plain.txt: error: the script has no line numbers (no tab among its first bytes): give -n to read "
+       "its lines as entries in series\n", ""},
+      {"a line break where the msgid has none",
+       header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\\n\"\n", "s.txt", 0,
+       "t.po:5: warning: entry 0001: the translation begins or ends with a line break where the msgid "
+       "does not (or the other way round)\n",
+       kBom + "0000\tHello\r\n0001\tWelt\\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir + "/out.txt");
+    write_file(dir + "/t.po", c.po);
+    RunResult run = textpo(dir, {"apply", "-o", "out.txt", "t.po", c.script});
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(file_exists(dir + "/out.txt"), !c.written.empty()) << c.what;
+    if (!c.written.empty()) {
+      EXPECT_EQ(read_file(dir + "/out.txt"), c.written) << c.what;
+    }
+  }
+}
+
 // extract, msgen (translation = source), apply: the same entries, so textpack
 // makes the same binary; msgcat's rewrapping changes nothing either. Every
 // catalogue that textpo writes passes msgfmt --check.

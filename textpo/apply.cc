@@ -43,7 +43,7 @@ int64_t entry_of_context(std::string_view context) {
   return entry_name(static_cast<uint64_t>(entry)) == context ? entry : -1;
 }
 
-void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
+bool index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
   const std::vector<PoEntry>& messages = c->po.entries;
   c->used.assign(messages.size(), 0);
   c->by_entry.reserve(messages.size());
@@ -68,6 +68,19 @@ void index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
   }
   if (!std::is_sorted(c->by_entry.begin(), c->by_entry.end()))
     std::sort(c->by_entry.begin(), c->by_entry.end());
+  // Two messages for one entry (two translators' files joined, say): which
+  // one is meant cannot be told, as msgfmt does not tell either.
+  bool single = true;
+  for (size_t k = 1; k < c->by_entry.size(); k++) {
+    if (c->by_entry[k].first != c->by_entry[k - 1].first) continue;
+    const PoEntry& earlier = messages[c->by_entry[k - 1].second];
+    const PoEntry& later = messages[c->by_entry[k].second];
+    write_diagnostic(err, options.po_name, later.line, 0, Severity::kError,
+                     format("a second message for entry %s (the first is at line %llu): nothing is written",
+                            entry_name(c->by_entry[k].first).c_str(), static_cast<unsigned long long>(earlier.line)));
+    single = false;
+  }
+  return single;
 }
 
 // The messages of `entry` in c->by_entry: [*first, *last).
@@ -138,7 +151,17 @@ bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const Ap
   if (chosen->fuzzy) return false;
   c->translation = c->po.text(chosen->translation);
   c->translation_line = chosen->line;
-  return !c->translation.empty();
+  if (c->translation.empty()) return false;
+  // As msgfmt -c tells: a translation should begin and end with a line
+  // break where its source does.
+  const std::string_view id = c->po.text(chosen->id);
+  if (!id.empty() && ((id.front() == '\n') != (c->translation.front() == '\n') ||
+                      (id.back() == '\n') != (c->translation.back() == '\n')))
+    write_diagnostic(err, name, chosen->line, 0, Severity::kWarning,
+                     "entry " + entry_name(entry) +
+                         ": the translation begins or ends with a line break where the msgid does not "
+                         "(or the other way round)");
+  return true;
 }
 
 }  // namespace
@@ -158,7 +181,14 @@ ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue
     write_diagnostic(err, options.po_name, error.line, 0, Severity::kError, error.message);
     return ApplyResult::kSyntaxError;
   }
-  index_catalogue(catalogue, options, err);
+  const std::vector<PoEntry>& messages = catalogue->po.entries;
+  if (messages.empty()) {
+    write_diagnostic(err, options.po_name, 0, 0, Severity::kError, "holds no message");
+    return ApplyResult::kSyntaxError;
+  }
+  if (messages.size() == 1 && !messages[0].has_context && messages[0].id.size == 0)
+    write_diagnostic(err, options.po_name, 0, 0, Severity::kWarning, "holds only its header: nothing is translated");
+  if (!index_catalogue(catalogue, options, err)) return ApplyResult::kSyntaxError;
   return ApplyResult::kApplied;
 }
 
@@ -206,14 +236,21 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
                      std::string* script_out, std::FILE* err) {
   Catalogue catalogue;
   if (ApplyResult read = read_catalogue(po, options, &catalogue, err); read != ApplyResult::kApplied) return read;
-  bool numbered = false, start_failed = false;
-  const uint64_t first = start_of_script(script, options.in_series, &numbered, &start_failed);
-  if (start_failed) {
+  ScriptStart start;
+  if (!read_script_start(script, &start)) {
     report_unreadable(err, options.script_name, errno);
     return ApplyResult::kUnreadable;
   }
+  // A script without line numbers read as textpack reads it without N would
+  // come out as entries of nothing but their numbers' remains.
+  if (!options.in_series && !start.tab_found && !start.empty) {
+    write_diagnostic(err, options.script_name, 0, 0, Severity::kError,
+                     "the script has no line numbers (no tab among its first bytes): give -n to read its "
+                     "lines as entries in series");
+    return ApplyResult::kSyntaxError;
+  }
   ByteReader input(script);
-  ScriptReader lines(&input, first, numbered);
+  ScriptReader lines(&input, start.first_line, has_line_numbers(start, options.in_series));
   std::string& out = *script_out;
   out.assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
   LineMessage message;

@@ -216,7 +216,9 @@ struct PoReader {
     const unsigned char* next = line_feed != nullptr ? line_feed + 1 : text + size;
     in_string = false;
     const unsigned char kind = p[1];
-    if (kind != '~') {
+    if (kind == '~') {
+      next_fuzzy = false;  // the flags before an obsolete message are its own
+    } else {
       if (s.has_translation && !finish_message()) return false;
       if (kind == ',') {
         const unsigned char* end = line_feed != nullptr ? line_feed : next;

@@ -288,7 +288,7 @@ TEST(TextpoApply, AMsgidMatchesOnlyTheTextItIs) {
     append_po_string(&po, "msgstr", "T");
     Applied a = apply_catalogue(po, kBom + "0000\t" + c.text + "\r\n");
     EXPECT_EQ(a.script, kBom + "0000\t" + (c.same ? "T" : c.text) + "\r\n") << c.text;
-    EXPECT_EQ(a.err.empty(), c.same) << c.text << "\n" << a.err;
+    EXPECT_EQ(a.err.find("is not the script's text") == std::string::npos, c.same) << c.text << "\n" << a.err;
   }
   // The script's own line end, a line feed that an escape takes.
   std::string po;

@@ -197,6 +197,11 @@ TEST(TextpoHostile, CataloguesThatLoseTranslations) {
        header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "plain.txt", 1,
        "plain.txt: error: the script has no line numbers (no tab among its first bytes): give -n to read "
        "its lines as entries in series\n", ""},
+      {"a context in another spelling names its entry",
+       header + "msgctxt \"1\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "s.txt", 0, "",
+       kBom + "0000\tHello\r\n0001\tWelt\r\n"},
+      {"an empty msgctxt", header + "msgctxt \"\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "s.txt", 0,
+       "t.po:5: warning: a message whose msgctxt is empty names no entry: skipped\n", script},
       {"a line break where the msgid has none",
        header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\\n\"\n", "s.txt", 0,
        "t.po:5: warning: entry 0001: the translation begins or ends with a line break where the msgid "

@@ -29,18 +29,19 @@ struct Catalogue {
   uint64_t translation_line = 0;  // and the line of its msgid
 };
 
-// The entry that a context names in the script's own form (as entry_name
-// writes it: four to eight upper-case hexadecimal digits, no 0 before a
-// fifth), or -1 for any other context.
+// The entry that a context names: its number in hexadecimal digits of
+// either case (as the script's own form, 000A, and a platform's 000a or
+// 0000A alike), or -1 for any other context.
 int64_t entry_of_context(std::string_view context) {
-  if (context.empty() || context.size() > 8) return -1;
+  size_t first = context.find_first_not_of('0');  // leading zeros name no other number
+  if (context.empty() || (first != std::string_view::npos && context.size() - first > 8)) return -1;
   int64_t entry = 0;
   for (char c : context) {
     const int digit = hex_digit_value(static_cast<unsigned char>(c));
     if (digit < 0) return -1;
     entry = entry * 16 + digit;
   }
-  return entry_name(static_cast<uint64_t>(entry)) == context ? entry : -1;
+  return entry;
 }
 
 bool index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) {
@@ -56,10 +57,16 @@ bool index_catalogue(Catalogue* c, const ApplyOptions& options, std::FILE* err) 
       continue;
     }
     if (m.plural) {
-      write_diagnostic(err, name, line, 0, Severity::kWarning, "a plural message names no entry: skipped");
+      write_diagnostic(err, name, line, 0, Severity::kWarning,
+                       m.has_context ? "a plural message for entry " + std::string(c->po.text(m.context)) +
+                                           ": skipped, as an entry has one text"
+                                     : std::string("a plural message: skipped, as an entry has one text"));
       c->used[i] = 1;
     } else if (!m.has_context) {
       write_diagnostic(err, name, line, 0, Severity::kWarning, "a message without msgctxt names no entry: skipped");
+      c->used[i] = 1;
+    } else if (m.context.size == 0) {
+      write_diagnostic(err, name, line, 0, Severity::kWarning, "a message whose msgctxt is empty names no entry: skipped");
       c->used[i] = 1;
     } else {
       int64_t entry = entry_of_context(c->po.text(m.context));
@@ -213,8 +220,10 @@ void translate_line(const ScriptLine& line, const LineParts& parts, uint64_t ent
                                     out->data()));
     if (ending >= 0)
       write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kWarning,
-                       format("entry %s: the translation holds %s, which ends the entry there",
-                              entry_name(entry).c_str(), ending == '\t' ? "a tab" : "a control byte"));
+                       ending == '\t' ? "entry " + entry_name(entry) + ": the translation holds a tab, which ends the entry there"
+                                      : format("entry %s: the translation holds the control byte 0x%02X, which "
+                                               "ends the entry there",
+                                               entry_name(entry).c_str(), ending));
   } else if (!options.untranslated_empty && parts.text_start < end) {
     out->append(bytes + parts.text_start, end - parts.text_start);
   }

@@ -122,23 +122,23 @@ TEST(TextpoApply, TranslationsReplaceTheTexts) {
       "msgctxt \"0009\"\nmsgid \"Gone\"\nmsgstr \"Weg\"\n\n"
       "msgid \"one\"\nmsgid_plural \"two\"\nmsgstr[0] \"eins\"\nmsgstr[1] \"zwei\"\n\n"
       // A control byte past a line break and a word of text; a context
-      // that is not the entry number as the script writes it.
+      // that names its entry in another spelling.
       "msgctxt \"0005\"\nmsgid \"y\"\nmsgstr \"Eins\\nZwei drei vier\\001\"\n\n"
       "msgctxt \"00002\"\nmsgid \"Keep me\"\nmsgstr \"Nein\"\n";
   Applied a = apply_catalogue(po, script);
   EXPECT_EQ(a.result, ApplyResult::kApplied);
-  EXPECT_EQ(a.script, kBom + "0000\tHallo\\nWelt\r\n0001\tOld\r\n0002\tKeep me\r\n0003\tFuzzy\r\n"
+  EXPECT_EQ(a.script, kBom + "0000\tHallo\\nWelt\r\n0001\tOld\r\n0002\tNein\r\n0003\tFuzzy\r\n"
                              "0004\ta\tb\r\n0005\tEins\\nZwei drei vier\x01\r\n");
   EXPECT_EQ(a.err,
-            "t.po:25: warning: a plural message names no entry: skipped\n"
+            "t.po:25: warning: a plural message: skipped, as an entry has one text\n"
             "t.po:9: warning: entry 0001: the message's msgid is not the script's text (the PO was "
             "made from another version: run msgmerge); the entry keeps its text\n"
             "t.po:18: warning: entry 0004: the translation holds a tab, which ends the entry there\n"
-            "t.po:31: warning: entry 0005: the translation holds a control byte, which ends the entry there\n"
-            "t.po:22: warning: the script holds no entry 0009 for this message\n"
-            "t.po:35: warning: the script holds no entry 00002 for this message\n");
+            "t.po:31: warning: entry 0005: the translation holds the control byte 0x01, which ends the entry "
+            "there\n"
+            "t.po:22: warning: the script holds no entry 0009 for this message\n");
   a = apply_catalogue(po, script, true);
-  EXPECT_EQ(a.script, kBom + "0000\tHallo\\nWelt\r\n0001\t\r\n0002\t\r\n0003\t\r\n0004\ta\tb\r\n"
+  EXPECT_EQ(a.script, kBom + "0000\tHallo\\nWelt\r\n0001\t\r\n0002\tNein\r\n0003\t\r\n0004\ta\tb\r\n"
                              "0005\tEins\\nZwei drei vier\x01\r\n");
 }
 

@@ -149,7 +149,11 @@ TEST(TextpoHostile, DamagedCatalogues) {
       {"msgctxt \"0000\"\nmsgid \"Hello\nmsgstr \"\"\n", "t.po:2: error: the string does not end on its line\n"},
       {"msgctxt \"0000\"\nmsgid \"Hello\"\nmsgtxt \"x\"\n", "t.po:3: error: unknown keyword 'msgtxt'\n"},
       {std::string("msgid \"a\0\"\nmsgstr \"\"\n", 21), "t.po:1: error: a NUL byte\n"},
-      {"msgid \"\xFF\"\nmsgstr \"\"\n", "t.po:1: error: invalid UTF-8\n"},
+      {"msgid \"\xFF\"\nmsgstr \"\"\n",
+       "t.po:1: error: invalid UTF-8: the file is not in UTF-8; convert it first, with msgconv -t UTF-8\n"},
+      {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\nmsgid \"\xE9\"\nmsgstr \"\"\n",
+       "t.po: error: the catalogue is in ISO-8859-1, and textpo reads UTF-8 only: convert it first, with "
+       "msgconv -t UTF-8 t.po -o NEW.po\n"},
   };
   for (const Case& c : cases) {
     write_file(dir + "/t.po", c.po);
@@ -197,6 +201,8 @@ TEST(TextpoHostile, CataloguesThatLoseTranslations) {
        header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "plain.txt", 1,
        "plain.txt: error: the script has no line numbers (no tab among its first bytes): give -n to read "
        "its lines as entries in series\n", ""},
+      {"a byte order mark at the start", kBom + header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n",
+       "s.txt", 0, "t.po: note: the byte order mark at its start is skipped\n", kBom + "0000\tHello\r\n0001\tWelt\r\n"},
       {"a context in another spelling names its entry",
        header + "msgctxt \"1\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "s.txt", 0, "",
        kBom + "0000\tHello\r\n0001\tWelt\r\n"},

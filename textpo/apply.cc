@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "hex.h"
 #include "messages.h"
 #include "po.h"
+#include "platform.h"
 #include "reader.h"
 
 namespace {
@@ -177,14 +179,47 @@ namespace {
 
 // Reads the PO file whole and indexes its messages by the entries that they
 // name. Returns kApplied when it is read, or the failure, reported.
+// The charset that the catalogue's header declares ("charset=..."), or an
+// empty view where it declares none.
+std::string_view declared_charset(std::string_view file) {
+  const size_t at = file.find("charset=");
+  if (at == std::string_view::npos) return {};
+  const size_t start = at + 8;
+  const size_t end = file.find_first_of("\\\" \t;\r\n", start);
+  return file.substr(start, (end == std::string_view::npos ? file.size() : end) - start);
+}
+
+bool is_utf8_name(std::string_view charset) {
+  std::string lower;
+  for (char c : charset) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return lower == "utf-8" || lower == "utf8" || lower == "charset";  // the last: a template's placeholder
+}
+
 ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue* catalogue, std::FILE* err) {
   WholeFile file;  // the index keeps the strings: the file goes once it is read
   PoError error;
-  if (!read_whole(po, 0, &file)) {
+  // Editors on Windows start a file with a byte order mark; it is no part of
+  // the catalogue.
+  unsigned char first[kByteOrderMarkSize];
+  bool failed = false;
+  const bool marked = read_at(po, 0, first, kByteOrderMarkSize, &failed) == kByteOrderMarkSize &&
+                      std::memcmp(first, kByteOrderMark, kByteOrderMarkSize) == 0;
+  if (failed || !read_whole(po, marked ? kByteOrderMarkSize : 0, &file)) {
     report_unreadable(err, options.po_name, errno);
     return ApplyResult::kUnreadable;
   }
+  if (marked) write_diagnostic(err, options.po_name, 0, 0, Severity::kNote, "the byte order mark at its start is skipped");
+  const std::string_view charset = declared_charset(file.view());
+  if (!charset.empty() && !is_utf8_name(charset)) {
+    write_diagnostic(err, options.po_name, 0, 0, Severity::kError,
+                     "the catalogue is in " + std::string(charset) +
+                         ", and textpo reads UTF-8 only: convert it first, with msgconv -t UTF-8 " +
+                         options.po_name + " -o NEW.po");
+    return ApplyResult::kSyntaxError;
+  }
   if (!index_po(file, &catalogue->po, &error)) {
+    if (error.message.find("invalid UTF-8") != std::string::npos)
+      error.message += ": the file is not in UTF-8; convert it first, with msgconv -t UTF-8";
     write_diagnostic(err, options.po_name, error.line, 0, Severity::kError, error.message);
     return ApplyResult::kSyntaxError;
   }

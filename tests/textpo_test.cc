@@ -162,12 +162,28 @@ TEST(TextpoHostile, DamagedCatalogues) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
-  // A 10 MB translation is read and written whole.
+  // A 10 MB translation is read whole, but would make a line that textpack
+  // cuts: refused. One that just fits is written.
   std::string big(10 << 20, 'x');
   write_file(dir + "/t.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"" + big + "\"\n");
   RunResult run = textpo(dir, {"apply", "-o", "out.txt", "t.po", "s.txt"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\t" + big + "\r\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "t.po:2: error: entry 0000: the translation makes a script line of 10485767 bytes, and "
+                     "textpack cuts lines after 65,535: nothing is written\n");
+  EXPECT_FALSE(file_exists(dir + "/out.txt"));
+  const std::string fits(65535 - 7, 'x');  // with "0000\t" and CR LF, 65,535 bytes
+  write_file(dir + "/t.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"" + fits + "\"\n");
+  run = textpo(dir, {"apply", "-o", "out.txt", "t.po", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\t" + fits + "\r\n");
+  // A line that textpack already cuts goes through as it stands, so that
+  // textpack reads it as before; the rest of it is no entry 0000.
+  const std::string cut_line = "0001\t" + std::string(70000, 'y') + "\r\n";
+  write_file(dir + "/cut.txt", kBom + "0000\tHello\r\n" + cut_line);
+  write_file(dir + "/t.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Hallo\"\n");
+  run = textpo(dir, {"apply", "-o", "out.txt", "t.po", "cut.txt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tHallo\r\n" + cut_line);
 }
 
 // What apply refuses, and what it warns of, as translators' files have them.

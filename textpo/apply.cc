@@ -234,15 +234,28 @@ ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue
   return ApplyResult::kApplied;
 }
 
-// Appends the script line of `entry`, whose text is `line` from its parts,
-// with its translation where it has one.
-void translate_line(const ScriptLine& line, const LineParts& parts, uint64_t entry, Catalogue* catalogue,
-                    LineMessage* message, const ApplyOptions& options, std::string* out, std::FILE* err) {
+enum class LineWritten { kWhole, kCutPart, kTooLong };
+
+// Appends the script line that `script` has read, with its translation
+// where it has one, and then its line end. A line that textpack cuts after
+// 65,535 bytes goes through as it is, as textpack reads it; a translation
+// that would make a line that textpack cuts is refused (kTooLong, told).
+LineWritten translate_line(const ScriptReader& script, Catalogue* catalogue, LineMessage* message,
+                           const ApplyOptions& options, std::string* out, std::FILE* err) {
+  const ScriptLine& line = script.line();
+  const LineParts& parts = script.parts();
+  const uint64_t entry = script.entry();
   const char* bytes = reinterpret_cast<const char*>(line.data);
   const size_t end = content_end(line.data, line.length);
-  if (entry == kNoEntry) {  // a number that no table holds: the line as it is
+  if (line.length == kScriptLineMax && line.data[line.length - 1] != '\n') {
+    out->append(bytes, line.length);  // its rest follows as it stands
+    return LineWritten::kCutPart;
+  }
+  const size_t line_start = out->size();
+  if (entry == kNoEntry || script.continues_cut_line()) {  // the line as it is
     out->append(bytes, end);
-    return;
+    *out += kLineEnd;
+    return LineWritten::kWhole;
   }
   char field[kLineNumberFieldMax];
   out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
@@ -262,6 +275,13 @@ void translate_line(const ScriptLine& line, const LineParts& parts, uint64_t ent
   } else if (!options.untranslated_empty && parts.text_start < end) {
     out->append(bytes + parts.text_start, end - parts.text_start);
   }
+  *out += kLineEnd;
+  if (out->size() - line_start <= kScriptLineMax) return LineWritten::kWhole;
+  write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kError,
+                   format("entry %s: the translation makes a script line of %llu bytes, and textpack cuts "
+                          "lines after 65,535: nothing is written",
+                          entry_name(entry).c_str(), static_cast<unsigned long long>(out->size() - line_start)));
+  return LineWritten::kTooLong;
 }
 
 // Warns of each message that no entry of the script asked for.
@@ -298,9 +318,12 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   std::string& out = *script_out;
   out.assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
   LineMessage message;
-  while (lines.next()) {
-    translate_line(lines.line(), lines.parts(), lines.entry(), &catalogue, &message, options, &out, err);
-    out += kLineEnd;
+  bool too_long = false;
+  while (lines.next())
+    too_long = translate_line(lines, &catalogue, &message, options, &out, err) == LineWritten::kTooLong || too_long;
+  if (too_long) {
+    out.clear();
+    return ApplyResult::kSyntaxError;
   }
   if (lines.failed()) {
     out.clear();

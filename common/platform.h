@@ -73,6 +73,11 @@ std::FILE* open_file(const std::string& name, const char* mode);
 // a failure.
 std::FILE* open_input(const std::string& name);
 
+// The standard input as a file that can be read by position: itself where
+// it is a regular file, otherwise what it gives, to its end, in a temporary
+// file. Returns nullptr, errno set, on a failure.
+std::FILE* open_standard_input();
+
 // Opens an existing file that is no regular file (a device, a named pipe)
 // for writing through, in place. A named pipe that no program reads from
 // gives kErrorNoReader at once. Returns nullptr, errno set, on a failure.

@@ -229,6 +229,18 @@ std::FILE* open_input(const std::string& name) {
   return file;
 }
 
+std::FILE* open_standard_input() {
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) != 0) return nullptr;
+  if (S_ISREG(st.st_mode)) {
+    int fd = dup(STDIN_FILENO);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr && fd >= 0) close(fd);
+    return file;
+  }
+  return copy_to_temp_file(STDIN_FILENO, false);
+}
+
 std::FILE* open_in_place(const std::string& name) {
   // A named pipe that no program reads from refuses at once (ENXIO) instead
   // of waiting for a reader.

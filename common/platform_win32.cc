@@ -456,6 +456,26 @@ std::FILE* open_input(const std::string& name) {
 
 std::FILE* open_in_place(const std::string& name) { return open_file(name, "wb"); }
 
+std::FILE* open_standard_input() {
+  std::FILE* copy = create_temp_file();
+  if (copy == nullptr) return nullptr;
+  char chunk[1 << 16];
+  bool copied = true;
+  for (size_t n; copied && (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) copied = write_all(copy, chunk, n);
+  if (copied && std::ferror(stdin)) {
+    errno = EIO;
+    copied = false;
+  }
+  if (!copied) {
+    int error = errno;
+    std::fclose(copy);
+    errno = error;
+    return nullptr;
+  }
+  std::rewind(copy);
+  return copy;
+}
+
 std::string real_name(const std::string& name) { return name; }
 
 namespace {

@@ -22,7 +22,7 @@ void check_script(const std::string& bytes) {
   options.script_name = "s.txt";
   std::string pot;
   bool extracted =
-      extract_po(script, options, languages, &pot, err) == ExtractResult::kExtracted;
+      extract_po(script, options, &languages, &pot, err) == ExtractResult::kExtracted;
   std::string extract_err = stream_bytes(err);
   std::fclose(err);
   if (!extracted) {

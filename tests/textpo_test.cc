@@ -140,6 +140,49 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(list_dir(dir).size(), 7u);
 }
 
+// "-" names standard input (and, for -o, standard output); without the
+// language files the catalogue still comes, without the entries' sizes.
+TEST(TextpoCommandLine, StandardStreamsAndNoLanguageFiles) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  const std::string script = kBom + "0000\tHello\r\n0001\t\\s\r\n";
+  write_file(dir + "/s.txt", script);
+  RunResult from_file = textpo(dir, {"extract", "-o", "s.pot", "s.txt"});
+  ASSERT_EQ(from_file.exit_code, 0) << from_file.err;
+  EXPECT_NE(read_file(dir + "/s.pot").find("#. 1 byte\n"), std::string::npos);  // "\s" takes only the terminator
+  RunOptions options = tool_in(dir, TEXTPO_PATH);
+  options.env = {"SOURCE_DATE_EPOCH=1766390400"};
+  options.args = {"extract", "-o", "-", "-"};
+  options.input = script;
+  RunResult from_stdin = run_program(options);
+  EXPECT_EQ(from_stdin.exit_code, 0) << from_stdin.err;
+  std::string expected = read_file(dir + "/s.pot");
+  for (size_t at; (at = expected.find("s.txt")) != std::string::npos;) expected.replace(at, 5, "-");
+  EXPECT_EQ(from_stdin.out, expected);
+  options.args = {"apply", "-", "s.txt"};
+  options.input = "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Hallo\"\n";
+  RunResult applied = run_program(options);
+  EXPECT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(applied.out, kBom + "0000\tHallo\r\n0001\t\\s\r\n");
+  options.args = {"apply", "-", "-"};
+  EXPECT_EQ(run_program(options).exit_code, 2);
+
+  // A translated script's entry that the script lacks is told.
+  write_file(dir + "/t.txt", kBom + "0000\tHallo\r\n0007\tMehr\r\n");
+  RunResult translated = textpo(dir, {"extract", "--translation=t.txt", "s.txt"});
+  EXPECT_EQ(translated.exit_code, 0);
+  EXPECT_EQ(translated.err, "t.txt:2: warning: entry 0007 is not in the script: its translation is left out\n");
+
+  std::filesystem::remove(dir + "/japanese.txt");
+  RunResult bare = textpo(dir, {"extract", "s.txt"});
+  EXPECT_EQ(bare.exit_code, 0);
+  EXPECT_EQ(bare.err, "textpo: warning: " + dir + "/japanese.txt: No such file or directory: the catalogue "
+                      "is written without the entries' sizes\n");
+  EXPECT_EQ(bare.out.find("#. "), std::string::npos);
+  EXPECT_NE(bare.out.find("#: s.txt:1\nmsgctxt \"0000\"\nmsgid \"Hello\"\n"), std::string::npos) << bare.out;
+  EXPECT_EQ(textpo(dir, {"extract", "-Lnone.txt", "s.txt"}).exit_code, 2);  // a named one must open
+}
+
 TEST(TextpoHostile, DamagedCatalogues) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/s.txt", kBom + "0000\tHello\r\n");

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "diagnostic.h"
@@ -80,6 +82,7 @@ struct CatalogueWriter {
   std::string po;
   std::string warnings;  // told once the catalogue is whole; a failed one tells only its errors
   bool clean = true;     // no text that a PO file cannot hold
+  bool sizes = true;     // the entries' sizes are known, for their comments
 
   // The translation of entry `e` from the translated script, or an empty
   // view; *line is where it stands there.
@@ -112,9 +115,13 @@ struct CatalogueWriter {
   void write_message(const ScriptEntry& e, std::string_view text) {
     uint64_t translation_line = 0;
     std::string_view translation = translation_of(e, &translation_line);
-    po += "\n#. ";
-    append_number(e.size);
-    po += " bytes\n#: ";
+    if (sizes) {
+      po += "\n#. ";
+      append_number(e.size);
+      po += e.size == 1 ? " byte\n#: " : " bytes\n#: ";
+    } else {
+      po += "\n#: ";
+    }
     po += options.script_name;
     po += ':';
     append_number(e.line);
@@ -140,6 +147,22 @@ struct CatalogueWriter {
       append_po_string(&po, "msgstr", translation);
   }
 
+  // The translated script's entries that the script does not have: their
+  // translations have no message to go to.
+  void report_untranslatable() {
+    if (translated.empty()) return;
+    std::unordered_set<uint64_t> script_entries;
+    for (const ScriptEntry& e : reader.entries) script_entries.insert(e.entry);
+    std::vector<const ScriptEntry*> missing;
+    for (const auto& [entry, e] : translated)
+      if (!script_entries.count(entry)) missing.push_back(e);
+    std::sort(missing.begin(), missing.end(),
+              [](const ScriptEntry* a, const ScriptEntry* b) { return a->line < b->line; });
+    for (const ScriptEntry* e : missing)
+      warnings += diagnostic_line(options.translation_name, e->line, 0, Severity::kWarning,
+                                  "entry " + entry_name(e->entry) + " is not in the script: its translation is left out");
+  }
+
   // Every entry that textpack keeps, in the script's order.
   void write_messages() {
     for (const ScriptEntry* e : kept_entries(reader, options.script_name, err)) {
@@ -156,12 +179,14 @@ struct CatalogueWriter {
 
 }  // namespace
 
-ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguagePair& languages,
+ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguagePair* languages,
                          std::string* po, std::FILE* err) {
   po->clear();
   CatalogueWriter w(options, err);
+  w.sizes = languages != nullptr;
   int error = 0;
-  if (!read_entries_with_sizes(script, options.in_series, languages, &w.reader, &error)) {
+  if (!(languages != nullptr ? read_entries_with_sizes(script, options.in_series, *languages, &w.reader, &error)
+                             : read_entries(script, options.in_series, &w.reader, &error))) {
     report_unreadable(err, options.script_name, error);
     return ExtractResult::kUnreadable;
   }
@@ -179,6 +204,7 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
   w.po.reserve(w.po.size() + w.reader.texts.size() + w.reader.entries.size() * (128 + options.script_name.size()));
   w.write_messages();
   if (!w.clean) return ExtractResult::kNotUtf8;
+  w.report_untranslatable();
   *po = std::move(w.po);
   std::fputs(w.warnings.c_str(), err);
   return ExtractResult::kExtracted;

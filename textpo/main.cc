@@ -123,7 +123,7 @@ std::time_t creation_time() {
 // Writes the result to -o's file (complete or not at all) or to standard
 // output, whole: a full pipe is waited for.
 int write_result(const Arguments& a, const std::string& bytes) {
-  if (a.output.empty()) {
+  if (a.output.empty() || a.output == "-") {
     if (std::fflush(stdout) != 0 || !write_all(stdout, bytes.data(), bytes.size()))
       return trouble("standard output");
     return kExitDone;
@@ -134,7 +134,17 @@ int write_result(const Arguments& a, const std::string& bytes) {
 
 // Refuses an -o that may name one of the run's inputs.
 bool output_names_input(const Arguments& a, const std::vector<KnownFile>& inputs) {
-  return !a.output.empty() && names_one_of(a.output, inputs.data(), inputs.size());
+  return !a.output.empty() && a.output != "-" && names_one_of(a.output, inputs.data(), inputs.size());
+}
+
+// Opens an input by its name; "-" is the standard input.
+std::FILE* open_named(const std::string& name) { return name == "-" ? open_standard_input() : open_input(name); }
+
+// Standard input can be read once: for one input only.
+bool reads_standard_input_twice(const std::vector<std::string>& names) {
+  size_t count = 0;
+  for (const std::string& name : names) count += name == "-";
+  return count > 1;
 }
 
 int extract(const Arguments& a, const char* program_path) {
@@ -143,16 +153,26 @@ int extract(const Arguments& a, const char* program_path) {
   options.in_series = a.in_series;
   options.script_name = a.files[0];
   options.created = creation_time();
+  if (reads_standard_input_twice({a.files[0], a.translation})) return usage_error("only one input can be '-'");
   const std::string base_name = base_language_name(a.language, program_path);
   LanguagePair languages;
   std::string failed_name;
   bool index_failed;
-  if (!open_language_pair(base_name, &languages, &failed_name, &index_failed))
-    return trouble(index_failed ? "a temporary index for " + failed_name : failed_name);
-  std::FILE* script = open_input(a.files[0]);
+  bool sizes = true;
+  if (!open_language_pair(base_name, &languages, &failed_name, &index_failed)) {
+    // Without the default language files the catalogue is still made, only
+    // without the entries' sizes; a language file named with -L must open.
+    if (index_failed || !a.language.empty() || errno != ENOENT)
+      return trouble(index_failed ? "a temporary index for " + failed_name : failed_name);
+    std::fprintf(stderr, "textpo: warning: %s: %s: the catalogue is written without the entries' sizes\n",
+                 failed_name.c_str(), error_text(ENOENT));
+    close_language_files(&languages);
+    sizes = false;
+  }
+  std::FILE* script = open_named(a.files[0]);
   if (script == nullptr) return trouble(a.files[0]);
   if (!a.translation.empty()) {
-    options.translation = open_input(a.translation);
+    options.translation = open_named(a.translation);
     options.translation_name = a.translation;
     if (options.translation == nullptr) return trouble(a.translation);
   }
@@ -162,7 +182,7 @@ int extract(const Arguments& a, const char* program_path) {
   if (options.translation != nullptr) inputs.push_back({a.translation, id_of(options.translation)});
   if (output_names_input(a, inputs)) return usage_error("-o names an input file: " + a.output);
   std::string po;
-  switch (extract_po(script, options, languages, &po, stderr)) {
+  switch (extract_po(script, options, sizes ? &languages : nullptr, &po, stderr)) {
     case ExtractResult::kExtracted: break;
     case ExtractResult::kNotUtf8: return kExitProblem;
     case ExtractResult::kUnreadable: return kExitTrouble;
@@ -172,9 +192,10 @@ int extract(const Arguments& a, const char* program_path) {
 
 int apply(const Arguments& a) {
   if (a.files.size() != 2) return usage_error("apply takes a PO file and a SCRIPT");
-  std::FILE* po = open_input(a.files[0]);
+  if (reads_standard_input_twice(a.files)) return usage_error("only one input can be '-'");
+  std::FILE* po = open_named(a.files[0]);
   if (po == nullptr) return trouble(a.files[0]);
-  std::FILE* script = open_input(a.files[1]);
+  std::FILE* script = open_named(a.files[1]);
   if (script == nullptr) return trouble(a.files[1]);
   if (output_names_input(a, {{a.files[0], id_of(po)}, {a.files[1], id_of(script)}}))
     return usage_error("-o names an input file: " + a.output);

@@ -31,8 +31,9 @@ enum class ExtractResult {
 
 // Writes the PO catalogue of `script` to *po; problems go to `err` as
 // "SCRIPT:LINE: error: ..." or "warning:", a failed read as "SCRIPT: error:
-// cannot be read: ...". An error leaves no catalogue.
-ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguagePair& languages,
+// cannot be read: ...". An error leaves no catalogue. Without `languages`
+// (nullptr) the messages have no comments of their entries' sizes.
+ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const LanguagePair* languages,
                          std::string* po, std::FILE* err);
 
 struct ApplyOptions {

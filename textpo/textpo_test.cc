@@ -32,7 +32,7 @@ Extracted extract_catalogue(const std::string& script, const std::string& transl
   options.translation_name = "t.txt";
   options.created = 1766390400;  // 2025-12-22 08:00 UTC
   Extracted e;
-  e.ok = extract_po(file, options, languages, &e.po, err) == ExtractResult::kExtracted;
+  e.ok = extract_po(file, options, &languages, &e.po, err) == ExtractResult::kExtracted;
   e.err = stream_bytes(err);
   for (std::FILE* f : {file, err}) std::fclose(f);
   if (translated != nullptr) std::fclose(translated);
@@ -185,7 +185,7 @@ TEST(TextpoExtract, AScriptThatCannotBeReadWritesNothing) {
     options.translation = translation;
     std::FILE* err = create_temp_file();
     std::string po = "left over";
-    EXPECT_EQ(extract_po(script_file, options, languages, &po, err),
+    EXPECT_EQ(extract_po(script_file, options, &languages, &po, err),
               ExtractResult::kUnreadable);
     std::string expected = std::string(name) + ": error: cannot be read: ";
     EXPECT_EQ(stream_bytes(err).substr(0, expected.size()), expected);

@@ -76,79 +76,50 @@ constexpr std::array<bool, 256> kAsItIs = [] {
   return table;
 }();
 
-// The walk over one entry's string: what it has written so far.
-struct StringWalk {
-  const Transcription& t;
-  const bool glyphs;            // F clears it: glyph codes are stepped over silently
-  uint32_t characters = 0;
-  bool large_selected = false;  // every line starts in the base set
+// Leaves the large set where it is selected: "\s" before what follows.
+template <typename Out>
+[[gnu::always_inline]] inline void select_base_set(bool* large_selected, Out* out) {
+  if (!*large_selected) return;
+  out->append(kBaseSetEscape);
+  *large_selected = false;
+}
 
-  // Leaves the large set, as anything but a Cxxx code from 0xC0 does.
-  template <typename Out>
-  void select_base(Out* out) {
-    if (!large_selected) return;
-    out->append(kBaseSetEscape);
-    large_selected = false;
-  }
+// Writes the span of bytes that stand for themselves from bytes[i], in the
+// base set; returns where the span ends. Inline: it runs for most bytes.
+[[gnu::always_inline]] inline size_t transcribe_span(const unsigned char* bytes, size_t i, size_t part_end,
+                                                     size_t available, bool* large_selected, Room* out) {
+  const size_t start = i;
+  while (++i < part_end && kAsItIs[bytes[i]]) {}
+  select_base_set(large_selected, out);
+  if (i - start <= Sink::kShortReach && start + Sink::kShortReach <= available)
+    out->append_short(bytes + start, i - start);  // most spans are short
+  else
+    out->append(bytes + start, i - start);
+  return i;
+}
 
-  template <typename Out>
-  void glyph(unsigned b, unsigned c, Out* out) {
-    if (large_selected && b != kBareCxxxByte) select_base(out);  // only a code from 0xC0 keeps "\l" selected
-    if (glyphs && transcribe_glyph(b, c, &large_selected, t, out)) characters++;
-  }
-};
-
-enum class PartEnd { kGoOn, kTerminator, kCutCode };
-
-// Writes the pieces of bytes[*i..part_end) into room reserved for them,
-// stopping at the terminator or at a glyph code that the window's end
-// (`available`) cuts.
-[[gnu::always_inline]] inline PartEnd transcribe_part(const unsigned char* bytes, size_t part_end, size_t available,
-                                                      size_t* at, StringWalk* walk, Room* out) {
-  size_t i = *at;
-  PartEnd end = PartEnd::kGoOn;
-  while (i < part_end) {
-    const unsigned b = bytes[i];
-    if (kAsItIs[b]) {  // a span of bytes that stand for themselves goes over at once
-      size_t start = i;
-      while (++i < part_end && kAsItIs[bytes[i]]) {}
-      walk->select_base(out);
-      if (i - start <= Sink::kShortReach && start + Sink::kShortReach <= available)
-        out->append_short(bytes + start, i - start);  // most spans are short
-      else
-        out->append(bytes + start, i - start);
-      walk->characters += static_cast<uint32_t>(i - start);
-      continue;
-    }
-    if (b < kFirstGlyphByte) {
-      i++;
-      if (b == kTerminator) {
-        end = PartEnd::kTerminator;
-        break;
-      }
-      walk->select_base(out);  // the line break, in the base set
-      out->append(kLineBreakEscape);
-      walk->characters++;
-      continue;
-    }
-    if (i + 1 == available) {  // the code's second byte lies past the window
-      end = PartEnd::kCutCode;
-      break;
-    }
-    const unsigned c = bytes[i + 1];
-    i += 2;
-    walk->glyph(b, c, out);
-  }
-  *at = i;
-  return end;
+// Writes the glyph code whose first byte `b` ends the reader's window: its
+// second byte, whatever its value, comes from past it. Returns false when
+// the file ends first. Out of line: windows seldom cut a code.
+[[gnu::noinline]] bool transcribe_cut_code(unsigned b, const Transcription& t, bool glyphs, bool* large_selected,
+                                           uint32_t* characters) {
+  ByteReader* input = t.strings;
+  input->skip(1);
+  if (b != kBareCxxxByte) select_base_set(large_selected, t.out);
+  int c = input->get();
+  if (c == EOF) return false;
+  if (glyphs && transcribe_glyph(b, static_cast<unsigned>(c), large_selected, t, t.out)) ++*characters;
+  return true;
 }
 
 // Writes one entry's text, from `offset` up to its terminator. Returns its
 // character count; sets *ran_past_end when the file ended first.
 uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_past_end) {
-  if (offset == 0) return 0;  // no string
-  StringWalk walk{t, (*t.flags & bit(DumpFlag::kGlyphOutput)) != 0};
+  uint32_t characters = 0;
+  bool large_selected = false;  // every line starts in the base set
+  if (offset == 0) return 0;    // no string
   ByteReader* input = t.strings;
+  const bool glyphs = *t.flags & bit(DumpFlag::kGlyphOutput);  // F: glyph codes are stepped over silently
   input->seek(offset);
   for (;;) {
     size_t available;
@@ -157,29 +128,52 @@ uint32_t transcribe_string(uint32_t offset, const Transcription& t, bool* ran_pa
       *ran_past_end = true;
       break;
     }
-    // The string's pieces over the reader's window, a part at a time.
+    // The string's pieces over the reader's window, a part at a time into
+    // room reserved for it; a glyph code that the window's end cuts is read
+    // on past it.
     size_t i = 0;
-    PartEnd end = PartEnd::kGoOn;
-    while (i < available && end == PartEnd::kGoOn) {
+    bool ended = false, cut = false;
+    while (i < available && !ended && !cut) {
       Room out{t.out->reserve(kPartRoom)};
-      end = transcribe_part(bytes, std::min(available, i + kPart), available, &i, &walk, &out);
+      const size_t part_end = std::min(available, i + kPart);
+      while (i < part_end) {
+        const unsigned b = bytes[i];
+        if (kAsItIs[b]) {
+          const size_t start = i;
+          i = transcribe_span(bytes, i, part_end, available, &large_selected, &out);
+          characters += static_cast<uint32_t>(i - start);
+          continue;
+        }
+        if (b < kFirstGlyphByte) {
+          i++;
+          if (b == kTerminator) {
+            ended = true;
+            break;
+          }
+          select_base_set(&large_selected, &out);  // the line break, in the base set
+          out.append(kLineBreakEscape);
+          characters++;
+          continue;
+        }
+        if (i + 1 == available) {  // the code's second byte lies past the window
+          cut = true;
+          break;
+        }
+        const unsigned c = bytes[i + 1];
+        i += 2;
+        if (large_selected && b != kBareCxxxByte) select_base_set(&large_selected, &out);  // only 0xC0 keeps "\l"
+        if (glyphs && transcribe_glyph(b, c, &large_selected, t, &out)) characters++;
+      }
       t.out->commit(out.w);
     }
     input->skip(i);
-    if (end == PartEnd::kTerminator) break;
-    if (end == PartEnd::kCutCode) {  // its second byte lies past the window, whatever its value
-      const unsigned b = bytes[i];
-      input->skip(1);
-      int c = input->get();
-      if (c == EOF) {
-        if (walk.large_selected && b != kBareCxxxByte) walk.select_base(t.out);
-        *ran_past_end = true;
-        break;
-      }
-      walk.glyph(b, static_cast<unsigned>(c), t.out);
+    if (ended) break;
+    if (i < available && !transcribe_cut_code(bytes[i], t, glyphs, &large_selected, &characters)) {
+      *ran_past_end = true;
+      break;
     }
   }
-  return walk.characters;
+  return characters;
 }
 
 void report_past_end(uint64_t entry, uint8_t* flags, std::FILE* err) {

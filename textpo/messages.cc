@@ -105,13 +105,20 @@ std::string_view message_of(const ScriptLine& line, size_t start, std::string* r
 // entry's text there (one below 0x20 but the line break), or -1.
 char* write_script_text(char* w, std::string_view message, int* ending) {
   *ending = -1;
-  for (unsigned char c : message) {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(message.data());
+  for (size_t i = 0; i < message.size();) {
+    const size_t run = i;  // the bytes up to the next one below 0x20 go over at once
+    while (i < message.size() && text[i] >= 0x20) i++;
+    std::memcpy(w, text + run, i - run);
+    w += i - run;
+    if (i == message.size()) break;
+    const unsigned char c = text[i++];
     if (c == '\n') {
       std::memcpy(w, kLineBreakEscape.data(), kEscapeSize);
       w += kEscapeSize;
       continue;
     }
-    if (c < 0x20 && *ending < 0) *ending = c;
+    if (*ending < 0) *ending = c;
     *w++ = static_cast<char>(c);
   }
   return w;

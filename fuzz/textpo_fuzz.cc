@@ -43,7 +43,14 @@ void check_script(const std::string& bytes) {
   std::FILE* po_file = file_holding(po);
   err = create_temp_file();
   std::string applied;
-  if (apply_po(po_file, script, ApplyOptions{}, &applied, err) != ApplyResult::kApplied) std::abort();
+  // apply refuses a script without line numbers (no tab among its first
+  // bytes), which extract read as textpack does without N.
+  const bool numbered = bytes.substr(0, 20).find('\t') != std::string::npos;
+  if (apply_po(po_file, script, ApplyOptions{}, &applied, err) != ApplyResult::kApplied) {
+    if (numbered || bytes.empty()) std::abort();
+    for (std::FILE* f : {po_file, script, err}) std::fclose(f);
+    return;
+  }
   // Where two lines fill one entry, the earlier one's text may differ.
   if (extract_err.find("which replaces this one") == std::string::npos &&
       stream_bytes(err).find("is not the script's text") != std::string::npos)

@@ -185,7 +185,7 @@ std::string_view declared_charset(std::string_view file) {
   const size_t at = file.find("charset=");
   if (at == std::string_view::npos) return {};
   const size_t start = at + 8;
-  const size_t end = file.find_first_of("\\\" \t;\r\n", start);
+  const size_t end = file.find_first_of("\\\" \t;\r\n", start);  // in the file or in the header's value
   return file.substr(start, (end == std::string_view::npos ? file.size() : end) - start);
 }
 
@@ -209,21 +209,28 @@ ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue
     return ApplyResult::kUnreadable;
   }
   if (marked) write_diagnostic(err, options.po_name, 0, 0, Severity::kNote, "the byte order mark at its start is skipped");
-  const std::string_view charset = declared_charset(file.view());
-  if (!charset.empty() && !is_utf8_name(charset)) {
+  auto other_charset = [&](std::string_view charset) {
+    if (charset.empty() || is_utf8_name(charset)) return false;
     write_diagnostic(err, options.po_name, 0, 0, Severity::kError,
                      "the catalogue is in " + std::string(charset) +
                          ", and textpo reads UTF-8 only: convert it first, with msgconv -t UTF-8 " +
                          options.po_name + " -o NEW.po");
-    return ApplyResult::kSyntaxError;
-  }
+    return true;
+  };
   if (!index_po(file, &catalogue->po, &error)) {
+    // A catalogue in another charset is no UTF-8: its header, the first
+    // message, tells which.
+    const std::string_view view = file.view();
+    if (other_charset(declared_charset(view.substr(0, view.find("\n\n"))))) return ApplyResult::kSyntaxError;
     if (error.message.find("invalid UTF-8") != std::string::npos)
       error.message += ": the file is not in UTF-8; convert it first, with msgconv -t UTF-8";
     write_diagnostic(err, options.po_name, error.line, 0, Severity::kError, error.message);
     return ApplyResult::kSyntaxError;
   }
   const std::vector<PoEntry>& messages = catalogue->po.entries;
+  for (const PoEntry& m : messages)  // the header: the message of no context and an empty msgid
+    if (!m.has_context && m.id.size == 0 && other_charset(declared_charset(catalogue->po.text(m.translation))))
+      return ApplyResult::kSyntaxError;
   if (messages.empty()) {
     write_diagnostic(err, options.po_name, 0, 0, Severity::kError, "holds no message");
     return ApplyResult::kSyntaxError;

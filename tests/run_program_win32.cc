@@ -98,9 +98,15 @@ RunResult run_program(const RunOptions& options) {
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessW(utf16_of(options.program).c_str(), command.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                                cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  // Under Wine, on a loaded machine, a start now and then fails for want of
+  // the moment's resources: it is tried again.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 5 && !started; attempt++) {
+    if (attempt > 0) Sleep(100);
+    started = CreateProcessW(utf16_of(options.program).c_str(), command.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                             cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  }
   CloseHandle(in_read);
   CloseHandle(out_write);
   CloseHandle(err_write);

@@ -66,6 +66,7 @@ struct Checker {
   const LanguageFile* languages[2];
   bool numbered = false;
   std::vector<Diagnostic> diagnostics;
+  uint64_t unshown_warnings = 0;  // with -q: warnings counted, not kept
   std::vector<LineRecord> lines;
   std::vector<std::pair<int, size_t>> problems;  // textpack's reports for the current line
   // Where the current line stands among the editor's lines (the reader's
@@ -83,6 +84,16 @@ struct Checker {
   bool cut_inside_character = false;  // the line before was cut inside a character, told there
 };
 
+// Keeps a diagnostic for the report; with -q a warning or a note is only
+// counted, since the report will not show it.
+void add_diagnostic(Checker* c, Diagnostic d) {
+  if (c->options->quiet && d.severity != Severity::kError) {
+    if (d.severity == Severity::kWarning) c->unshown_warnings++;
+    return;
+  }
+  c->diagnostics.push_back(std::move(d));
+}
+
 uint64_t column_of(Checker* c, size_t position) {
   if (position < c->cursor_byte) c->cursor_byte = c->cursor_characters = 0;
   for (; c->cursor_byte < position; c->cursor_byte++)
@@ -93,11 +104,11 @@ uint64_t column_of(Checker* c, size_t position) {
 // Adds a diagnostic at byte `position` of the current line, led by its entry.
 void report_at(Checker* c, size_t position, Severity severity, const std::string& text) {
   std::string lead = c->entry == kNoEntry ? "" : "entry " + entry_name(c->entry) + ": ";
-  c->diagnostics.push_back({c->editor_line, column_of(c, position), severity, lead + text});
+  add_diagnostic(c, {c->editor_line, column_of(c, position), severity, lead + text});
 }
 
 void report_script(Checker* c, Severity severity, const std::string& text) {
-  c->diagnostics.push_back({kWholeScript, 0, severity, text});
+  add_diagnostic(c, {kWholeScript, 0, severity, text});
 }
 
 // Marks bytes up to the end of the UTF-8 character that `from` lies in as
@@ -253,7 +264,7 @@ size_t check_text(Checker* c, size_t start) {
   auto end_displayed_line = [&]() {
     if (overflow_column > 0) {
       std::string lead = c->entry == kNoEntry ? "" : "entry " + entry_name(c->entry) + ": ";
-      c->diagnostics.push_back(
+      add_diagnostic(c, 
           {c->editor_line, overflow_column, Severity::kWarning,
            lead + format("a displayed line of %llu characters, over the %llu of --max-columns",
                          static_cast<unsigned long long>(shown),
@@ -429,7 +440,7 @@ void check_entries(Checker* c) {
     const LineRecord& earlier = c->lines[order[k - 1]];
     const LineRecord& later = c->lines[order[k]];
     if (later.entry != earlier.entry || later.entry == kNoEntry) continue;
-    c->diagnostics.push_back(
+    add_diagnostic(c, 
         {later.editor_line, later.column, Severity::kError,
          format("entry %s: also on line %llu: this line replaces it, and the earlier string "
                 "still takes %s",
@@ -448,7 +459,7 @@ void check_entries(Checker* c) {
     uint64_t offset = table_bytes(static_cast<uint32_t>(count));
     for (size_t i = 0; i < last_zero; i++) offset += c->lines[i].size;
     if (offset / kSlotSize == count + 1) return;  // close enough behind the table
-    c->diagnostics.push_back(
+    add_diagnostic(c, 
         {c->lines[last_zero].editor_line, c->lines[last_zero].column, Severity::kError,
          format("entry 0000: its string does not come first: readers take the entry count from its "
                 "offset and see %llu entries instead of %llu",
@@ -496,7 +507,7 @@ bool compare_with_original(Checker* c, const CheckCounts& counts, const std::str
     uint64_t before = record.entry < original_entries ? original_size(&binary, record.entry) : 0;
     if (record.size <= before) continue;
     grew++;
-    c->diagnostics.push_back(
+    add_diagnostic(c, 
         {record.editor_line, record.column, Severity::kNote,
          format("entry %s: takes %s, %llu more than in the original",
                 entry_name(record.entry).c_str(), bytes_text(record.size).c_str(),
@@ -523,6 +534,7 @@ bool compare_with_original(Checker* c, const CheckCounts& counts, const std::str
 }
 
 void print_diagnostics(Checker* c, std::FILE* out, const std::string& name, CheckCounts* counts) {
+  counts->warnings += c->unshown_warnings;
   std::stable_sort(c->diagnostics.begin(), c->diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) {
     uint64_t la = a.line == kWholeScript ? UINT64_MAX : a.line;
@@ -557,13 +569,13 @@ uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed) {
   if (c->options->in_series && c->numbered)
     report_script(c, Severity::kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
   if (!start.mark_taken) {
-    c->diagnostics.push_back({1, 1, Severity::kWarning,
+    add_diagnostic(c, {1, 1, Severity::kWarning,
                               "no byte order mark: textpack asks before it compiles this script, "
                               "and ends unless answered Y (or given Q)"});
     return 0;
   }
   if (!start.mark_whole)
-    c->diagnostics.push_back({1, 1, Severity::kWarning,
+    add_diagnostic(c, {1, 1, Severity::kWarning,
                               "the first byte is 0xEF, so textpack takes three bytes for a byte "
                               "order mark, but they are not one: what they hold is lost"});
   return start.first_line;

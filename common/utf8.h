@@ -16,6 +16,13 @@ constexpr size_t kThreeByteSize = 3;
 
 inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// True when the two bytes at p are both continuation bytes, told at once.
+inline bool are_continuations(const unsigned char* p) {
+  uint16_t two;
+  std::memcpy(&two, p, 2);
+  return (two & 0xC0C0u) == 0x8080u;  // the same in either byte order
+}
+
 // The bytes of the character that `lead` begins in valid UTF-8, or 0 for a
 // byte that begins none (a continuation byte, C0, C1, F5..FF).
 inline size_t sequence_length(unsigned char lead) {

@@ -28,6 +28,7 @@ struct Catalogue {
   size_t next = 0;
   std::vector<char> used;
   std::string_view translation;  // of the message last chosen
+  uint8_t translation_holds = 0;  // what PoText::holds says of it
   uint64_t translation_line = 0;  // and the line of its msgid
 };
 
@@ -159,6 +160,7 @@ bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const Ap
   }
   if (chosen->fuzzy) return false;
   c->translation = c->po.text(chosen->translation);
+  c->translation_holds = chosen->translation.holds;
   c->translation_line = chosen->line;
   if (c->translation.empty()) return false;
   // As msgfmt -c tells: a translation should begin and end with a line
@@ -268,11 +270,15 @@ LineWritten translate_line(const ScriptReader& script, Catalogue* catalogue, Lin
   out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
   message->begin(line, parts.text_start);
   if (translation_of(catalogue, entry, message, options, err)) {
-    const size_t at = out->size();
-    out->resize(at + kEscapeSize * catalogue->translation.size());
-    int ending;
-    out->resize(static_cast<size_t>(write_script_text(out->data() + at, catalogue->translation, &ending) -
-                                    out->data()));
+    int ending = -1;
+    if ((catalogue->translation_holds & (kPoLineBreak | kPoControl)) == 0) {
+      out->append(catalogue->translation);  // no byte below 0x20: the script holds it as it stands
+    } else {
+      const size_t at = out->size();
+      out->resize(at + kEscapeSize * catalogue->translation.size());
+      out->resize(static_cast<size_t>(write_script_text(out->data() + at, catalogue->translation, &ending) -
+                                      out->data()));
+    }
     if (ending >= 0)
       write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kWarning,
                        ending == '\t' ? "entry " + entry_name(entry) + ": the translation holds a tab, which ends the entry there"

@@ -58,24 +58,32 @@ constexpr std::array<bool, 256> kEndsKeyword = [] {
   return table;
 }();
 
-// The bytes of a piece that stand for themselves in its value: ASCII from
-// 0x20 up but the quote and the backslash.
-constexpr std::array<bool, 256> kStandsForItself = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0x20; c < 0x80; c++) table[c] = c != '"' && c != '\\';
+// What a byte of a piece is to the run that copy_run takes at once: one
+// that stands for itself (ASCII from 0x20 up but the quote and the
+// backslash), the lead of a three-byte character that no overlong form or
+// surrogate has (E1..EC, EE, EF: valid whatever its continuation bytes), a
+// backslash, or any other byte, which read_piece looks at closer.
+enum : uint8_t { kPlainByte, kCommonLead, kBackslashByte, kOtherByte };
+constexpr std::array<uint8_t, 256> kPieceByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; c++) {
+    const bool plain = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    const bool common_lead = c >= 0xE1 && c <= 0xEF && c != 0xED;
+    table[c] = plain ? kPlainByte : common_lead ? kCommonLead : c == '\\' ? kBackslashByte : kOtherByte;
+  }
   return table;
 }();
-
-// True for a three-byte character at p whose lead no overlong form or
-// surrogate has (E1..EC, EE, EF): valid whatever its continuation bytes.
-inline bool is_usual_character(const unsigned char* p) {
-  return has_three_byte_form(p) && p[0] != 0xE0 && p[0] != 0xED;
-}
 
 // The file is read with the 0x00 that follows it, which ends every scan (no
 // other 0x00 stands in it): p[0] == 0 is the file's end.
 
 inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Past the blanks at p.
+inline const unsigned char* skip_blanks(const unsigned char* p) {
+  while (is_blank(*p)) p++;
+  return p;
+}
 
 // True when a line ends at p: a line feed, a CR before one or before the
 // file's end, or the file's end.
@@ -139,17 +147,40 @@ struct MessageState {
 // The keywords that begin a string.
 enum class Keyword { kContext, kId, kPlural, kTranslation, kIndexedTranslation };
 
-// The keyword that `word` is; false for none.
-bool keyword_of(std::string_view word, Keyword* keyword) {
-  switch (word.size()) {  // by length, each is told by one comparison
-    case 5: *keyword = Keyword::kId; return word == "msgid";
-    case 6: *keyword = Keyword::kTranslation; return word == "msgstr";
-    case 7: *keyword = Keyword::kContext; return word == "msgctxt";
-    case 12: *keyword = Keyword::kPlural; if (word == "msgid_plural") return true; break;
-    default: break;
+// True when a word ends at p: at white space, a quote or the line's end (a
+// CR that does not end the line is part of the word).
+inline bool ends_word(const unsigned char* p) { return kEndsKeyword[*p] && (*p != '\r' || line_ends_at(p)); }
+
+// Where the word at p ends.
+const unsigned char* word_end(const unsigned char* p) {
+  while (!ends_word(p)) p++;
+  return p;
+}
+
+// The length of the keyword that the word at p is, which *keyword tells,
+// or 0 for a word that is none: msgid, msgid_plural, msgstr, msgctxt, or
+// msgstr[ and more up to a ']' that ends the word.
+size_t keyword_length(const unsigned char* p, Keyword* keyword) {
+  auto starts = [p]<size_t N>(const char (&word)[N]) { return std::memcmp(p, word, N - 1) == 0; };
+  size_t length = 0;
+  if (starts("msgid_plural")) {
+    *keyword = Keyword::kPlural;
+    length = 12;
+  } else if (starts("msgid")) {
+    *keyword = Keyword::kId;
+    length = 5;
+  } else if (starts("msgctxt")) {
+    *keyword = Keyword::kContext;
+    length = 7;
+  } else if (starts("msgstr[")) {
+    *keyword = Keyword::kIndexedTranslation;
+    const unsigned char* end = word_end(p);
+    if (end - p > 7 && end[-1] == ']') length = static_cast<size_t>(end - p);
+  } else if (starts("msgstr")) {
+    *keyword = Keyword::kTranslation;
+    length = 6;
   }
-  *keyword = Keyword::kIndexedTranslation;
-  return word.size() > 7 && word.compare(0, 7, "msgstr[") == 0 && word.back() == ']';
+  return length != 0 && ends_word(p + length) ? length : 0;
 }
 
 // Reads a PO file line by line, one routine for each part of its grammar:
@@ -234,18 +265,15 @@ struct PoReader {
   // The keyword at p, up to its string's opening quote: msgctxt, msgid,
   // msgid_plural, msgstr or msgstr[N].
   bool read_keyword() {
-    const unsigned char* start = p;
-    for (;;) {
-      while (!kEndsKeyword[*p]) p++;
-      if (*p != '\r' || line_ends_at(p)) break;
-      p++;  // a CR that does not end the line
-    }
-    const std::string_view word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
     Keyword keyword;
-    if (!keyword_of(word, &keyword))
-      return fail(line_number, "unknown keyword '" + std::string(word.substr(0, 40)) + "'");
+    const size_t length = keyword_length(p, &keyword);
+    if (length == 0) {
+      const std::string word(reinterpret_cast<const char*>(p), static_cast<size_t>(word_end(p) - p));
+      return fail(line_number, "unknown keyword '" + word.substr(0, 40) + "'");
+    }
+    p += length;
     if (!begin_string(keyword)) return false;
-    while (is_blank(*p)) p++;
+    p = skip_blanks(p + (*p == ' '));  // one space, most often
     if (*p != '"') return fail(line_number, "a string must begin with '\"'");
     return true;
   }
@@ -293,57 +321,97 @@ struct PoReader {
     return true;
   }
 
+  // Copies from q to *to the run of bytes that the value holds as the piece
+  // writes them: bytes that stand for themselves, three-byte characters
+  // that need no closer look, and escaped backslashes (one kept of each
+  // pair); returns the run's end. A run is copied sixteen bytes at a time:
+  // the values and the file have room for that past their ends.
+  static const unsigned char* copy_run(const unsigned char* q, char** to) {
+    char* w = *to;  // in a register: the copies' stores may touch any byte
+    const unsigned char* run = q;
+    for (;;) {
+      if (kPieceByte[*q] == kPlainByte)
+        while (kPieceByte[*++q] == kPlainByte) {
+        }
+      const uint8_t kind = kPieceByte[*q];
+      if (kind == kCommonLead && are_continuations(q + 1)) {
+        q += kThreeByteSize;
+        continue;
+      }
+      if (kind != kBackslashByte || q[1] != '\\') break;
+      copy_sixteens(&w, run, static_cast<size_t>(q + 1 - run));  // up to the first of the pair
+      q += 2;
+      run = q;
+    }
+    copy_sixteens(&w, run, static_cast<size_t>(q - run));
+    *to = w;
+    return q;
+  }
+
+  static void copy_sixteens(char** w, const unsigned char* from, size_t n) {
+    std::memcpy(*w, from, 16);
+    if (n > 16) std::memcpy(*w, from, n);
+    *w += n;
+  }
+
+  // The byte at q that ends a run, but the closing quote: an escape, a byte
+  // below 0x20, or a character that copy_run leaves. Writes its value at *w
+  // and returns the position after it, or nullptr on an error.
+  const unsigned char* read_other(const unsigned char* q, char** w, uint8_t* holds) {
+    const unsigned char c = *q;
+    if (c == '\\' && kEscapedByte[q[1]] != 0) {
+      *(*w)++ = kEscapedByte[q[1]];
+      *holds |= kEscapeHolds[q[1]];
+      return q + 2;
+    }
+    if (c == '\\') return read_numeric_escape(q, w, holds);
+    if (c == 0 || c == '\n') return fail_at(q, "the string does not end on its line");
+    if (c < 0x80) {  // a byte below 0x20 stands for itself, as any other
+      *(*w)++ = static_cast<char>(c);
+      *holds |= kPoControl;
+      return q + 1;
+    }
+    const size_t length = valid_character_length(q, size - static_cast<size_t>(q - text));
+    if (length == 0) return fail_at(q, "invalid UTF-8");
+    std::memcpy(*w, q, length);
+    *w += length;
+    if (length != kThreeByteSize) *holds |= kPoOtherUtf8;
+    return q + length;
+  }
+
+  // An escape of more than a letter, or a wrong one, at q.
+  [[gnu::noinline]] const unsigned char* read_numeric_escape(const unsigned char* q, char** w, uint8_t* holds) {
+    std::string message;
+    if ((q = read_escape(q, *w, &s.escaped_high, &message)) == nullptr) return fail_at(q, message.c_str());
+    const unsigned char value = static_cast<unsigned char>(*(*w)++);
+    *holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
+    return q;
+  }
+
+  [[gnu::noinline]] const unsigned char* fail_at(const unsigned char*, const char* message) {
+    fail(line_number, message);
+    return nullptr;
+  }
+
   // A quoted piece from its opening quote at p to its line's end: its
   // escapes read, its UTF-8 checked, its closing quote on its line, its
   // value written at the kept values' end (and left there when the string
   // is not kept).
   bool read_piece() {
+    const unsigned char* q = p + 1;
     char* w = kept_end;
     uint8_t holds = 0;
-    for (p++;;) {
-      const unsigned char c = *p;
-      if (kStandsForItself[c]) {  // the usual bytes and characters first
-        *w++ = static_cast<char>(c);
-        p++;
-        continue;
-      }
-      if (is_usual_character(p)) {
-        std::memcpy(w, p, kThreeByteSize);
-        w += kThreeByteSize;
-        p += kThreeByteSize;
-        continue;
-      }
-      if (c == '"') break;
-      if (c == 0 || c == '\n') return fail(line_number, "the string does not end on its line");
-      if (c == '\\') {
-        if (char value = kEscapedByte[p[1]]; value != 0) {
-          *w++ = value;
-          holds |= kEscapeHolds[p[1]];
-          p += 2;
-          continue;
-        }
-        std::string message;
-        if ((p = read_escape(p, w, &s.escaped_high, &message)) == nullptr) return fail(line_number, message);
-        const unsigned char value = static_cast<unsigned char>(*w++);
-        holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
-      } else if (c < 0x80) {  // a byte below 0x20 stands for itself, as any other
-        *w++ = static_cast<char>(c);
-        if (c < 0x20) holds |= kPoControl;
-        p++;
-      } else {
-        const size_t length = valid_character_length(p, size - static_cast<size_t>(p - text));
-        if (length == 0) return fail(line_number, "invalid UTF-8");
-        std::memcpy(w, p, length);
-        w += length;
-        p += length;
-        if (length != kThreeByteSize) holds |= kPoOtherUtf8;
-      }
-    }
-    p++;  // past the closing quote
+    while (*(q = copy_run(q, &w)) != '"')
+      if ((q = read_other(q, &w, &holds)) == nullptr) return false;
     if (target != nullptr) {
       kept_end = w;
       target->size = static_cast<uint32_t>(w - values) - target->begin;
       target->holds |= holds;
+    }
+    p = q + 1;  // past the closing quote
+    if (*p == '\n') {  // the usual line end
+      p++;
+      return true;
     }
     while (is_blank(*p)) p++;
     if (!line_ends_at(p)) return fail(line_number, "something follows the string on its line");
@@ -351,17 +419,16 @@ struct PoReader {
     return true;
   }
 
-  // One line from p: blank, a comment, or a keyword and its string's first
+  // One line from p: blank, a comment, a keyword and its string's first
   // piece, or a further piece of the string.
   bool read_line() {
     line_number++;
-    while (is_blank(*p)) p++;
-    if (*p == 0) return true;  // after white space: the file's end
-    if (*p == '\n' || (*p == '\r' && (p[1] == '\n' || p[1] == 0))) {  // a blank line
-      p += *p == '\r' && p[1] == '\n' ? 2 : 1;
+    p = skip_blanks(p);
+    if (*p == '#') return read_comment();
+    if (*p == '\n' || *p == 0 || (*p == '\r' && line_ends_at(p))) {  // a blank line, or the file's end
+      p += *p == 0 ? 0 : *p == '\r' && p[1] == '\n' ? 2 : 1;
       return true;
     }
-    if (*p == '#') return read_comment();
     if (*p == '"') {
       if (!in_string) return fail(line_number, "a string without a keyword");
     } else if (!read_keyword()) {
@@ -392,6 +459,9 @@ bool index_po(const WholeFile& whole, PoIndex* index, PoError* error) {
   // The values are never longer than the pieces that they come from.
   index->values = std::unique_ptr<char[]>(new char[reader.size + kWholeFilePadding]);
   reader.values = reader.kept_end = index->values.get();
+  // Room for the messages of a usual catalogue at once (each takes more
+  // than 64 bytes with its comments), which otherwise move as they grow.
+  index->entries.reserve(reader.size / 64 + 1);
   return reader.read_all();
 }
 

@@ -56,9 +56,9 @@ struct PoIndex {
 };
 
 // A whole file in memory, followed by kWholeFilePadding 0x00 bytes: the
-// first ends every scan, and the rest let a scan read 32 bytes at a time
-// from any byte of the file.
-constexpr size_t kWholeFilePadding = 32;
+// first ends every scan, and the rest let the reader copy sixteen bytes at
+// a time from any byte of the file.
+constexpr size_t kWholeFilePadding = 16 + 1;
 struct WholeFile {
   std::unique_ptr<char[]> bytes;
   size_t size = 0;

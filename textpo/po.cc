@@ -365,30 +365,33 @@ struct PoReader {
       return q + 2;
     }
     if (c == '\\') return read_numeric_escape(q, w, holds);
-    if (c == 0 || c == '\n') return fail_at(q, "the string does not end on its line");
+    if (c == 0 || c == '\n') return fail_in_piece("the string does not end on its line");
     if (c < 0x80) {  // a byte below 0x20 stands for itself, as any other
       *(*w)++ = static_cast<char>(c);
       *holds |= kPoControl;
       return q + 1;
     }
     const size_t length = valid_character_length(q, size - static_cast<size_t>(q - text));
-    if (length == 0) return fail_at(q, "invalid UTF-8");
+    if (length == 0) return fail_in_piece("invalid UTF-8");
     std::memcpy(*w, q, length);
     *w += length;
     if (length != kThreeByteSize) *holds |= kPoOtherUtf8;
     return q + length;
   }
 
-  // An escape of more than a letter, or a wrong one, at q.
+  // An escape of more than a letter, or a wrong one, at q. It and the
+  // failures stay out of read_piece, whose loop would otherwise keep fewer
+  // of its values in registers.
   [[gnu::noinline]] const unsigned char* read_numeric_escape(const unsigned char* q, char** w, uint8_t* holds) {
     std::string message;
-    if ((q = read_escape(q, *w, &s.escaped_high, &message)) == nullptr) return fail_at(q, message.c_str());
+    if ((q = read_escape(q, *w, &s.escaped_high, &message)) == nullptr) return fail_in_piece(message.c_str());
     const unsigned char value = static_cast<unsigned char>(*(*w)++);
     *holds |= value == '\n' ? kPoLineBreak : value < 0x20 ? kPoControl : value >= 0x80 ? kPoOtherUtf8 : 0;
     return q;
   }
 
-  [[gnu::noinline]] const unsigned char* fail_at(const unsigned char*, const char* message) {
+  // fail() for the routines that return a position.
+  [[gnu::noinline]] const unsigned char* fail_in_piece(const char* message) {
     fail(line_number, message);
     return nullptr;
   }

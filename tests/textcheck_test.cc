@@ -2,6 +2,7 @@
 // report measured against what textpack and shrinkwell really do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -142,6 +143,32 @@ TEST(TextcheckCommandLine, ExitStatusAndBudget) {
   // Warnings alone leave the status 0.
   write_file(dir + "/c.txt", "0000\tA\r\n");
   EXPECT_EQ(check(dir, {"c.txt"}).exit_code, 0);
+}
+
+// The report is written as the check goes: a script with two errors on each
+// of 150,000 lines is checked in an address space that holding them all
+// would pass several times over.
+TEST(TextcheckCommandLine, TheReportIsWrittenAsItIsFound) {
+#if defined(_WIN32) || defined(WRENFALL_SANITIZED)
+  GTEST_SKIP() << "needs an address-space limit and standard output to a file";
+#endif
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  constexpr int kLines = 150000;
+  std::string script = kBom;
+  // An unknown escape on each line, entry 0 again on each but the first, and
+  // so entry 0 not first.
+  for (int i = 0; i < kLines; i++) script += "0000\tA\\q\r\n";
+  write_file(dir + "/s.txt", script);
+  RunOptions options = tool_in(dir, TEXTCHECK_PATH);
+  options.args = {"s.txt"};
+  options.stdout_path = dir + "/report.txt";
+  options.address_space_limit = 48L << 20;
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const std::string report = read_file(dir + "/report.txt");
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2 * kLines + 1);
+  EXPECT_EQ(summary_of(report, "s.txt").errors, 2u * kLines);
 }
 
 // Generated scripts with every kind of fault: the packed size is textpack's,

@@ -65,8 +65,14 @@ struct Checker {
   const CheckOptions* options;
   const LanguageFile* languages[2];
   bool numbered = false;
-  std::vector<Diagnostic> diagnostics;
-  uint64_t unshown_warnings = 0;  // with -q: warnings counted, not kept
+  // The report, written as the check goes: the diagnostics of the line being
+  // checked are held until its end, to be written in column order; those of
+  // the whole script (a handful at most) come after the lines'.
+  std::FILE* out = nullptr;
+  const std::string* name = nullptr;
+  CheckCounts* counts = nullptr;
+  std::vector<Diagnostic> held;
+  std::vector<Diagnostic> whole_script;
   std::vector<LineRecord> lines;
   std::vector<std::pair<int, size_t>> problems;  // textpack's reports for the current line
   // Where the current line stands among the editor's lines (the reader's
@@ -84,14 +90,27 @@ struct Checker {
   bool cut_inside_character = false;  // the line before was cut inside a character, told there
 };
 
-// Keeps a diagnostic for the report; with -q a warning or a note is only
-// counted, since the report will not show it.
+// Counts a diagnostic and holds it for the report; with -q a warning or a
+// note is only counted, since the report will not show it.
 void add_diagnostic(Checker* c, Diagnostic d) {
-  if (c->options->quiet && d.severity != Severity::kError) {
-    if (d.severity == Severity::kWarning) c->unshown_warnings++;
-    return;
-  }
-  c->diagnostics.push_back(std::move(d));
+  if (d.severity == Severity::kError) c->counts->errors++;
+  if (d.severity == Severity::kWarning) c->counts->warnings++;
+  if (c->options->quiet && d.severity != Severity::kError) return;
+  if (d.line == kWholeScript)
+    c->whole_script.push_back(std::move(d));
+  else if (c->line != nullptr)  // within a line
+    c->held.push_back(std::move(d));
+  else  // before the lines, or after them (found in the order of the entries)
+    write_diagnostic(c->out, *c->name, d.line, d.column, d.severity, d.text);
+}
+
+// Writes the diagnostics held, in the order of their lines and columns.
+void write_held(Checker* c, std::vector<Diagnostic>* held) {
+  std::stable_sort(held->begin(), held->end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  for (const Diagnostic& d : *held) write_diagnostic(c->out, *c->name, d.line, d.column, d.severity, d.text);
+  held->clear();
 }
 
 uint64_t column_of(Checker* c, size_t position) {
@@ -413,6 +432,7 @@ void on_line(void* context, const ScriptReader& script, size_t text_stop, uint64
   if (!is_plain_text(*c, line, c->text_start)) check_text(c, c->text_start);
   if (text_end_at != SIZE_MAX) report_line_event(c, text_end, text_end_at);
   c->problems.clear();
+  write_held(c, &c->held);
   // Where the line goes on in the next one that textpack reads, its columns do.
   if (line.data[line.length - 1] != '\n') c->column_base = column_of(c, line.length) - 1;
 }
@@ -531,22 +551,6 @@ bool compare_with_original(Checker* c, const CheckCounts& counts, const std::str
                 change(counts.packed, original_bytes).c_str(),
                 change(counts.condensed, original_bytes).c_str(), static_cast<unsigned long long>(grew));
   return true;
-}
-
-void print_diagnostics(Checker* c, std::FILE* out, const std::string& name, CheckCounts* counts) {
-  counts->warnings += c->unshown_warnings;
-  std::stable_sort(c->diagnostics.begin(), c->diagnostics.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) {
-    uint64_t la = a.line == kWholeScript ? UINT64_MAX : a.line;
-    uint64_t lb = b.line == kWholeScript ? UINT64_MAX : b.line;
-    return la != lb ? la < lb : a.column < b.column;
-  });
-  for (const Diagnostic& d : c->diagnostics) {
-    if (d.severity == Severity::kError) counts->errors++;
-    if (d.severity == Severity::kWarning) counts->warnings++;
-    if (c->options->quiet && d.severity != Severity::kError) continue;
-    write_diagnostic(out, name, d.line, d.column, d.severity, d.text);
-  }
 }
 
 void print_sizes(const Checker& c, std::FILE* out, const std::string& name) {
@@ -683,12 +687,13 @@ void check_sizes(Checker* c, const PackedScript& packed, const CheckCounts& coun
                          static_cast<unsigned long long>(options.budget)));
 }
 
-// The report: the diagnostics, the sizes, the totals against the original,
+// The end of the report: the diagnostics of the whole script, the sizes, the
+// totals against the original,
 // and the summary line.
 void write_report(Checker* c, const std::string& name, const std::string& totals, std::FILE* out,
                   CheckCounts* counts) {
   const CheckOptions& options = *c->options;
-  print_diagnostics(c, out, name, counts);
+  write_held(c, &c->whole_script);
   if (options.sizes && !options.quiet) print_sizes(*c, out, name);
   if (!options.quiet) std::fputs(totals.c_str(), out);
   std::fprintf(out, "%s: %llu entries, %llu bytes packed, %llu bytes condensed, %llu errors, %llu warnings\n",
@@ -707,6 +712,9 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
   c.options = &options;
   c.languages[0] = &languages.base;
   c.languages[1] = &languages.large;
+  c.out = out;
+  c.name = &name;
+  c.counts = counts;
   bool start_failed = false;
   const uint64_t read_position = check_start(&c, script, &start_failed);
   if (start_failed) return CheckResult::kScriptUnreadable;
@@ -714,6 +722,7 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
   if (CheckResult compiled = compile_into_temp_file(&c, script, read_position, languages, &packed);
       compiled != CheckResult::kChecked)
     return compiled;
+  c.line = nullptr;  // the lines are done
   check_entries(&c);
   if (CheckResult measured = measure(&packed, counts); measured != CheckResult::kChecked) return measured;
   check_sizes(&c, packed, *counts);

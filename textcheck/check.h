@@ -41,7 +41,8 @@ enum class CheckResult {
 };
 
 // Checks `script` (named `name` in the report) against the base and large
-// language files, and writes the report, ending with its summary line, to
-// `out`. On any result but kChecked nothing is written, and errno tells why.
+// language files, and writes the report to `out` as the check goes, ending
+// with its summary line. On any result but kChecked the report ends where
+// the check stopped, without the summary line, and errno tells why.
 CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
                          const LanguagePair& languages, std::FILE* out, CheckCounts* counts);

@@ -97,12 +97,6 @@ TEST(Check, EachProblemWhereItIs) {
       {"\\h whose low byte is 0x00", "0000\tA\\h4100\r\n",
        "s.txt:1:7: warning: entry 0000: \\h4100 writes a 0x00 byte: every reader ends the entry "
            "there\n"},
-      {"two problems on one line, told in column order though found the other way",
-       "0000\tA\r\n0000\tB\\q\r\n",
-       "s.txt:2:1: " + e0 + "also on line 1: this line replaces it, and the earlier string still "
-           "takes 2 bytes\n"
-           "s.txt:2:7: " + e0 + "unknown escape '\\q': textpack writes nothing for it; write \\\\ for a "
-           "backslash\n"},
       {"a tab inside the text", "0000\t" + kA + "A\tB\r\n",
        "s.txt:1:8: " + e0 + "a tab ends the text here: textpack drops the rest of the line\n"},
       {"a control byte", "0000\tA\x01" "B\r\n",
@@ -203,6 +197,17 @@ TEST(Check, ALineCutInsideACharacterIsOneError) {
   EXPECT_EQ(c.report.find("s.txt:1:65535: " + cut), 0u) << c.report;
   EXPECT_NE(c.report.find("s.txt:1:65536: error: entry 0000: no line number"), std::string::npos) << c.report;
   EXPECT_EQ(c.counts.errors, 4u) << c.report;  // the cut, no number, entry 0000 twice and so not first
+}
+
+// The displayed line's length is told at its end, after the escape that
+// stands past the column where it overflows.
+TEST(Check, TwoProblemsOfALineComeInColumnOrder) {
+  CheckOptions options;
+  options.max_columns = 5;
+  EXPECT_EQ(diagnostics_of(kBom + "0000\tABCDEF\\q\r\n", options),
+            "s.txt:1:11: warning: entry 0000: a displayed line of 6 characters, over the 5 of --max-columns\n"
+            "s.txt:1:12: error: entry 0000: unknown escape '\\q': textpack writes nothing for it; write \\\\ "
+            "for a backslash\n");
 }
 
 TEST(Check, SizesBudgetsAndColumns) {

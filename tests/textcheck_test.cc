@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 
+#include "reference.h"
 #include "tools.h"
 
 namespace {
@@ -51,6 +56,52 @@ std::set<uint64_t> error_lines(const std::string& report, const std::string& nam
       lines.insert(line);
   }
   return lines;
+}
+
+// A script of a few lines made of the pieces that scripts hold, faults
+// among them: escapes right and wrong, characters of either set, of none and
+// of other lengths, control bytes, numbers out of place, twice or missing.
+struct GeneratedScript {
+  bool numbered = false;
+  std::vector<std::string> lines;  // with their line ends
+  std::string script;
+};
+
+// `fault_percent`: how often a piece or a line number is one of the faulty
+// kinds.
+GeneratedScript generate_script(std::mt19937& random, unsigned fault_percent) {
+  static const std::vector<std::string> clean = {
+      "Hello", " ", "lo", "\\\\", "\\n", "\\N", "\\l", "\\s", "\\F", "\\h8A81", "\\h0041",
+      kA, "\xE3\x81\x84", "\\l" + kSword + "\\s", "\\L\xE7\x9B\xBE"};
+  static const std::vector<std::string> faulty = {
+      "\\hzz", "\\q", kCat, kSword, "\xE7\x9B\xBE", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\t", "\x01", std::string(1, '\0'),
+      "\\", "\\h4180", "\\h8100", "\\h41"};
+  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  auto fault = [&] { return below(100) < fault_percent; };
+  GeneratedScript g;
+  g.numbered = below(10) < 7;
+  const bool with_mark = below(10) < 8;
+  size_t count = 1 + below(12);
+  for (size_t i = 0; i < count; i++) {
+    std::string line;
+    if (g.numbered) {
+      size_t kind = fault() ? below(4) : 4;  // out of order, entry 0 again, none, too large; or right
+      char number[16];
+      std::snprintf(number, sizeof number, "%04zX\t", kind == 0 ? i + 7 : (kind == 1 ? 0 : i));
+      line = kind == 2 ? "" : (kind == 3 ? "FFFFFFFF\t" : number);
+    } else if (i == 0) {
+      line = std::string(20, 'w');  // no tab among the first bytes
+    }
+    for (size_t k = below(6); k > 0; k--) {
+      const std::vector<std::string>& pieces = fault() ? faulty : clean;
+      line += pieces[below(pieces.size())];
+    }
+    line += below(5) == 0 ? "\n" : "\r\n";
+    g.lines.push_back(line);
+  }
+  g.script = with_mark ? kBom : "";
+  for (const std::string& line : g.lines) g.script += line;
+  return g;
 }
 
 }  // namespace
@@ -175,34 +226,14 @@ TEST(TextcheckCommandLine, TheReportIsWrittenAsItIsFound) {
 // the condensed size is shrinkwell's, and every line on which textpack
 // reports a problem carries an error.
 TEST(TextcheckAgainstTheTools, SizesAndProblemsOnGeneratedScripts) {
-  const std::vector<std::string> pieces = {
-      "Hello", " ", "lo", "\\\\", "\\n", "\\N", "\\l", "\\s", "\\F", "\\h8A81", "\\h0041", "\\hzz",
-      "\\q", kA, "\xE3\x81\x84", kSword, "\xE7\x9B\xBE", kCat, "\xC3\xA9", "\xF0\x9F\x98\x80",
-      "\xFF", "\t", "\x01", std::string(1, '\0'), "\\"};
   std::mt19937 random(20261222);
-  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
   for (int round = 0; round < 40; round++) {
-    const bool numbered = below(10) < 7, with_mark = below(10) < 8;
-    std::vector<std::string> lines;
-    size_t count = 1 + below(12);
-    for (size_t i = 0; i < count; i++) {
-      std::string line;
-      if (numbered) {
-        size_t kind = below(40);
-        char number[16];
-        std::snprintf(number, sizeof number, "%04zX\t", kind == 0 ? i + 7 : (kind == 1 ? 0 : i));
-        line = kind == 2 ? "" : (kind == 3 ? "FFFFFFFF\t" : number);
-      } else if (i == 0) {
-        line = std::string(20, 'w');  // no tab among the first bytes
-      }
-      for (size_t k = below(6); k > 0; k--) line += pieces[below(pieces.size())];
-      line += below(5) == 0 ? "\n" : "\r\n";
-      lines.push_back(line);
-    }
-    std::string script = with_mark ? kBom : "";
-    for (const std::string& line : lines) script += line;
+    const GeneratedScript generated = generate_script(random, 45);
+    const bool numbered = generated.numbered;
+    const std::vector<std::string>& lines = generated.lines;
+    const std::string& script = generated.script;
     std::vector<std::string> options = {"-q"};
     if (!numbered) options.push_back("-n");
 
@@ -273,4 +304,161 @@ TEST(TextcheckHostile, DamagedScriptsEndPromptlyWithTheirStatus) {
     EXPECT_TRUE(summary_of(run.out, "s.txt").found) << c.what;
   }
   EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"japanese.txt", "japaneselarge.txt", "s.txt"}));
+}
+
+namespace {
+
+// What a person reads in a script's lines, by the format's rules written out
+// plainly: the bytes of each entry, and `clear` false where a line holds
+// something whose bytes it does not plainly say (an unknown or cut escape, a
+// character that the selected set lacks or that is not of three bytes, a
+// control byte inside the text, a line without its number, an entry written
+// twice).
+struct IntendedBinary {
+  bool clear = true;
+  std::map<uint64_t, std::vector<std::string>> entries;  // the units of each entry
+  uint64_t last_entry = 0;  // the table's slots are those of entries 0 to last_entry
+};
+
+bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+using Units = std::vector<std::string>;  // single bytes and two-byte glyph codes
+
+// The units that the text of a line says, or false.
+bool intended_text(const std::string& text, const std::string files[2], Units* units) {
+  bool large = false;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      const char letter = i + 1 < text.size() ? static_cast<char>(std::tolower(text[i + 1])) : 0;
+      if (letter == 'h') {
+        if (i + 6 > text.size() || !std::all_of(text.begin() + i + 2, text.begin() + i + 6, is_hex_digit))
+          return false;
+        const unsigned value = static_cast<unsigned>(std::stoul(text.substr(i + 2, 4), nullptr, 16));
+        const char high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
+        if (value >= 0x8000) {  // a code: a 0x00 in it ends the string for a reader of plain bytes
+          if (low == 0) return false;
+          units->push_back(std::string{high, low});
+        } else if (high == 0) {  // readers end the entry there: what follows is never read
+          units->push_back(std::string(1, '\0'));
+        } else {  // two bytes: a second from 0x80 up would begin a code with the byte after it
+          if (value & 0x80) return false;
+          units->push_back(std::string(1, high));
+          units->push_back(std::string(1, low));
+        }
+        i += 6;
+        continue;
+      }
+      if (letter == '\\' || letter == 'n') units->push_back(letter == 'n' ? "\n" : "\\");
+      else if (letter == 'l' || letter == 's' || letter == 'f') large = letter == 'l';
+      else return false;
+      i += 2;
+    } else if (c < 0x20) {
+      return false;
+    } else if (c < 0x80) {
+      units->push_back(std::string(1, static_cast<char>(c)));
+      i++;
+    } else {
+      const auto* key = reinterpret_cast<const unsigned char*>(text.data() + i);
+      if (i + 3 > text.size() || (key[0] & 0xF0) != 0xE0 || (key[1] & 0xC0) != 0x80 || (key[2] & 0xC0) != 0x80)
+        return false;
+      std::optional<uint32_t> n = reference_encode(files[large], key);
+      if (!n) return false;
+      const unsigned code = (large ? 0xC080u : 0x8080u) | ((*n >> 7) << 8) | (*n & 0x7F);
+      units->push_back(std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+      i += 3;
+    }
+  }
+  return true;
+}
+
+IntendedBinary intended_binary(const GeneratedScript& g, const std::string files[2]) {
+  IntendedBinary b;
+  for (size_t i = 0; i < g.lines.size(); i++) {
+    std::string text = g.lines[i].substr(0, g.lines[i].find_last_not_of("\r\n") + 1);
+    uint64_t entry = i;
+    if (g.numbered) {
+      const size_t tab = text.find('\t');
+      const size_t digits = std::find_if_not(text.begin(), text.end(), is_hex_digit) - text.begin();
+      if (tab == std::string::npos || digits != tab || digits == 0 ||
+          (entry = std::stoull(text.substr(0, tab), nullptr, 16)) >= 0x3FFFFFFF) {
+        b.clear = false;
+        continue;
+      }
+      text.erase(0, tab + 1);
+    }
+    Units units;
+    if (!intended_text(text, files, &units)) b.clear = false;
+    const auto zero = std::find(units.begin(), units.end(), std::string(1, '\0'));
+    units.erase(zero, units.end());  // every reader ends the entry at a 0x00 byte
+    if (!b.entries.emplace(entry, units).second) b.clear = false;
+    b.last_entry = std::max(b.last_entry, entry);
+  }
+  if (!g.numbered) b.last_entry = g.lines.size();  // and the slot past the lines stays empty
+  return b;
+}
+
+// What a reader of text binaries reads from `from` to the terminator, a
+// byte from 0x80 up taking the next one with it. False where the reading
+// leaves `bytes`, or where it ends elsewhere than at the first 0x00 byte, at
+// which a reader of plain bytes ends it.
+bool read_units(const std::string& bytes, size_t from, Units* units) {
+  const size_t first_zero = bytes.find('\0', from);
+  for (size_t i = from; i < bytes.size();) {
+    if (bytes[i] == '\0') return i == first_zero;
+    const size_t n = static_cast<unsigned char>(bytes[i]) >= 0x80 ? 2 : 1;
+    units->push_back(bytes.substr(i, n));
+    i += n;
+  }
+  return false;
+}
+
+uint32_t be32_at(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t k = 0; k < 4; k++) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+  return value;
+}
+
+// True when the readers of `binary` find the entries that the lines say:
+// their count from slot 0, and each one's units.
+bool reads_as_intended(const std::string& binary, const IntendedBinary& b) {
+  if (binary.size() < 4 || be32_at(binary, 0) / 4 != b.last_entry + 1) return false;
+  for (uint64_t e = 0; e <= b.last_entry; e++) {
+    if (binary.size() < 4 * e + 4) return false;
+    auto said = b.entries.find(e);
+    Units got;
+    const uint32_t offset = be32_at(binary, 4 * e);
+    if (offset != 0 && !read_units(binary, offset, &got)) return false;
+    if (got != (said == b.entries.end() ? Units{} : said->second)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// textcheck gives an error exactly where the binary that textpack makes
+// differs from what the script's lines say, or where readers of it cannot
+// read it back entry for entry.
+TEST(TextcheckAgainstTheTools, AnErrorExactlyWhereTheBinaryIsNotWhatTheLinesSay) {
+  const char* rounds_setting = std::getenv("WRENFALL_GENERATED_SCRIPTS");
+  const int rounds = rounds_setting != nullptr ? std::atoi(rounds_setting) : 300;
+  static constexpr unsigned kFaultPercents[] = {0, 2, 5, 40};
+  std::mt19937 random(20261225);
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  const std::string files[2] = {read_file(dir + "/japanese.txt"), read_file(dir + "/japaneselarge.txt")};
+  for (int round = 0; round < rounds; round++) {
+    const GeneratedScript g = generate_script(random, kFaultPercents[round % 4]);
+    write_file(dir + "/s.txt", g.script);
+    std::filesystem::remove(dir + "/s.bin");
+    std::vector<std::string> args = g.numbered ? std::vector<std::string>{} : std::vector<std::string>{"-n"};
+    args.push_back("s.txt");
+    const Summary summary = summary_of(check(dir, args).out, "s.txt");
+    ASSERT_TRUE(summary.found) << g.script;
+    args.insert(args.begin(), "-q");
+    run_tool(dir, TEXTPACK_PATH, args);
+    const IntendedBinary intended = intended_binary(g, files);
+    const bool faulty = !intended.clear || !reads_as_intended(read_file(dir + "/s.bin"), intended);
+    EXPECT_EQ(summary.errors > 0, faulty) << "round " << round << ":\n" << g.script;
+  }
 }

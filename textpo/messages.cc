@@ -30,7 +30,7 @@ struct PoFormOfText {
   bool plain(size_t at, size_t n) const {
     if (at + n > end) return false;
     for (size_t i = 0; i < n; i++)
-      if (text[at + i] >= 0x80 || kPoEscapedBytes[text[at + i]]) return false;
+      if (text[at + i] >= 0x80 || kPoEscapeLetters[text[at + i]] != 0) return false;
     return true;
   }
 

@@ -523,7 +523,7 @@ char* write_po_string(char* w, std::string_view keyword, std::string_view value)
   const unsigned char* end = p + value.size();
   while (p < end) {  // runs that need no escape at once
     const unsigned char* run = p;
-    while (p < end && !kPoEscapedBytes[*p]) p++;
+    while (p < end && kPoEscapeLetters[*p] == 0) p++;
     if (p > run) out.put_plain(run, static_cast<size_t>(p - run));
     if (p == end) break;
     unsigned char c = *p++;

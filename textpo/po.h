@@ -96,25 +96,34 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
 // only text that a PO file of this set holds.
 bool is_utf8(const char* text, size_t size);
 
-// Writing a PO string: a keyword, a space and the value in quotes, each
-// byte that a PO string cannot hold as it is written as an escape (\n \t \r
-// \" \\, octal for the other bytes below 0x20 and 0x7F), bytes from 0x80 up
-// as they are. A value that holds a line break before its last byte is
-// written as gettext writes it: an empty first piece, then one piece per
+// Writing a PO string: a keyword, a space and the value in quotes. The
+// bytes that gettext's own writer escapes are written as escapes of a letter
+// (\a \b \t \n \v \f \r \" \\), every other byte as it is: the libraries
+// that platforms read PO files with take an octal escape such as \177 for
+// its four characters. A value that holds a line break before its last byte
+// is written as gettext writes it: an empty first piece, then one piece per
 // line, each ending with its line break.
 
 // The room that a value of n bytes may take in a PO string, keyword aside:
-// an octal escape for each byte, or a line break's escape and the end of its
-// piece, the empty first piece, the quotes and the line end.
+// a line break's escape and the end of its piece for each byte, the empty
+// first piece, the quotes and the line end.
 constexpr size_t po_string_room(size_t keyword_size, size_t value_size) {
   return keyword_size + 1 + 5 * value_size + 3 + 3;
 }
 
-// What each byte of a value asks of the writer: nothing, or an escape.
-constexpr std::array<bool, 256> kPoEscapedBytes = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; c++) table[c] = true;
-  table['"'] = table['\\'] = table[0x7F] = true;
+// The letter of the escape that each byte is written as, or 0 for a byte
+// written as it is.
+constexpr std::array<char, 256> kPoEscapeLetters = [] {
+  std::array<char, 256> table{};
+  table['\a'] = 'a';
+  table['\b'] = 'b';
+  table['\t'] = 't';
+  table['\n'] = 'n';
+  table['\v'] = 'v';
+  table['\f'] = 'f';
+  table['\r'] = 'r';
+  table['"'] = '"';
+  table['\\'] = '\\';
   return table;
 }();
 
@@ -127,21 +136,13 @@ class PoStringWriter {
 
   // A byte of the value other than the line break, escaped where it needs it.
   void put(unsigned char c) {
-    if (!kPoEscapedBytes[c]) {
-      *w_++ = static_cast<char>(c);
-      return;
-    }
-    w_[0] = '\\';
-    char letter = c == '\t' ? 't' : c == '\r' ? 'r' : c == '"' ? '"' : c == '\\' ? '\\' : 0;
-    if (letter != 0) {
+    if (const char letter = kPoEscapeLetters[c]; letter != 0) {
+      w_[0] = '\\';
       w_[1] = letter;
       w_ += 2;
       return;
     }
-    w_[1] = static_cast<char>('0' + (c >> 6));  // octal, three digits
-    w_[2] = static_cast<char>('0' + ((c >> 3) & 7));
-    w_[3] = static_cast<char>('0' + (c & 7));
-    w_ += 4;
+    *w_++ = static_cast<char>(c);
   }
   // A line break of the value; where more of the value follows, it ends its
   // piece, and the first time the string becomes an empty piece and one per
@@ -159,7 +160,7 @@ class PoStringWriter {
     std::memcpy(w_, "\"\n\"", 3);
     w_ += 3;
   }
-  // Bytes of the value that need no escape (no kPoEscapedBytes).
+  // Bytes of the value that need no escape (no kPoEscapeLetters).
   void put_plain(const void* bytes, size_t n) {
     std::memcpy(w_, bytes, n);
     w_ += n;

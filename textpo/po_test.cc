@@ -126,7 +126,10 @@ TEST(PoWrite, StringsReadBackAsTheyWere) {
       {"ends\n", "msgid \"ends\\n\"\n"},
       {"\n\nb", "msgid \"\"\n\"\\n\"\n\"\\n\"\n\"b\"\n"},
       {"a\n\n", "msgid \"\"\n\"a\\n\"\n\"\\n\"\n"},
-      {"\x01\x7F\t\"\\", "msgid \"\\001\\177\\t\\\"\\\\\"\n"},
+      // gettext's escapes, and every other byte as it is (DEL among them,
+      // which PO libraries do not read back from \177).
+      {"\a\b\t\v\f\r\"\\", "msgid \"\\a\\b\\t\\v\\f\\r\\\"\\\\\"\n"},
+      {"\x01\x1B\x7F?'", "msgid \"\x01\x1B\x7F?'\"\n"},
   };
   for (const auto& [value, expected] : written) {
     std::string po;

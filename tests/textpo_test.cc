@@ -156,8 +156,14 @@ TEST(TextpoCommandLine, StandardStreamsAndNoLanguageFiles) {
   options.input = script;
   RunResult from_stdin = run_program(options);
   EXPECT_EQ(from_stdin.exit_code, 0) << from_stdin.err;
-  std::string expected = read_file(dir + "/s.pot");
-  for (size_t at; (at = expected.find("s.txt")) != std::string::npos;) expected.replace(at, 5, "-");
+  // The same catalogue, its script named "-".
+  const std::string named = read_file(dir + "/s.pot");
+  std::string expected;
+  for (size_t at = 0, found; at < named.size(); at = found + 5) {
+    found = std::min(named.find("s.txt", at), named.size());
+    expected.append(named, at, found - at);
+    if (found < named.size()) expected += "-";
+  }
   EXPECT_EQ(from_stdin.out, expected);
   options.args = {"apply", "-", "s.txt"};
   options.input = "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Hallo\"\n";
@@ -181,6 +187,33 @@ TEST(TextpoCommandLine, StandardStreamsAndNoLanguageFiles) {
   EXPECT_EQ(bare.out.find("#. "), std::string::npos);
   EXPECT_NE(bare.out.find("#: s.txt:1\nmsgctxt \"0000\"\nmsgid \"Hello\"\n"), std::string::npos) << bare.out;
   EXPECT_EQ(textpo(dir, {"extract", "-Lnone.txt", "s.txt"}).exit_code, 2);  // a named one must open
+}
+
+// No message holds the bytes of a line's end, which a last escape or
+// character reads on into for textpack; extract says so, and apply reads the
+// line the same way, so that its msgid matches. A DEL byte goes into the
+// catalogue as it is, as gettext writes it.
+TEST(TextpoCommandLine, LineEndsAndDelInMessages) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  const std::string script = kBom + "0000\tend \\\r\n0001\tok\r\n0002\tend \xF0\x9F\x98\x80\r\n0003\tdel\x7F\r\n";
+  write_file(dir + "/s.txt", script);
+  RunResult extracted = textpo(dir, {"extract", "-o", "s.pot", "s.txt"});
+  EXPECT_EQ(extracted.exit_code, 0);
+  const std::string warning = ": the text ends in an escape or a character that textpack reads on into the line's "
+                              "end (textcheck tells more); the message leaves the line's end out\n";
+  EXPECT_EQ(extracted.err, "s.txt:1: warning: entry 0000" + warning + "s.txt:3: warning: entry 0002" + warning);
+  const std::string pot = read_file(dir + "/s.pot");
+  EXPECT_NE(pot.find("msgid \"end \\\\\"\n"), std::string::npos) << pot;
+  EXPECT_NE(pot.find("msgid \"end \xF0\x9F\x98\x80\"\n"), std::string::npos) << pot;
+  EXPECT_NE(pot.find("msgid \"del\x7F\"\n"), std::string::npos) << pot;
+  // The script as its own translation: no message is fuzzy, and each applies.
+  ASSERT_EQ(textpo(dir, {"extract", "--translation=s.txt", "-o", "t.po", "s.txt"}).exit_code, 0);
+  EXPECT_EQ(read_file(dir + "/t.po").find("fuzzy"), std::string::npos) << read_file(dir + "/t.po");
+  RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", "t.po", "s.txt"});
+  EXPECT_EQ(applied.exit_code, 0);
+  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(read_file(dir + "/applied.txt"), script);
 }
 
 TEST(TextpoHostile, DamagedCatalogues) {

@@ -41,6 +41,12 @@ std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const st
                               static_cast<unsigned long long>(entries[winner].line)));
       continue;
     }
+    const std::string_view message = reader.message(e);
+    if (e.into_line_end && is_utf8(message.data(), message.size()))  // else an error names the entry
+      write_diagnostic(err, name, e.line, 0, Severity::kWarning,
+                       "entry " + entry_name(e.entry) +
+                           ": the text ends in an escape or a character that textpack reads on into the "
+                           "line's end (textcheck tells more); the message leaves the line's end out");
     kept.push_back(&e);
   }
   return kept;

@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -79,21 +80,26 @@ struct PoFormOfText {
 
 // The text of a line in message form: the line-break escape becomes a line
 // break, everything else stays as it is written, up to where textpack ends
-// the text. A text without line breaks is its own message, a view of the
-// line; any other is built at the end of *room.
-std::string_view message_of(const ScriptLine& line, size_t start, std::string* room) {
+// the text or the line's content ends, whichever comes first. A text
+// without line breaks is its own message, a view of the line; any other is
+// built at the end of *room.
+std::string_view message_of(const ScriptLine& line, size_t start, std::string* room, bool* into_line_end) {
   const char* bytes = reinterpret_cast<const char*>(line.data);
+  const size_t end = std::min(line.text_end, content_end(line.data, line.length));
   size_t run = start;  // the bytes since the last line break go over at once
+  size_t last_end = start;  // of the last escape or character
   size_t begin = room->size();
   bool built = false;
-  size_t stop = walk_script_text(line.data, start, line.text_end,
-                                 [&](const ScriptPiece& piece, size_t at) {
+  size_t stop = walk_script_text(line.data, start, end, [&](const ScriptPiece& piece, size_t at) {
+    if (piece.kind == PieceKind::kByte) return;
+    last_end = at + piece.size;
     if (piece.kind != PieceKind::kLineBreak) return;
     room->append(bytes + run, at - run);
     room->push_back('\n');
     run = at + kEscapeSize;
     built = true;
   });
+  if (into_line_end != nullptr) *into_line_end = last_end > end && end < line.text_end;
   if (!built) return std::string_view(bytes + start, stop - start);
   if (stop > run) room->append(bytes + run, stop - run);
   return std::string_view(*room).substr(begin);
@@ -132,6 +138,7 @@ void EntryReader::read(const ScriptReader& script, ScriptEntry* e) {
   e->message_begin = texts.size();
   e->size = 0;
   e->po_form = false;
+  e->into_line_end = false;  // a piece that does reads as no usual piece
   if (glyph_sets != nullptr) {  // the size, and the text in PO form in the same walk
     if (po_room == nullptr) po_room.reset(new char[po_string_room(0, kScriptLineMax)]);
     PoFormOfText form{line.data, line.text_end, PoStringWriter(po_room.get())};
@@ -145,7 +152,7 @@ void EntryReader::read(const ScriptReader& script, ScriptEntry* e) {
     }
   }
   if (!e->po_form) {
-    std::string_view message = message_of(line, parts.text_start, &texts);
+    std::string_view message = message_of(line, parts.text_start, &texts, &e->into_line_end);
     if (texts.size() == e->message_begin) texts += message;  // a view of the line, which goes
   }
   e->message_size = texts.size() - e->message_begin;

@@ -27,13 +27,18 @@ struct ScriptEntry {
   // the msgid's string as it stands between its quotes.
   bool po_form = false;
   bool starts_with_break = false, ends_with_break = false;  // of the message, in PO form
+  bool into_line_end = false;  // its text ends in a piece that textpack reads on into the line's end
 };
 
 // The text of a line in message form: the line-break escape becomes a line
 // break, everything else stays as it is written, up to where textpack ends
-// the text. A text without line breaks is its own message, a view of the
-// line; any other is built at the end of *room.
-std::string_view message_of(const ScriptLine& line, size_t start, std::string* room);
+// the text or the line's content ends, whichever comes first: no message
+// holds the bytes of a line's end, which an escape or a character that the
+// line ends in takes for textpack (*into_line_end tells that, where given).
+// A text without line breaks is its own message, a view of the line; any
+// other is built at the end of *room.
+std::string_view message_of(const ScriptLine& line, size_t start, std::string* room,
+                            bool* into_line_end = nullptr);
 
 // Writes a message's text in script form at w, which has room for
 // kEscapeSize bytes for each of its bytes: each line break becomes the

@@ -271,12 +271,12 @@ TEST(TextpoApply, AMsgidMatchesOnlyTheTextItIs) {
       {"a\\\\\\nb", "a\\\\\nb", true},
       {"x\\h8A81y", "x\\h8A81", false},
       {"x\\h8A81y", "x\\h8A81y", true},
-      {"x\\h8A", "x\\h8A", false},  // the escape takes the line end with it
-      {"x\\h8A", "x\\h8A\r\n", true},
+      {"x\\h8A", "x\\h8A", true},  // the escape takes the line end, the message does not
+      {"x\\h8A", "x\\h8A\r\n", false},
       {"\\h" + kA + "x", "\\h" + kA + "x", true},
       {"\xC3\xA9\\n", "\xC3\xA9\\n", true},
-      {"ab\\", "ab\\", false},  // the backslash takes the CR with it
-      {"ab\\", "ab\\\r", true},
+      {"ab\\", "ab\\", true},  // the backslash takes the CR, the message does not
+      {"ab\\", "ab\\\r", false},
       {"abc", "ab", false},
       {"ab", "abc", false},
       {"a\tb", "a", true},  // the text ends at the tab
@@ -290,10 +290,11 @@ TEST(TextpoApply, AMsgidMatchesOnlyTheTextItIs) {
     EXPECT_EQ(a.script, kBom + "0000\t" + (c.same ? "T" : c.text) + "\r\n") << c.text;
     EXPECT_EQ(a.err.find("is not the script's text") == std::string::npos, c.same) << c.text << "\n" << a.err;
   }
-  // The script's own line end, a line feed that an escape takes.
+  // The script's own line end, a line feed that an escape takes, is no part
+  // of the message.
   std::string po;
   append_po_string(&po, "msgctxt", "0000");
-  append_po_string(&po, "msgid", "\\h8A81\\h41\\q\\\n");
+  append_po_string(&po, "msgid", "\\h8A81\\h41\\q\\");
   append_po_string(&po, "msgstr", "T");
   EXPECT_EQ(apply_catalogue(po, kBom + "0000\t\\h8A81\\h41\\q\\\n").script, kBom + "0000\tT\r\n");
 }

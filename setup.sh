@@ -7,7 +7,8 @@
 #                      (`make web`, `make web-test`)
 #   setup.sh test      everything that `make test` runs: all of the above,
 #                      GoogleTest, clang for the sanitizers and the fuzz
-#                      targets, gettext, and zip, unzip and groff for the
+#                      targets, gettext and two PO libraries (polib and
+#                      translate-toolkit), and zip, unzip and groff for the
 #                      release archives
 # As root it installs Debian's packages; otherwise it names the one command
 # to run.
@@ -45,6 +46,9 @@ everything() {
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   need clang++ clang
   need msgfmt gettext  # the reference for textpo's PO files
+  # Two PO libraries of the platforms, which read textpo's catalogues in its tests.
+  [ -e /usr/lib/python3/dist-packages/polib.py ] || missing+=(python3-polib)
+  [ -e /usr/lib/python3/dist-packages/translate/storage/po.py ] || missing+=(translate-toolkit)
 }
 case "${1:-test}" in
   demo) demo ;;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 
+#include "diagnostic.h"
+#include "po.h"
 #include "tools.h"
 
 namespace {
@@ -82,6 +84,61 @@ std::string generated_script(std::mt19937* random) {
     script += field + text + "\r\n";
   }
   return script;
+}
+
+// A PO file's messages but the header as textpo's own reader reads them,
+// one line each in the form of po_libraries.py's "read".
+std::string messages_textpo_reads(const std::string& path, std::vector<PoMessage>* messages) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(file, nullptr) << path;
+  if (file == nullptr) return "";
+  PoError error;
+  std::vector<PoMessage> all;
+  EXPECT_TRUE(read_po(file, &all, &error)) << path << ":" << error.line << ": " << error.message;
+  std::fclose(file);
+  auto hexed = [](const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) out += format("%02x", c);
+    return out.empty() ? std::string("=") : out;
+  };
+  std::string lines;
+  for (PoMessage& m : all) {
+    if (!m.has_context && m.id.empty()) continue;  // the header
+    lines += (m.has_context ? hexed(m.context) : "-") + " " + hexed(m.id) + " " + hexed(m.translation) + " " +
+             (m.fuzzy ? "fuzzy" : "-") + "\n";
+    messages->push_back(std::move(m));
+  }
+  return lines;
+}
+
+// The first line where two texts differ, each cut to 160 characters, or an
+// empty string when they are equal.
+std::string first_difference(const std::string& a, const std::string& b) {
+  for (size_t at = 0;;) {
+    const size_t end_a = std::min(a.find('\n', at), a.size()), end_b = std::min(b.find('\n', at), b.size());
+    const std::string line_a = a.substr(at, end_a - at), line_b = b.substr(at, end_b - at);
+    if (line_a != line_b) return line_a.substr(0, 160) + "\n  against\n" + line_b.substr(0, 160);
+    if (end_a >= a.size() && end_b >= b.size()) return "";
+    at = end_a + 1;
+  }
+}
+
+// The translation that po_libraries.py's "fill" writes: the case of each
+// ASCII letter turned.
+std::string turned(std::string text) {
+  for (char& c : text)
+    if (std::isalpha(static_cast<unsigned char>(c)))
+      c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+  return text;
+}
+
+RunResult po_library(const std::string& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.program = "/usr/bin/python3";
+  options.cwd = dir;
+  options.args = {PO_LIBRARIES_SCRIPT};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  return run_program(options);
 }
 
 }  // namespace
@@ -353,6 +410,77 @@ TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
     EXPECT_EQ(translated.exit_code, 0);
     check = gettext_tool(dir, "msgfmt", {"--check", "-o", "/dev/null", "t.po"});
     EXPECT_EQ(check.exit_code, 0) << check.err;
+  }
+}
+
+// Platforms and editors read PO files with libraries of their own: two of
+// them read textpo's catalogues as textpo does, and what each writes back,
+// translated, applies to exactly those translations.
+TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the PO libraries run on the build machine: the native suite runs these";
+#endif
+  const std::string long_text(5000, 'w');
+  const std::string edges = kBom +
+      "0000\tPlain \"quoted\" text with a \\\\ backslash, %s and #\r\n"
+      "0001\tLine one\\nLine two\\n\r\n"
+      "0002\t\\n\\nleading breaks\r\n"
+      "0003\t" + kA + kI + "\\l" + kSword + kShield + "\\s" + kA + "\r\n"
+      "0004\tDEL\x7F inside\r\n"
+      "0005\ta four-byte \xF0\x9F\x98\x80 character\r\n"
+      "0006\tends in a backslash \\\r\n"
+      "0007\tends in \xF0\x9F\x98\x80\r\n"
+      "0008\ta tab\tends the text\r\n"
+      "0009\t\x01a control byte at once\r\n"
+      "000A\t" + long_text + "\r\n"
+      "000B\t\\h8A81\\h0041 raw codes\r\n"
+      "000C\t\r\n";
+  std::mt19937 random(1227);
+  std::vector<std::pair<bool, std::string>> fixtures = {  // (the sample's language files, the script)
+      {true, read_file(EXAMPLES_DIR "/sample_dump.txt")}, {false, edges}};
+  // translate-toolkit's writer wraps one long word in time that grows with
+  // the square of its length (minutes for 65,528 bytes): the longest texts
+  // are words of two letters here.
+  std::string words(65535 - 7, 'w');
+  for (size_t at = 2; at < words.size(); at += 3) words[at] = ' ';
+  for (int k = 0; k < 6; k++) {
+    std::string script = generated_script(&random);
+    for (size_t at; (at = script.find(std::string(words.size(), 'w'))) != std::string::npos;)
+      script.replace(at, words.size(), words);
+    fixtures.emplace_back(false, script);
+  }
+  const std::string dir = make_scratch_dir();
+  for (const auto& [sample, script] : fixtures) {
+    if (sample) {
+      write_file(dir + "/japanese.txt", read_file(EXAMPLES_DIR "/japanese.txt"));
+      write_file(dir + "/japaneselarge.txt", read_file(EXAMPLES_DIR "/japaneselarge.txt"));
+    } else {
+      write_test_language_files(dir);
+    }
+    write_file(dir + "/s.txt", script);
+    ASSERT_EQ(textpo(dir, {"extract", "-o", "s.pot", "s.txt"}).exit_code, 0);
+    std::vector<PoMessage> messages;
+    const std::string read_by_textpo = messages_textpo_reads(dir + "/s.pot", &messages);
+    for (const char* library : {"polib", "translate-toolkit"}) {
+      RunResult read = po_library(dir, {"read", library, "s.pot"});
+      EXPECT_EQ(read.exit_code, 0) << read.err;
+      EXPECT_EQ(first_difference(read.out, read_by_textpo), "") << library << "\n" << script.substr(0, 2000);
+      RunResult filled = po_library(dir, {"fill", library, "s.pot", "filled.po"});
+      ASSERT_EQ(filled.exit_code, 0) << filled.err;
+      RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", "filled.po", "s.txt"});
+      EXPECT_EQ(applied.exit_code, 0) << library << ": " << applied.err;
+      EXPECT_EQ(applied.err, "") << library;
+      // The translated script's messages are the translations.
+      write_file(dir + "/t.txt", read_file(dir + "/applied.txt"));
+      ASSERT_EQ(textpo(dir, {"extract", "-o", "t.pot", "t.txt"}).exit_code, 0);
+      std::vector<PoMessage> translated;
+      messages_textpo_reads(dir + "/t.pot", &translated);
+      ASSERT_EQ(translated.size(), messages.size()) << library;
+      for (size_t i = 0; i < messages.size(); i++) {
+        EXPECT_EQ(translated[i].context, messages[i].context) << library;
+        EXPECT_EQ(translated[i].id, turned(messages[i].id)) << library << ": entry " << messages[i].context;
+      }
+    }
   }
 }
 

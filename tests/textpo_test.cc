@@ -414,8 +414,8 @@ TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
 }
 
 // Platforms and editors read PO files with libraries of their own: two of
-// them read textpo's catalogues as textpo does, and what each writes back,
-// translated, applies to exactly those translations.
+// them, and gettext, read textpo's catalogues as textpo does, and what each
+// library writes back, translated, applies to exactly those translations.
 TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
 #ifdef _WIN32
   GTEST_SKIP() << "the PO libraries run on the build machine: the native suite runs these";
@@ -461,6 +461,12 @@ TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
     ASSERT_EQ(textpo(dir, {"extract", "-o", "s.pot", "s.txt"}).exit_code, 0);
     std::vector<PoMessage> messages;
     const std::string read_by_textpo = messages_textpo_reads(dir + "/s.pot", &messages);
+    // gettext reads the same: what msgcat writes of it reads back alike.
+    RunResult checked = gettext_tool(dir, "msgfmt", {"--check", "-o", "s.mo", "s.pot"});
+    EXPECT_EQ(checked.exit_code, 0) << checked.err;
+    ASSERT_EQ(gettext_tool(dir, "msgcat", {"-o", "cat.po", "s.pot"}).exit_code, 0);
+    std::vector<PoMessage> ignored;
+    EXPECT_EQ(first_difference(messages_textpo_reads(dir + "/cat.po", &ignored), read_by_textpo), "") << "msgcat";
     for (const char* library : {"polib", "translate-toolkit"}) {
       RunResult read = po_library(dir, {"read", library, "s.pot"});
       EXPECT_EQ(read.exit_code, 0) << read.err;

@@ -98,11 +98,11 @@ bool is_utf8(const char* text, size_t size);
 
 // Writing a PO string: a keyword, a space and the value in quotes. The
 // bytes that gettext's own writer escapes are written as escapes of a letter
-// (\a \b \t \n \v \f \r \" \\), every other byte as it is: the libraries
-// that platforms read PO files with take an octal escape such as \177 for
-// its four characters. A value that holds a line break before its last byte
-// is written as gettext writes it: an empty first piece, then one piece per
-// line, each ending with its line break.
+// (\a \b \t \n \v \f \r \" \\), 0x00 as \000, and every other byte as it
+// is: the libraries that platforms read PO files with take an octal escape
+// such as \177 for its four characters. A value that holds a line break
+// before its last byte is written as gettext writes it: an empty first
+// piece, then one piece per line, each ending with its line break.
 
 // The room that a value of n bytes may take in a PO string, keyword aside:
 // a line break's escape and the end of its piece for each byte, the empty
@@ -112,9 +112,11 @@ constexpr size_t po_string_room(size_t keyword_size, size_t value_size) {
 }
 
 // The letter of the escape that each byte is written as, or 0 for a byte
-// written as it is.
+// written as it is; the 0x00 byte, which no PO file holds and gettext's
+// strings cannot, is written as \000.
 constexpr std::array<char, 256> kPoEscapeLetters = [] {
   std::array<char, 256> table{};
+  table[0] = '0';
   table['\a'] = 'a';
   table['\b'] = 'b';
   table['\t'] = 't';
@@ -136,6 +138,11 @@ class PoStringWriter {
 
   // A byte of the value other than the line break, escaped where it needs it.
   void put(unsigned char c) {
+    if (c == 0) {  // which no PO file holds as it is: the one octal escape
+      std::memcpy(w_, "\\000", 4);
+      w_ += 4;
+      return;
+    }
     if (const char letter = kPoEscapeLetters[c]; letter != 0) {
       w_[0] = '\\';
       w_[1] = letter;

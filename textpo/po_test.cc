@@ -130,6 +130,7 @@ TEST(PoWrite, StringsReadBackAsTheyWere) {
       // which PO libraries do not read back from \177).
       {"\a\b\t\v\f\r\"\\", "msgid \"\\a\\b\\t\\v\\f\\r\\\"\\\\\"\n"},
       {"\x01\x1B\x7F?'", "msgid \"\x01\x1B\x7F?'\"\n"},
+      {std::string("a\0" "4", 3), "msgid \"a\\0004\"\n"},  // 0x00, which no PO file holds as it is
   };
   for (const auto& [value, expected] : written) {
     std::string po;

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs each fuzz target over its seed corpus (a regression set: every input
-# once), then fuzzes it for the given number of seconds. New inputs go to the
-# build folder; a crash leaves its input there and fails the run.
+# Runs the fuzz target of each program (programs.txt) over its seed corpus
+# (a regression set: every input once), then fuzzes it for the given number
+# of seconds. New inputs go to the build folder; a crash leaves its input
+# there and fails the run.
 #
 # usage: fuzz/run.sh BUILD_FOLDER SECONDS
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 seeds=$(cd "$(dirname "$0")/corpus" && pwd)
-for target in textdump textpack textcheck textpo shrinkwell; do
+for target in $(sed -n "s/^\([a-z][a-z]*\).*/\1/p" "$(dirname "$0")/../programs.txt"); do
   work="$build/fuzz-corpus/$target"
   mkdir -p "$work" "$build/fuzz-artifacts"
   echo "== $target: seed corpus"

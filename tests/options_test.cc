@@ -1,4 +1,4 @@
-// The companion programs' command lines, read the usual way by both: each
+// The companion programs' command lines, read the usual way by all: each
 // row's two command lines must do exactly the same.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,9 @@ TEST(CompanionOptions, TheUsualFormsMeanTheSame) {
       {TEXTPO_PATH, {"-n", "extract", "s.txt", "-Ljapanese.txt"}, {"extract", "--in-series", "s.txt"}},
       {TEXTPO_PATH, {"extract", "-oout.pot", "s.txt"}, {"extract", "--output", "out.pot", "s.txt"}},
       {TEXTPO_PATH, {"extract", "--", "-q.txt"}, {"extract", "./-q.txt"}},
+      {TEXTWRAP_PATH, {"-w5", "-l2", "s.txt"}, {"--width=5", "--lines", "2", "s.txt"}},
+      {TEXTWRAP_PATH, {"s.txt", "-nw", "5"}, {"--in-series", "--wid=5", "s.txt"}},
+      {TEXTWRAP_PATH, {"-w5", "-oout.pot", "s.txt"}, {"--width", "5", "--output=out.pot", "s.txt"}},
   };
   for (const Case& c : cases) {
     RunOptions options = tool_in(dir, c.program);

@@ -18,6 +18,7 @@
 #include "sink.h"
 #include "textbin.h"
 #include "utf8.h"
+#include "wrap.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ size_t check_text(Checker* c, size_t start) {
           check_character(c, at, large, reported_unknown(c, at, &next_problem));
         break;
     }
-    if (max_columns > 0) display(at);
+    if (max_columns > 0 && shows_a_character(piece.kind)) display(at);
   });
   end_displayed_line();
   return stop;

@@ -1,0 +1,51 @@
+// Word wrap: the text of a script entry broken into displayed lines (the
+// text between line breaks) that fit the game's text box.
+//
+// A displayed line is measured in the characters that the game shows: each
+// byte, escaped backslash, raw code (\hXXXX) and character counts one; the
+// set changes, line breaks and unknown escapes show nothing. A line that is
+// too long is broken at its last break opportunity before the limit with the
+// line-break escape: after a space (the spaces there are dropped, as are
+// spaces that pass the limit at the end of a displayed line), or
+// between two CJK characters, but never before closing punctuation or small
+// kana (、。」ー and the like) nor after opening punctuation (「『（). The
+// line breaks that the text has stay, no escape is split, and the glyph set
+// that a character is looked up in stays the same, since a set change
+// lasts to the line's end whatever breaks come between. A word longer than
+// the limit is left whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script.h"
+
+// True for a piece that the game shows as one character of a displayed line.
+inline bool shows_a_character(PieceKind kind) {
+  return kind == PieceKind::kByte || kind == PieceKind::kBackslash || kind == PieceKind::kHexBytes ||
+         kind == PieceKind::kCharacter;
+}
+
+struct WrapLimits {
+  uint64_t columns = 0;  // characters of a displayed line, from 1
+  uint64_t lines = 0;    // displayed lines of an entry; 0 for any number
+};
+
+struct WrapProblem {
+  enum Kind { kLongWord, kTooManyLines } kind;
+  size_t position;  // in the line: where the word begins, or the text
+  uint64_t count;   // the word's characters, or the entry's displayed lines
+};
+
+struct WrappedText {
+  std::string text;      // the line's bytes from the text's start to its end, wrapped
+  size_t end = 0;        // where the text ends in the line, as textpack reads it
+  size_t breaks = 0;     // line breaks put in
+  std::vector<WrapProblem> problems;  // in the order of their positions
+};
+
+// Wraps the text of `line` that begins at `start` to `limits` (columns from
+// 1) into *wrapped.
+void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, WrappedText* wrapped);

@@ -1,0 +1,133 @@
+#include "textwrap.h"
+
+#include <cerrno>
+
+#include "diagnostic.h"
+#include "platform.h"
+#include "reader.h"
+#include "script.h"
+#include "script_reader.h"
+#include "utf8.h"
+
+namespace {
+
+// The editor's column, from 1, of byte `position` of a line.
+uint64_t column_of(const ScriptLine& line, size_t position) {
+  uint64_t characters = 0;
+  for (size_t i = 0; i < position; i++) characters += !is_continuation(line.data[i]);
+  return characters + 1;
+}
+
+// Tells why an entry does not fit.
+void report(const ScriptReader& script, const WrapScriptOptions& options, const WrapProblem& problem,
+            std::string* warnings) {
+  const std::string lead = "entry " + entry_name(script.entry()) + ": ";
+  const std::string text =
+      problem.kind == WrapProblem::kLongWord
+          ? format("a word longer than the %llu columns of a line: left whole",
+                   static_cast<unsigned long long>(options.limits.columns))
+          : format("%llu displayed lines after wrapping, over the %llu of -l",
+                   static_cast<unsigned long long>(problem.count),
+                   static_cast<unsigned long long>(options.limits.lines));
+  *warnings += diagnostic_line(options.script_name, script.editor_line(), column_of(script.line(), problem.position),
+                              Severity::kWarning, lead + text);
+}
+
+// The state of one pass over the script.
+struct Pass {
+  Pass(const WrapScriptOptions& wrap_options, std::string* output) : options(wrap_options), out(output) {}
+
+  const WrapScriptOptions& options;
+  std::string* out;
+  std::string warnings;
+  // Lines that begin before this byte of the output stay as they are, so
+  // that the test for a tab among the script's first bytes comes out alike.
+  size_t as_it_is_before = 0;
+  WrappedText wrapped;
+};
+
+// Appends the line that `script` has read, wrapped. Returns false where
+// something of it does not fit.
+bool wrap_line(const ScriptReader& script, Pass* pass) {
+  const WrapScriptOptions& options = pass->options;
+  const ScriptLine& line = script.line();
+  const char* bytes = reinterpret_cast<const char*>(line.data);
+  std::string* out = pass->out;
+  const bool cut = line.length == kScriptLineMax && line.data[line.length - 1] != '\n';
+  if (script.entry() == kNoEntry || script.continues_cut_line() || cut) {
+    out->append(bytes, line.length);  // as textpack reads it, not one entry's whole text
+    return true;
+  }
+  const size_t start = script.parts().text_start;
+  WrappedText* wrapped = &pass->wrapped;
+  wrap_text(line, start, options.limits, wrapped);
+  const size_t length = start + wrapped->text.size() + (line.length - wrapped->end);
+  const bool changed = wrapped->text.compare(0, std::string::npos, bytes + start, wrapped->end - start) != 0;
+  const char* kept = nullptr;
+  if (changed && length > kScriptLineMax)
+    kept = "wrapped, the line would pass 65,535 bytes, where textpack cuts it: left as it is";
+  else if (changed && out->size() < pass->as_it_is_before)
+    kept = "wrapped, the script's first bytes would change whether textpack reads line numbers: left as it is";
+  if (kept != nullptr) {
+    pass->warnings += diagnostic_line(options.script_name, script.editor_line(), column_of(line, start),
+                                      Severity::kWarning, "entry " + entry_name(script.entry()) + ": " + kept);
+    out->append(bytes, line.length);
+    return false;
+  }
+  out->append(bytes, start);
+  out->append(wrapped->text);
+  out->append(bytes + wrapped->end, line.length - wrapped->end);
+  for (const WrapProblem& problem : wrapped->problems) report(script, options, problem, &pass->warnings);
+  return wrapped->problems.empty();
+}
+
+// One pass over the lines from `first_line`, after the script's start.
+WrapScriptResult wrap_lines(ByteReader* input, uint64_t first_line, bool numbered, Pass* pass) {
+  ScriptReader lines(input, first_line, numbered);
+  bool all_fit = true;
+  while (lines.next()) all_fit = wrap_line(lines, pass) && all_fit;
+  if (lines.failed()) {
+    errno = lines.error();
+    return WrapScriptResult::kUnreadable;
+  }
+  return all_fit ? WrapScriptResult::kWrapped : WrapScriptResult::kSomeDoNotFit;
+}
+
+}  // namespace
+
+WrapScriptResult wrap_script(std::FILE* script, const WrapScriptOptions& options, std::string* out,
+                             std::FILE* err) {
+  ScriptStart start;
+  if (!read_script_start(script, &start)) return WrapScriptResult::kUnreadable;
+  if (!options.in_series && !start.tab_found && !start.empty) return WrapScriptResult::kNoLineNumbers;
+  out->clear();
+  ByteReader input(script);
+  // The byte order mark, or what textpack takes for one (the first byte
+  // 0xEF and the two after it, where the script has them), as it is.
+  unsigned char mark[kByteOrderMarkSize];
+  const size_t marked = input.read_at(0, mark, start.first_line);
+  if (input.failed()) {
+    errno = input.error();
+    return WrapScriptResult::kUnreadable;
+  }
+  out->append(reinterpret_cast<const char*>(mark), marked);
+  const bool numbered = has_line_numbers(start, options.in_series);
+  Pass pass(options, out);
+  WrapScriptResult result = wrap_lines(&input, start.first_line, numbered, &pass);
+  if (result != WrapScriptResult::kUnreadable &&
+      has_tab(reinterpret_cast<const unsigned char*>(out->data()), out->size()) != start.tab_found) {
+    // The edits moved a tab into the script's first bytes or out of them,
+    // which tells textpack's N whether the lines have numbers: once more,
+    // with the lines there as they are.
+    out->resize(marked);
+    pass.warnings.clear();
+    pass.as_it_is_before = kTabTestBytes;
+    result = wrap_lines(&input, start.first_line, numbered, &pass);
+  }
+  if (result == WrapScriptResult::kUnreadable) {
+    out->clear();
+    return result;
+  }
+  std::fputs(pass.warnings.c_str(), err);
+  return result;
+}

@@ -5,8 +5,8 @@
 # read and write and the bytes read from the input (where strace is).
 #
 # textpack, textdump and shrinkwell run at every size; textcheck and textpo,
-# whose work is textpack's and shrinkwell's plus their own, at the two
-# smaller ones.
+# whose work is textpack's and shrinkwell's plus their own, and textwrap at
+# the two smaller ones.
 #
 # usage: bench/run.sh [BUILD_FOLDER]   (the folder of a Release build)
 set -euo pipefail
@@ -97,7 +97,15 @@ for n in "${sizes[@]}"; do
     msgen -o script.po script.pot
     result[$n,textpo-extract]="$(stat -c %s script.txt) $(measure script.txt ./textpo extract -o script.pot script.txt)"
     result[$n,textpo-apply]="$(stat -c %s script.po) $(measure script.po ./textpo apply -o applied.txt script.po script.txt)"
+    # textwrap: every entry broken to a text box of 24 columns.
+    result[$n,textwrap]="$(stat -c %s script.txt) $(measure script.txt ./textwrap -w 24 -o wrapped.txt script.txt)"
     cmp -s applied.txt script.txt || { echo "textpo's round trip differs at N=$n"; exit 1; }
+    # Where textwrap tells nothing, textcheck finds no line too long.
+    ./textwrap -w 24 -o wrapped.txt script.txt 2>wrap.err || true
+    if [ ! -s wrap.err ] && grep -q "of --max-columns" < <(./textcheck --max-columns 24 wrapped.txt || true); then
+      echo "a line that textwrap wrapped passes 24 columns at N=$n"
+      exit 1
+    fi
     # textcheck's sizes are those of the files that textpack and shrinkwell wrote.
     expected="script.txt: $n entries, $(stat -c %s script.bin) bytes packed, $(stat -c %s script_slim.bin) bytes condensed"
     ./textcheck -q script.txt | grep -qF "$expected" || { echo "textcheck's sizes differ at N=$n"; exit 1; }
@@ -108,7 +116,7 @@ done
 
 printf '\n%-14s %7s %10s %8s %9s %8s %13s %8s %7s %7s %9s\n' tool N "input B" "wall s" "peak KiB" "MB/s" \
   instructions "instr/B" reads writes "read/in"
-for tool in textpack textdump shrinkwell textcheck textpo-extract textpo-apply; do
+for tool in textpack textdump shrinkwell textcheck textpo-extract textpo-apply textwrap; do
   for n in "${sizes[@]}"; do
     [ -n "${result[$n,$tool]:-}" ] || continue
     read -r bytes wall rss instructions reads writes input_bytes <<<"${result[$n,$tool]}"
@@ -124,7 +132,7 @@ done
 growth() {
   local from=$1 to=$2
   printf '\nGrowth from N=%s to N=%s (4 times the input):\n' "$from" "$to"
-  for tool in textpack textdump shrinkwell textcheck textpo-extract textpo-apply; do
+  for tool in textpack textdump shrinkwell textcheck textpo-extract textpo-apply textwrap; do
     [ -n "${result[$from,$tool]:-}" ] && [ -n "${result[$to,$tool]:-}" ] || continue
     read -r _ small_wall _ small_instr _ <<<"${result[$from,$tool]}"
     read -r _ large_wall _ large_instr _ <<<"${result[$to,$tool]}"

@@ -1,5 +1,6 @@
 #include "wrap.h"
 
+#include <array>
 #include <string_view>
 
 #include "utf8.h"
@@ -21,7 +22,33 @@ constexpr std::u16string_view kNoBreakBefore =
 // Opening punctuation: a line never ends with one.
 constexpr std::u16string_view kNoBreakAfter = u"「『（〔〈《【〘〖〝‘“｛［｟｢（";
 
-bool holds(std::u16string_view set, uint32_t c) { return set.find(static_cast<char16_t>(c)) != set.npos; }
+// What each character of the ranges that hold those marks allows, by a
+// table for each range: kNoBreakBefore and kNoBreakAfter as bits.
+enum : uint8_t { kNotBefore = 1, kNotAfter = 2 };
+struct BreakRules {
+  struct Range {
+    uint32_t first;
+    std::array<uint8_t, 0x100> rules;
+  };
+  std::array<Range, 4> ranges = {{{0x2000, {}}, {0x3000, {}}, {0x3100, {}}, {0xFF00, {}}}};
+
+  constexpr void mark(std::u16string_view set, uint8_t rule) {
+    for (char16_t c : set)
+      for (Range& range : ranges)
+        if (c >= range.first && c < range.first + 0x100) range.rules[c - range.first] |= rule;
+  }
+  constexpr uint8_t of(uint32_t c) const {
+    for (const Range& range : ranges)
+      if (c >= range.first && c < range.first + 0x100) return range.rules[c - range.first];
+    return 0;
+  }
+};
+constexpr BreakRules kBreakRules = [] {
+  BreakRules rules;
+  rules.mark(kNoBreakBefore, kNotBefore);
+  rules.mark(kNoBreakAfter, kNotAfter);
+  return rules;
+}();
 
 // The state of one text's wrapping, piece by piece.
 struct Wrapper {
@@ -92,14 +119,10 @@ struct Wrapper {
     after_shown = at + 1;
   }
 
-  void shown(const ScriptPiece& piece, size_t at) {
-    uint32_t c = 0;
-    if (piece.kind == PieceKind::kCharacter && is_three_byte_character(piece.key)) c = three_byte_bits(piece.key);
-    if (!is_cjk(c)) c = 0;
-    if (c != 0 && last_cjk != 0 && !holds(kNoBreakBefore, c) && !holds(kNoBreakAfter, last_cjk))
-      opportunity(after_shown, 0);
-    if (word_start == SIZE_MAX) word_start = at;
-    if (column + 1 > limits.columns && can_break) {
+  // A character shown past the limit: the line breaks at its last
+  // opportunity, or the word is told.
+  [[gnu::noinline]] void overflow() {
+    if (can_break) {
       if (break_column > limits.columns && !told_in_line) tell_long(line_start);  // spaces before the break
       edits.push_back({break_at, dropped, true});
       breaks++;
@@ -109,6 +132,16 @@ struct Wrapper {
       line_start = break_at + dropped;
     }
     if (column + 1 > limits.columns && !told_long_word) tell_long(word_start);
+  }
+
+  void shown(const ScriptPiece& piece, size_t at) {
+    uint32_t c = 0;
+    if (piece.kind == PieceKind::kCharacter && is_three_byte_character(piece.key)) c = three_byte_bits(piece.key);
+    if (!is_cjk(c)) c = 0;
+    if (c != 0 && last_cjk != 0 && !(kBreakRules.of(c) & kNotBefore) && !(kBreakRules.of(last_cjk) & kNotAfter))
+      opportunity(after_shown, 0);
+    if (word_start == SIZE_MAX) word_start = at;
+    if (column + 1 > limits.columns) overflow();
     column++;
     last_was_space = false;
     last_cjk = c;
@@ -151,4 +184,5 @@ void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, W
   }
   text.append(bytes + from, wrapped->end - from);
   wrapped->breaks = w.breaks;
+  wrapped->changed = !w.edits.empty();
 }

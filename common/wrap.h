@@ -43,6 +43,7 @@ struct WrappedText {
   std::string text;      // the line's bytes from the text's start to its end, wrapped
   size_t end = 0;        // where the text ends in the line, as textpack reads it
   size_t breaks = 0;     // line breaks put in
+  bool changed = false;  // line breaks put in, or spaces dropped
   std::vector<WrapProblem> problems;  // in the order of their positions
 };
 

@@ -50,6 +50,14 @@ sed -i '/^msgctxt "0000"/,/^$/s/^msgstr .*/msgstr "Willkommen in Wrenfall, Reise
 diff <(sed 's/\r$//' quest.txt) <(sed 's/\r$//' quest-de.txt) || true
 ./textcheck -q quest-de.txt
 
+say "textwrap -w 24 quest-de.txt: the translation broken to a text box of 24 columns"
+./textwrap -w 24 -o quest-de-wrapped.txt quest-de.txt || echo "(exit status $?: an entry does not fit)"
+diff <(sed 's/\r$//' quest-de.txt) <(sed 's/\r$//' quest-de-wrapped.txt) || true
+if grep -q "of --max-columns" < <(./textcheck --max-columns 24 quest-de-wrapped.txt || true); then
+  echo "textcheck still finds a line of more than 24 columns"
+  exit 1
+fi
+
 say "textpack quest.txt: compile our sample script"
 ./textpack quest.txt </dev/null
 ls -l quest.bin | awk '{print "quest.bin: " $5 " bytes"}'

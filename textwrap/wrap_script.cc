@@ -62,7 +62,7 @@ bool wrap_line(const ScriptReader& script, Pass* pass) {
   WrappedText* wrapped = &pass->wrapped;
   wrap_text(line, start, options.limits, wrapped);
   const size_t length = start + wrapped->text.size() + (line.length - wrapped->end);
-  const bool changed = wrapped->text.compare(0, std::string::npos, bytes + start, wrapped->end - start) != 0;
+  const bool changed = wrapped->changed;
   const char* kept = nullptr;
   if (changed && length > kScriptLineMax)
     kept = "wrapped, the line would pass 65,535 bytes, where textpack cuts it: left as it is";
@@ -74,9 +74,13 @@ bool wrap_line(const ScriptReader& script, Pass* pass) {
     out->append(bytes, line.length);
     return false;
   }
-  out->append(bytes, start);
-  out->append(wrapped->text);
-  out->append(bytes + wrapped->end, line.length - wrapped->end);
+  if (!changed) {
+    out->append(bytes, line.length);
+  } else {
+    out->append(bytes, start);
+    out->append(wrapped->text);
+    out->append(bytes + wrapped->end, line.length - wrapped->end);
+  }
   for (const WrapProblem& problem : wrapped->problems) report(script, options, problem, &pass->warnings);
   return wrapped->problems.empty();
 }

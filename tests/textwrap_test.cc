@@ -126,7 +126,7 @@ TEST(TextwrapCommandLine, EveryOtherByteStaysAsItWas) {
 }
 
 // Generated scripts: where textwrap gives no warning, textcheck finds no
-// displayed line too long at the same width; packing the wrapped script
+// displayed line too long at the same width, nor too many lines; packing the wrapped script
 // changes only the entries that were wrapped, and only by their breaks; and
 // wrapping it again changes nothing.
 TEST(TextwrapAgainstTheTools, WrappedScriptsFitAndPackAlike) {
@@ -151,17 +151,22 @@ TEST(TextwrapAgainstTheTools, WrappedScriptsFitAndPackAlike) {
     }
     write_file(dir + "/s.txt", script);
     const std::string w = std::to_string(width);
-    RunResult wrapped = textwrap(dir, {"-w", w, "-o", "wrapped.txt", "s.txt"});
+    RunResult wrapped = textwrap(dir, {"-w", w, "-l", "3", "-o", "wrapped.txt", "s.txt"});
     ASSERT_NE(wrapped.exit_code, 2) << wrapped.err;
     EXPECT_EQ(wrapped.exit_code == 0, wrapped.err.empty());
     // Again: nothing changes.
-    RunResult again = textwrap(dir, {"-w", w, "wrapped.txt"});
+    RunResult again = textwrap(dir, {"-w", w, "-l", "3", "wrapped.txt"});
     EXPECT_EQ(again.out, read_file(dir + "/wrapped.txt")) << "width " << w << "\n" << script;
     // textcheck at the same width: a long line only where textwrap told one.
-    RunResult checked = run_tool(dir, TEXTCHECK_PATH, {"--max-columns", w, "wrapped.txt"});
+    RunResult checked = run_tool(dir, TEXTCHECK_PATH, {"--max-columns", w, "--max-lines", "3", "wrapped.txt"});
     if (wrapped.exit_code == 0) {
       EXPECT_EQ(checked.out.find("over the " + w + " of --max-columns"), std::string::npos) << checked.out;
+      EXPECT_EQ(checked.out.find("of --max-lines"), std::string::npos) << checked.out;
     }
+    // And textwrap tells of more lines than -l exactly where textcheck does.
+    EXPECT_EQ(wrapped.err.find("over the 3 of -l") != std::string::npos,
+              checked.out.find("over the 3 of --max-lines") != std::string::npos)
+        << wrapped.err << checked.out;
     // Packed, an entry whose line textwrap left alone is the same, and any
     // other differs only by its breaks and the spaces that they replaced.
     run_tool(dir, TEXTPACK_PATH, {"-q", "s.txt"});

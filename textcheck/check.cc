@@ -278,6 +278,7 @@ size_t check_text(Checker* c, size_t start) {
   const uint64_t max_columns = c->options->max_columns;
   bool large = false;
   uint64_t shown = 0, overflow_column = 0;  // of the displayed line
+  uint64_t lines = 1;  // displayed lines of the entry
   auto display = [&](size_t at) {
     if (++shown == max_columns + 1 && max_columns > 0) overflow_column = column_of(c, at);
   };
@@ -299,7 +300,7 @@ size_t check_text(Checker* c, size_t start) {
     switch (piece.kind) {
       case PieceKind::kByte:
       case PieceKind::kBackslash: break;
-      case PieceKind::kLineBreak: end_displayed_line(); return;
+      case PieceKind::kLineBreak: end_displayed_line(); lines++; return;
       case PieceKind::kLargeSet: large = true; return;
       case PieceKind::kBaseSet: large = false; return;
       case PieceKind::kHexBytes: check_hex_escape(c, at, piece.value); break;
@@ -315,6 +316,10 @@ size_t check_text(Checker* c, size_t start) {
     if (max_columns > 0 && shows_a_character(piece.kind)) display(at);
   });
   end_displayed_line();
+  if (c->options->max_lines > 0 && lines > c->options->max_lines)
+    report_at(c, start, Severity::kWarning,
+              format("%llu displayed lines, over the %llu of --max-lines", static_cast<unsigned long long>(lines),
+                     static_cast<unsigned long long>(c->options->max_lines)));
   return stop;
 }
 
@@ -386,7 +391,7 @@ bool is_plain_escape(unsigned char letter) {
 // that need no look, and whole three-byte characters, up to the line end.
 // Most lines of a script are such lines, and are passed over at once.
 bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
-  if (c.options->max_columns > 0 || !c.problems.empty() || line.text_end != line.length) return false;
+  if (c.options->max_columns > 0 || c.options->max_lines > 0 || !c.problems.empty() || line.text_end != line.length) return false;
   const unsigned char* b = line.data;
   const size_t end = content_end(b, line.length);
   for (size_t i = start; i < end;) {

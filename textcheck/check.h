@@ -20,6 +20,7 @@ struct CheckOptions {
   uint64_t budget = 0;          // bytes the packed (or condensed) file may take
   bool budget_condensed = false;
   uint32_t max_columns = 0;     // 0: displayed lines of any length
+  uint32_t max_lines = 0;       // 0: entries of any number of displayed lines
   std::FILE* original = nullptr;  // the game's text binary to compare with
   std::string original_name;
 };

@@ -217,19 +217,21 @@ TEST(Check, SizesBudgetsAndColumns) {
   options.has_budget = true;
   options.budget = 20;
   options.max_columns = 5;
+  options.max_lines = 1;
   Checked c = check(script, options);
   EXPECT_EQ(c.report,
+            "s.txt:1:6: warning: entry 0000: 2 displayed lines, over the 1 of --max-lines\n"
             "s.txt:1:18: warning: entry 0000: a displayed line of 6 characters, over the 5 of "
             "--max-columns\n"
             "s.txt: error: 26 bytes packed, 6 over the budget of 20\n"
             "s.txt:1: entry 0000: 13 bytes\n"
             "s.txt:2: entry 0001: 5 bytes\n"
-            "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 1 errors, 1 warnings\n");
+            "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 1 errors, 2 warnings\n");
   options.budget_condensed = true;
   options.budget = 26;
   options.quiet = true;
   c = check(script, options);
-  EXPECT_EQ(c.report, "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 0 errors, 1 warnings\n");
+  EXPECT_EQ(c.report, "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 0 errors, 2 warnings\n");
 }
 
 // A table over 64 MiB is not built, so the condensed size is not known: a

@@ -33,6 +33,7 @@ const char kHelp[] =
     "      --budget=BYTES     fail when the packed file takes more than BYTES\n"
     "      --condensed        apply the budget to the size after tail sharing\n"
     "      --max-columns=N    warn for a displayed line of more than N characters\n"
+    "      --max-lines=N      warn for an entry of more than N displayed lines\n"
     "  -q, --quiet            only the errors and the summary lines\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
@@ -64,7 +65,7 @@ bool read_count(const std::string& text, uint64_t* value) {
 }
 
 // The long options without a short form.
-enum LongOnly { kOriginal = 256, kBudget, kCondensed, kMaxColumns, kVersion };
+enum LongOnly { kOriginal = 256, kBudget, kCondensed, kMaxColumns, kMaxLines, kVersion };
 
 const struct option kLongOptions[] = {
     {"in-series", no_argument, nullptr, 'n'},
@@ -74,6 +75,7 @@ const struct option kLongOptions[] = {
     {"budget", required_argument, nullptr, kBudget},
     {"condensed", no_argument, nullptr, kCondensed},
     {"max-columns", required_argument, nullptr, kMaxColumns},
+    {"max-lines", required_argument, nullptr, kMaxLines},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -102,6 +104,11 @@ std::string take_option(int val, const char* value, Arguments* a) {
       if (!read_count(value, &number) || number == 0 || number > UINT32_MAX)
         return "option '--max-columns' needs a number from 1";
       a->check.max_columns = static_cast<uint32_t>(number);
+      break;
+    case kMaxLines:
+      if (!read_count(value, &number) || number == 0 || number > UINT32_MAX)
+        return "option '--max-lines' needs a number from 1";
+      a->check.max_lines = static_cast<uint32_t>(number);
       break;
   }
   return "";

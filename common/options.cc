@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -58,4 +60,11 @@ OptionWords read_option_words(int argc, char** argv, const char* short_options,
   }
   for (int i = optind; i < argc; i++) words.operands.push_back(argv[i]);
   return words;
+}
+
+bool read_decimal(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  *value = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0;
 }

@@ -7,6 +7,7 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,3 +25,7 @@ struct OptionWords {
 OptionWords read_option_words(int argc, char** argv, const char* short_options,
                               const struct option* long_options,
                               const std::function<std::string(int val, const char* value)>& take);
+
+// A number written in decimal digits alone, as an option's value takes it;
+// false for anything else, or for one past 64 bits.
+bool read_decimal(const std::string& text, uint64_t* value);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "diagnostic.h"
 #include "utf8.h"
 
 namespace {
@@ -185,4 +186,13 @@ void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, W
   text.append(bytes + from, wrapped->end - from);
   wrapped->breaks = w.breaks;
   wrapped->changed = !w.edits.empty();
+}
+
+std::string wrap_problem_text(const WrapProblem& problem, const WrapLimits& limits, const char* lines_option) {
+  if (problem.kind == WrapProblem::kLongWord)
+    return format("a word longer than the %llu columns of a line: left whole",
+                  static_cast<unsigned long long>(limits.columns));
+  return format("%llu displayed lines after wrapping, over the %llu of %s",
+                static_cast<unsigned long long>(problem.count), static_cast<unsigned long long>(limits.lines),
+                lines_option);
 }

@@ -50,3 +50,7 @@ struct WrappedText {
 // Wraps the text of `line` that begins at `start` to `limits` (columns from
 // 1) into *wrapped.
 void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, WrappedText* wrapped);
+
+// What a problem says, for a warning: `lines_option` names the option that
+// set the limit of lines.
+std::string wrap_problem_text(const WrapProblem& problem, const WrapLimits& limits, const char* lines_option);

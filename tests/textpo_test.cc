@@ -273,6 +273,35 @@ TEST(TextpoCommandLine, LineEndsAndDelInMessages) {
   EXPECT_EQ(read_file(dir + "/applied.txt"), script);
 }
 
+// apply --wrap breaks the translations as textwrap breaks the texts of a
+// script, and tells what does not fit at the message's line.
+TEST(TextpoCommandLine, ApplyWrapsTheTranslationsAsTextwrapDoes) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/s.txt", kBom + "0000\tHello\r\n0001\tGoodbye\r\n0002\tYes\r\n");
+  std::string po;
+  const char* translations[] = {"Willkommen in Wrenfall, Reisender", "Auf Wiedersehen\\nund gute Reise",
+                                "Donaudampfschifffahrt"};
+  const char* texts[] = {"Hello", "Goodbye", "Yes"};
+  for (int e = 0; e < 3; e++)
+    po += "msgctxt \"000" + std::to_string(e) + "\"\nmsgid \"" + texts[e] + "\"\nmsgstr \"" + translations[e] + "\"\n\n";
+  write_file(dir + "/de.po", po);
+  RunResult wrapped = textpo(dir, {"apply", "--wrap=12", "--lines=2", "-o", "wrapped.txt", "de.po", "s.txt"});
+  EXPECT_EQ(wrapped.exit_code, 0) << wrapped.err;
+  EXPECT_EQ(wrapped.err,
+            "de.po:2: warning: entry 0000: 3 displayed lines after wrapping, over the 2 of --lines\n"
+            "de.po:6: warning: entry 0001: 4 displayed lines after wrapping, over the 2 of --lines\n"
+            "de.po:10: warning: entry 0002: a word longer than the 12 columns of a line: left whole\n");
+  ASSERT_EQ(textpo(dir, {"apply", "-o", "long.txt", "de.po", "s.txt"}).exit_code, 0);
+  RunResult textwrapped = run_tool(dir, TEXTWRAP_PATH, {"-w", "12", "-l", "2", "long.txt"});
+  EXPECT_EQ(textwrapped.exit_code, 1);
+  EXPECT_EQ(read_file(dir + "/wrapped.txt"), textwrapped.out);
+  EXPECT_EQ(textwrapped.out, kBom + "0000\tWillkommen\\nin Wrenfall,\\nReisender\r\n"
+                             "0001\tAuf\\nWiedersehen\\nund gute\\nReise\r\n0002\tDonaudampfschifffahrt\r\n");
+  EXPECT_EQ(textpo(dir, {"apply", "--lines=2", "de.po", "s.txt"}).err,
+            "textpo: --lines needs --wrap\nTry 'textpo --help' for more information.\n");
+}
+
 TEST(TextpoHostile, DamagedCatalogues) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/s.txt", kBom + "0000\tHello\r\n");

@@ -57,13 +57,6 @@ int usage_error(const std::string& message) {
   return kExitTrouble;
 }
 
-bool read_count(const std::string& text, uint64_t* value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  *value = std::strtoull(text.c_str(), nullptr, 10);
-  return errno == 0;
-}
-
 // The long options without a short form.
 enum LongOnly { kOriginal = 256, kBudget, kCondensed, kMaxColumns, kMaxLines, kVersion };
 
@@ -96,17 +89,17 @@ std::string take_option(int val, const char* value, Arguments* a) {
     case kOriginal: a->check.original_name = value; break;
     case kCondensed: a->check.budget_condensed = true; break;
     case kBudget:
-      if (!read_count(value, &number)) return "option '--budget' needs a number of bytes";
+      if (!read_decimal(value, &number)) return "option '--budget' needs a number of bytes";
       a->check.has_budget = true;
       a->check.budget = number;
       break;
     case kMaxColumns:
-      if (!read_count(value, &number) || number == 0 || number > UINT32_MAX)
+      if (!read_decimal(value, &number) || number == 0 || number > UINT32_MAX)
         return "option '--max-columns' needs a number from 1";
       a->check.max_columns = static_cast<uint32_t>(number);
       break;
     case kMaxLines:
-      if (!read_count(value, &number) || number == 0 || number > UINT32_MAX)
+      if (!read_decimal(value, &number) || number == 0 || number > UINT32_MAX)
         return "option '--max-lines' needs a number from 1";
       a->check.max_lines = static_cast<uint32_t>(number);
       break;

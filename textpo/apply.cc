@@ -110,6 +110,10 @@ void messages_of(Catalogue* c, uint64_t entry, size_t* first, size_t* last) {
 // The message of a script line's text, made only where a msgid is compared
 // with it.
 struct LineMessage {
+  // Room for wrapping the line's translation (--wrap).
+  ScriptLine wrap_view;
+  WrappedText wrapped;
+
   const ScriptLine* line = nullptr;
   size_t start = 0;  // where the text begins
   std::string room;
@@ -243,6 +247,46 @@ ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue
   return ApplyResult::kApplied;
 }
 
+// Wraps the translation that was just written at (*out)[at...] to the
+// limits of --wrap, and tells what does not fit at the message's line.
+void wrap_translation(const Catalogue& c, uint64_t entry, size_t at, const ApplyOptions& options,
+                      LineMessage* room, std::string* out, std::FILE* err) {
+  ScriptLine& view = room->wrap_view;
+  view.data = reinterpret_cast<const unsigned char*>(out->data() + at);
+  view.length = view.text_end = out->size() - at;
+  WrappedText& wrapped = room->wrapped;
+  wrap_text(view, 0, options.wrap, &wrapped);
+  for (const WrapProblem& problem : wrapped.problems)
+    write_diagnostic(err, options.po_name, c.translation_line, 0, Severity::kWarning,
+                     "entry " + entry_name(entry) + ": " + wrap_problem_text(problem, options.wrap, "--lines"));
+  if (!wrapped.changed) return;
+  const std::string rest(out->data() + at + wrapped.end, view.length - wrapped.end);  // past the text's end
+  out->resize(at);
+  *out += wrapped.text;
+  *out += rest;
+}
+
+// Appends the translation last chosen in script form, wrapped where --wrap
+// asks, and warns of a byte in it that ends the entry early.
+void write_translation(const Catalogue& c, uint64_t entry, const ApplyOptions& options, LineMessage* room,
+                       std::string* out, std::FILE* err) {
+  const size_t at = out->size();
+  int ending = -1;
+  if ((c.translation_holds & (kPoLineBreak | kPoControl)) == 0) {
+    out->append(c.translation);  // no byte below 0x20: the script holds it as it stands
+  } else {
+    out->resize(at + kEscapeSize * c.translation.size());
+    out->resize(static_cast<size_t>(write_script_text(out->data() + at, c.translation, &ending) - out->data()));
+  }
+  if (ending >= 0)
+    write_diagnostic(err, options.po_name, c.translation_line, 0, Severity::kWarning,
+                     ending == '\t' ? "entry " + entry_name(entry) + ": the translation holds a tab, which ends the entry there"
+                                    : format("entry %s: the translation holds the control byte 0x%02X, which "
+                                             "ends the entry there",
+                                             entry_name(entry).c_str(), ending));
+  if (options.wrap.columns > 0) wrap_translation(c, entry, at, options, room, out, err);
+}
+
 enum class LineWritten { kWhole, kCutPart, kTooLong };
 
 // Appends the script line that `script` has read, with its translation
@@ -270,21 +314,7 @@ LineWritten translate_line(const ScriptReader& script, Catalogue* catalogue, Lin
   out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
   message->begin(line, parts.text_start);
   if (translation_of(catalogue, entry, message, options, err)) {
-    int ending = -1;
-    if ((catalogue->translation_holds & (kPoLineBreak | kPoControl)) == 0) {
-      out->append(catalogue->translation);  // no byte below 0x20: the script holds it as it stands
-    } else {
-      const size_t at = out->size();
-      out->resize(at + kEscapeSize * catalogue->translation.size());
-      out->resize(static_cast<size_t>(write_script_text(out->data() + at, catalogue->translation, &ending) -
-                                      out->data()));
-    }
-    if (ending >= 0)
-      write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kWarning,
-                       ending == '\t' ? "entry " + entry_name(entry) + ": the translation holds a tab, which ends the entry there"
-                                      : format("entry %s: the translation holds the control byte 0x%02X, which "
-                                               "ends the entry there",
-                                               entry_name(entry).c_str(), ending));
+    write_translation(*catalogue, entry, options, message, out, err);
   } else if (!options.untranslated_empty && parts.text_start < end) {
     out->append(bytes + parts.text_start, end - parts.text_start);
   }

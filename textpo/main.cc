@@ -40,6 +40,10 @@ const char kHelp[] =
     "                             entries' sizes (default: beside the program)\n"
     "      --untranslated=empty   (apply) leave untranslated entries empty\n"
     "                             (the default, keep, keeps their text)\n"
+    "      --wrap=COLUMNS         (apply) break the translations into displayed\n"
+    "                             lines of COLUMNS characters, as textwrap does\n"
+    "      --lines=LINES          (apply) with --wrap, warn of a translation of\n"
+    "                             more displayed lines\n"
     "  -h, --help                 show this help and exit\n"
     "      --version              show the version and exit\n"
     "\n"
@@ -52,6 +56,7 @@ struct Arguments {
   std::vector<std::string> files;
   std::string output, translation, language;
   bool in_series = false, untranslated_empty = false, help = false, version = false;
+  WrapLimits wrap;
 };
 
 int usage_error(const std::string& message) {
@@ -65,7 +70,7 @@ int trouble(const std::string& name) {
 }
 
 // The long options without a short form.
-enum LongOnly { kTranslation = 256, kUntranslated, kVersion };
+enum LongOnly { kTranslation = 256, kUntranslated, kWrap, kLines, kVersion };
 
 const struct option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -73,10 +78,15 @@ const struct option kLongOptions[] = {
     {"translation", required_argument, nullptr, kTranslation},
     {"language", required_argument, nullptr, 'L'},
     {"untranslated", required_argument, nullptr, kUntranslated},
+    {"wrap", required_argument, nullptr, kWrap},
+    {"lines", required_argument, nullptr, kLines},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// A count from 1, in decimal; false for anything else.
+bool read_count(const char* text, uint64_t* count) { return read_decimal(text, count) && *count > 0; }
 
 // Sets the option `val`; returns an empty string, or what is wrong with its
 // value.
@@ -92,6 +102,12 @@ std::string take_option(int val, const char* value, Arguments* a) {
       if (std::strcmp(value, "empty") != 0 && std::strcmp(value, "keep") != 0)
         return "option '--untranslated' takes 'empty' or 'keep'";
       a->untranslated_empty = std::strcmp(value, "empty") == 0;
+      break;
+    case kWrap:
+      if (!read_count(value, &a->wrap.columns)) return "option '--wrap' takes a number of columns from 1";
+      break;
+    case kLines:
+      if (!read_count(value, &a->wrap.lines)) return "option '--lines' takes a number of lines from 1";
       break;
   }
   return "";
@@ -202,6 +218,8 @@ int apply(const Arguments& a) {
   ApplyOptions options;
   options.in_series = a.in_series;
   options.untranslated_empty = a.untranslated_empty;
+  if (a.wrap.lines > 0 && a.wrap.columns == 0) return usage_error("--lines needs --wrap");
+  options.wrap = a.wrap;
   options.po_name = a.files[0];
   options.script_name = a.files[1];
   std::string translated;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "langfile.h"
+#include "wrap.h"
 
 struct ExtractOptions {
   bool in_series = false;             // read the script as textpack's N reads
@@ -39,6 +40,7 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
 struct ApplyOptions {
   bool in_series = false;
   bool untranslated_empty = false;  // entries without a translation become empty
+  WrapLimits wrap;                  // the translations wrapped to it; 0 columns: not wrapped
   std::string po_name;              // for the warnings and errors
   std::string script_name;
 };

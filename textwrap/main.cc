@@ -71,15 +71,7 @@ const struct option kLongOptions[] = {
 };
 
 // A count from 1, in decimal; false for anything else.
-bool read_count(const char* text, uint64_t* count) {
-  if (*text < '0' || *text > '9') return false;
-  char* end;
-  errno = 0;
-  unsigned long long value = std::strtoull(text, &end, 10);
-  if (*end != '\0' || errno != 0 || value == 0) return false;
-  *count = value;
-  return true;
-}
+bool read_count(const char* text, uint64_t* count) { return read_decimal(text, count) && *count > 0; }
 
 std::string take_option(int val, const char* value, Arguments* a) {
   switch (val) {

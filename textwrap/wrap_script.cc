@@ -21,16 +21,10 @@ uint64_t column_of(const ScriptLine& line, size_t position) {
 // Tells why an entry does not fit.
 void report(const ScriptReader& script, const WrapScriptOptions& options, const WrapProblem& problem,
             std::string* warnings) {
-  const std::string lead = "entry " + entry_name(script.entry()) + ": ";
-  const std::string text =
-      problem.kind == WrapProblem::kLongWord
-          ? format("a word longer than the %llu columns of a line: left whole",
-                   static_cast<unsigned long long>(options.limits.columns))
-          : format("%llu displayed lines after wrapping, over the %llu of -l",
-                   static_cast<unsigned long long>(problem.count),
-                   static_cast<unsigned long long>(options.limits.lines));
+  const std::string text = "entry " + entry_name(script.entry()) + ": " +
+                           wrap_problem_text(problem, options.limits, "-l");
   *warnings += diagnostic_line(options.script_name, script.editor_line(), column_of(script.line(), problem.position),
-                              Severity::kWarning, lead + text);
+                              Severity::kWarning, text);
 }
 
 // The state of one pass over the script.

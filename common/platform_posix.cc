@@ -278,9 +278,13 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     mode = st.st_mode & 07777;
   } else {
+#ifdef __EMSCRIPTEN__
+    mode = 0666;  // the web page's file system has no umask: its stub masks every bit
+#else
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
+#endif
   }
   std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {

@@ -231,6 +231,24 @@ check('a packed file over the budget is reported',
 await shot(page, 'budget');
 await page.fill('#budget', '');
 
+// Wrapped first: the page offers the script that the native textwrap
+// writes, and the binary that textpack makes of it.
+await page.fill('#wrap-columns', '24');
+await page.setInputFiles('#pack-file', path.join(examples, 'quest.txt'));
+await settle(page, 'pack-result');
+{
+  const got = await downloads(page, '#pack-result');
+  const wrapped = runNative('textwrap', ['-w', '24', '-o', 'wrapped.txt', 'quest.txt'], { 'quest.txt': path.join(examples, 'quest.txt') });
+  check('textwrap -w 24: the wrapped script', got['quest_wrapped.txt'] && wrapped.files['wrapped.txt'] &&
+        digest(got['quest_wrapped.txt']) === digest(wrapped.files['wrapped.txt']));
+  fs.writeFileSync(path.join(work, 'quest-wrapped.txt'), wrapped.files['wrapped.txt']);
+  const packed = runNative('textpack', ['-q', 'quest.txt'], { ...languages, 'quest.txt': path.join(work, 'quest-wrapped.txt') });
+  check('textwrap -w 24: the binary of the wrapped script', got['quest.bin'] && packed.files['quest.bin'] &&
+        digest(got['quest.bin']) === digest(packed.files['quest.bin']));
+}
+await shot(page, 'wrapped');
+await page.fill('#wrap-columns', '');
+
 // A file dropped on the page, as from a file manager.
 await page.evaluate(async (base64) => {
   const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));

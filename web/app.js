@@ -268,10 +268,26 @@ async function packScript(file) {
   result.replaceChildren();
   const languages = needLanguages(result);
   if (!languages) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  let bytes = new Uint8Array(await file.arrayBuffer());
   const name = safeName(file.name, 'script.txt');
+  const columns = byId('wrap-columns').value;
+  if (columns) {
+    // The texts broken to the text box first: the wrapped script is what
+    // is checked, packed and offered.
+    const wrapArgs = ['-w', columns];
+    if (byId('pack-n').checked) wrapArgs.push('-n');
+    const wrapped = await run('textwrap', [...wrapArgs, '-o', 'wrapped.txt', name], {[name]: bytes});
+    for (const t of wrapped.lines.filter((l) => l.stream === 'err')) message(result, t.text, 'bad');
+    if (!wrapped.files['wrapped.txt']) {
+      message(result, `textwrap wrote no script (exit status ${wrapped.code}${wrapped.error ? ': ' + wrapped.error : ''}).`, 'bad');
+      return;
+    }
+    bytes = wrapped.files['wrapped.txt'];
+    download(result, stem(file.name) + '_wrapped.txt', bytes);
+  }
   const files = {...languages, [name]: bytes};
   const checkArgs = [];
+  if (columns) checkArgs.push('--max-columns=' + columns);
   if (byId('pack-n').checked) checkArgs.push('-n');
   const originalFile = byId('original-file').files[0];
   let originalBytes = null;

@@ -53,5 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WrappedText wrapped;
   wrap_text(line, 0, limits, &wrapped);
   if (without_breaks(wrapped.text) != without_breaks(text.substr(0, wrapped.end))) std::abort();
+  // Every displayed line of the result fits, or a word was told for it.
+  uint64_t column = 0, over = 0, told = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(wrapped.text.data());
+  walk_script_text(bytes, 0, wrapped.text.size(), [&](const ScriptPiece& piece, size_t) {
+    if (piece.kind == PieceKind::kLineBreak) {
+      over += column > limits.columns;
+      column = 0;
+    } else if (shows_a_character(piece.kind)) {
+      column++;
+    }
+  });
+  over += column > limits.columns;
+  for (const WrapProblem& problem : wrapped.problems) told += problem.kind == WrapProblem::kLongWord;
+  if (over > told) std::abort();
   return 0;
 }

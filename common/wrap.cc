@@ -173,10 +173,13 @@ void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, W
   w.end_displayed_line(wrapped->end);
   if (limits.lines > 0 && w.lines > limits.lines)
     wrapped->problems.insert(wrapped->problems.begin(), {WrapProblem::kTooManyLines, start, w.lines});
-  // The text with its edits.
+  // The text with its edits; a text without any stays in the line.
   const char* bytes = reinterpret_cast<const char*>(line.data);
   std::string& text = wrapped->text;
   text.clear();
+  wrapped->breaks = w.breaks;
+  wrapped->changed = !w.edits.empty();
+  if (!wrapped->changed) return;
   size_t from = start;
   for (const Wrapper::Edit& edit : w.edits) {
     text.append(bytes + from, edit.at - from);
@@ -184,8 +187,6 @@ void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, W
     from = edit.at + edit.dropped;
   }
   text.append(bytes + from, wrapped->end - from);
-  wrapped->breaks = w.breaks;
-  wrapped->changed = !w.edits.empty();
 }
 
 std::string wrap_problem_text(const WrapProblem& problem, const WrapLimits& limits, const char* lines_option) {

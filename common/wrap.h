@@ -40,7 +40,7 @@ struct WrapProblem {
 };
 
 struct WrappedText {
-  std::string text;      // the line's bytes from the text's start to its end, wrapped
+  std::string text;      // where changed: the line's bytes from the text's start to its end, wrapped
   size_t end = 0;        // where the text ends in the line, as textpack reads it
   size_t breaks = 0;     // line breaks put in
   bool changed = false;  // line breaks put in, or spaces dropped

@@ -17,10 +17,13 @@ struct Line {
   ScriptLine line;
 };
 
+// The wrapping of `text`, with `text` in place of a wrapped text where it
+// did not change.
 WrappedText wrapped(const std::string& text, uint64_t columns, uint64_t lines = 0) {
   Line l(text);
   WrappedText w;
   wrap_text(l.line, 0, {columns, lines}, &w);
+  if (!w.changed) w.text = text.substr(0, w.end);
   return w;
 }
 

@@ -99,6 +99,9 @@ WrapScriptResult wrap_script(std::FILE* script, const WrapScriptOptions& options
   if (!read_script_start(script, &start)) return WrapScriptResult::kUnreadable;
   if (!options.in_series && !start.tab_found && !start.empty) return WrapScriptResult::kNoLineNumbers;
   out->clear();
+  // Room for the script and a few breaks at once, which growing would copy.
+  if (int64_t size = size_of(script); size > 0)
+    out->reserve(static_cast<size_t>(size) + static_cast<size_t>(size) / 16);
   ByteReader input(script);
   // The byte order mark, or what textpack takes for one (the first byte
   // 0xEF and the two after it, where the script has them), as it is.

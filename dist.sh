@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the release archives into dist/: a Linux .tar.gz and a Windows .zip,
-# each with the programs, the README, the manual pages (in the zip also as
-# HTML) and our example language files and sample in a folder of their own,
+# each with the programs and our example language files beside them, the
+# README, the manual pages (in the zip also as HTML) and the sample in a
+# folder of its own,
 # and a web .zip with the page, to put on any static host or open from a
 # folder. `make dist` runs this after building the programs and the page.
 #
@@ -25,7 +26,15 @@ stage() {
   for tool in "${tools[@]}"; do cp "$3/$tool$2" "$folder/"; done
   cp README.md "$folder/"
   cp man/*.1 "$folder/man/"
-  for file in "${examples[@]}"; do cp "examples/$file" "$folder/examples/"; done
+  # The language files beside the programs, which look for them there; the
+  # other examples in a folder of their own.
+  local file
+  for file in "${examples[@]}"; do
+    case "$file" in
+      japanese.txt | japaneselarge.txt) cp "examples/$file" "$folder/" ;;
+      *) cp "examples/$file" "$folder/examples/" ;;
+    esac
+  done
 }
 
 linux_name="wrenfall-text-tools-$version-linux-x86_64"

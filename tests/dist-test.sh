@@ -17,8 +17,10 @@ try() {
   local folder=$1 suffix=$2
   shift 2
   cd "$folder"
-  # The programs find the language files beside themselves.
-  cp examples/japanese.txt examples/japaneselarge.txt examples/sample.bin examples/quest.txt .
+  # The programs find the language files beside themselves, where the
+  # archive puts them.
+  [ -s japanese.txt ] && [ -s japaneselarge.txt ]
+  cp examples/sample.bin examples/quest.txt .
   "$@" "./textdump$suffix" -q sample.bin </dev/null >/dev/null
   cmp sample.txt examples/sample_dump.txt
   mv sample.bin original.bin
@@ -29,6 +31,8 @@ try() {
   "$@" "./textcheck$suffix" -q quest.txt >/dev/null
   "$@" "./textpo$suffix" extract -o quest.pot quest.txt
   [ -s quest.pot ]
+  "$@" "./textwrap$suffix" -w 24 -o quest-wrapped.txt quest.txt
+  [ -s quest-wrapped.txt ]
   for page in man/*.1; do [ -s "$page" ]; done
   cd - >/dev/null
   echo "the archive of $(basename "$folder") runs the sample"

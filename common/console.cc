@@ -22,6 +22,9 @@ bool read_answer(const Console& console, std::string* line) {
     if (c == '\n') break;
     line->push_back(static_cast<char>(c));
   }
+  // An answer from a file or a pipe written on Windows ends in CR LF; the
+  // CR is no part of it, as a console's typed line has none.
+  if (!line->empty() && line->back() == '\r') line->pop_back();
   return read_any;
 }
 

@@ -13,7 +13,8 @@ struct Console {
   std::FILE* err = stderr;
 };
 
-// Reads one line of console input into *line, without its line feed.
+// Reads one line of console input into *line, without its line feed (and
+// the CR before one).
 // Returns false when the input had ended before any character was read.
 bool read_answer(const Console& console, std::string* line);
 

@@ -58,6 +58,27 @@ TEST(ConsoleTools, TheEndOfInputAtAQuestionEndsTheRun) {
   }
 }
 
+// An answer written on Windows, from a file or a pipe, ends in CR LF: the
+// name is what comes before them.
+TEST(ConsoleTools, AnAnswerEndsBeforeItsCrLf) {
+  struct Case {
+    const char* program;
+    std::string input_name, input, output_name;
+  } cases[] = {
+      {TEXTDUMP_PATH, "in.bin", text_binary({"Hello", "lo"}), "in.txt"},
+      {TEXTPACK_PATH, "in.txt", kBom + "0000\tHello\r\n0001\tlo\r\n", "in.bin"},
+      {SHRINKWELL_PATH, "in.bin", text_binary({"Hello", "lo"}), "in_slim.bin"},
+  };
+  for (const Case& c : cases) {
+    std::string dir = make_scratch_dir();
+    write_test_language_files(dir);
+    write_file(dir + "/" + c.input_name, c.input);
+    RunResult run = run_tool(dir, c.program, {}, c.input_name + "\r\n");
+    EXPECT_EQ(run.exit_code, 0) << c.program << "\n" << run.out << run.err;
+    EXPECT_TRUE(file_exists(dir + "/" + c.output_name)) << c.program;
+  }
+}
+
 // The base language file's index fails where no temporary file can be made;
 // the large one's where only one can (five descriptors on POSIX; on Windows,
 // where no such limit exists, the test build makes one index).

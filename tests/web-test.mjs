@@ -231,6 +231,16 @@ check('a packed file over the budget is reported',
 await shot(page, 'budget');
 await page.fill('#budget', '');
 
+// With the game's original binary: the report names it as it was given.
+await page.setInputFiles('#original-file', path.join(examples, 'sample.bin'));
+await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
+await settle(page, 'pack-result');
+{
+  const against = (await page.locator('#pack-result .message').allTextContents()).find((t) => / against /.test(t));
+  check('the original is named as it was given', against !== undefined && against.includes(' against sample.bin ('), against);
+}
+await page.setInputFiles('#original-file', []);
+
 // Wrapped first: the page offers the script that the native textwrap
 // writes, and the binary that textpack makes of it.
 await page.fill('#wrap-columns', '24');

@@ -293,8 +293,11 @@ async function packScript(file) {
   let originalBytes = null;
   if (originalFile) {
     originalBytes = new Uint8Array(await originalFile.arrayBuffer());
-    files['original.bin'] = originalBytes;
-    checkArgs.push('--original=original.bin');
+    // Named in the report as the person gave it, unless that name is taken.
+    let originalName = safeName(originalFile.name, 'original.bin');
+    if (originalName in files) originalName = 'original.bin';
+    files[originalName] = originalBytes;
+    checkArgs.push('--original=' + originalName);
   }
   const budget = byId('budget').value;
   if (budget) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform.h"
+
 bool names_file(const std::string& name, const FileId& id) {
   FileId named = id_of_name(name);
   return id.known && named.known && named.volume == id.volume && named.index == id.index;
@@ -110,4 +112,9 @@ const char* error_text(int error) {
     case kErrorNoReader: return "a named pipe that no program reads from";
     default: return std::strerror(error);
   }
+}
+
+bool write_output(const std::string& name, const std::string& bytes) {
+  if (is_standard_output(name)) return std::fflush(stdout) == 0 && write_all(stdout, bytes.data(), bytes.size());
+  return write_whole_file(name, bytes);
 }

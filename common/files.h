@@ -58,3 +58,9 @@ std::FILE* open_output(const std::string& name, const char* mode, const KnownFil
 // through, in place. Returns false, with errno set, on failure.
 bool write_whole_file(const std::string& name, const std::string& bytes);
 
+// The companion programs' output: standard output where `name` is empty or
+// "-" (written whole, a full pipe waited for), else the file `name`, through
+// write_whole_file. Returns false, with errno set, on failure.
+inline bool is_standard_output(const std::string& name) { return name.empty() || name == "-"; }
+bool write_output(const std::string& name, const std::string& bytes);
+

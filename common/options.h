@@ -29,3 +29,6 @@ OptionWords read_option_words(int argc, char** argv, const char* short_options,
 // A number written in decimal digits alone, as an option's value takes it;
 // false for anything else, or for one past 64 bits.
 bool read_decimal(const std::string& text, uint64_t* value);
+
+// A count from 1, written in decimal digits alone; false for anything else.
+inline bool read_count(const std::string& text, uint64_t* count) { return read_decimal(text, count) && *count > 0; }

@@ -85,9 +85,6 @@ const struct option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A count from 1, in decimal; false for anything else.
-bool read_count(const char* text, uint64_t* count) { return read_decimal(text, count) && *count > 0; }
-
 // Sets the option `val`; returns an empty string, or what is wrong with its
 // value.
 std::string take_option(int val, const char* value, Arguments* a) {
@@ -139,18 +136,13 @@ std::time_t creation_time() {
 // Writes the result to -o's file (complete or not at all) or to standard
 // output, whole: a full pipe is waited for.
 int write_result(const Arguments& a, const std::string& bytes) {
-  if (a.output.empty() || a.output == "-") {
-    if (std::fflush(stdout) != 0 || !write_all(stdout, bytes.data(), bytes.size()))
-      return trouble("standard output");
-    return kExitDone;
-  }
-  if (!write_whole_file(a.output, bytes)) return trouble(a.output);
+  if (!write_output(a.output, bytes)) return trouble(is_standard_output(a.output) ? "standard output" : a.output);
   return kExitDone;
 }
 
 // Refuses an -o that may name one of the run's inputs.
 bool output_names_input(const Arguments& a, const std::vector<KnownFile>& inputs) {
-  return !a.output.empty() && a.output != "-" && names_one_of(a.output, inputs.data(), inputs.size());
+  return !is_standard_output(a.output) && names_one_of(a.output, inputs.data(), inputs.size());
 }
 
 // Opens an input by its name; "-" is the standard input.

@@ -70,9 +70,6 @@ const struct option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A count from 1, in decimal; false for anything else.
-bool read_count(const char* text, uint64_t* count) { return read_decimal(text, count) && *count > 0; }
-
 std::string take_option(int val, const char* value, Arguments* a) {
   switch (val) {
     case 'w':
@@ -92,12 +89,7 @@ std::string take_option(int val, const char* value, Arguments* a) {
 // Writes the result to -o's file (complete or not at all) or to standard
 // output, whole: a full pipe is waited for.
 int write_result(const Arguments& a, const std::string& bytes, int status) {
-  if (a.output.empty() || a.output == "-") {
-    if (std::fflush(stdout) != 0 || !write_all(stdout, bytes.data(), bytes.size()))
-      return trouble("standard output");
-    return status;
-  }
-  if (!write_whole_file(a.output, bytes)) return trouble(a.output);
+  if (!write_output(a.output, bytes)) return trouble(is_standard_output(a.output) ? "standard output" : a.output);
   return status;
 }
 
@@ -108,7 +100,7 @@ int wrap(const Arguments& a) {
   std::FILE* script = name == "-" ? open_standard_input() : open_input(name);
   if (script == nullptr) return trouble(name);
   const KnownFile input = {name, id_of(script)};
-  if (!a.output.empty() && a.output != "-" && names_one_of(a.output, &input, 1))
+  if (!is_standard_output(a.output) && names_one_of(a.output, &input, 1))
     return usage_error("-o names the input file: " + a.output);
   WrapScriptOptions options;
   options.in_series = a.in_series;

@@ -273,6 +273,14 @@ check('a dropped binary gives the same script', dropped['dropped.txt'] && digest
 await packCase('a script with problems', path.join(damaged, 'problems.txt'), [], languages);
 await shot(page, 'problems');
 await packCase('a script without a byte order mark', path.join(damaged, 'nobom.txt'), ['-Q'], languages);
+// Without Q, textpack does not pack it: the page offers no file and says why.
+await setOptions(page, { 'pack-q': false });
+await page.setInputFiles('#pack-file', path.join(damaged, 'nobom.txt'));
+await settle(page, 'pack-result');
+check('a script without a byte order mark, without Q: no file is offered',
+      (await page.locator('#pack-result a.download').count()) === 0);
+check('a script without a byte order mark, without Q: the page says why',
+      (await page.locator('#pack-result .message.bad').allTextContents()).some((t) => /no byte order mark/.test(t) && /tick Q/.test(t)));
 
 await giveLanguages(corpusLanguages);
 await dumpCase('the corpus of 20,000 entries', path.join(corpus, 'corpus.bin'), [], corpusLanguages);

@@ -323,13 +323,18 @@ async function packScript(file) {
   const packed = await run('textpack', packArgs, {...languages, [name]: bytes});
   const binaryName = stem(name) + '.bin';
   const binary = packed.files[binaryName];
-  if (!binary) {
-    message(result, `textpack wrote no binary (exit status ${packed.code}).`, 'bad');
+  // Only what a run that succeeded wrote is offered.
+  if (packed.code !== 0 || !binary) {
+    const marked = bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF;
+    message(result, !marked && !byId('pack-q').checked
+        ? 'The script has no byte order mark, and textpack asks before it packs such a script: ' +
+          'save it as UTF-8 with a byte order mark ("UTF-8 with BOM"), or tick Q to pack it as it is.'
+        : `textpack could not pack the script (exit status ${packed.code}): see the console below.`, 'bad');
     return;
   }
   download(result, stem(file.name) + '.bin', binary);
   const condensed = await run('shrinkwell', [binaryName], {[binaryName]: binary});
-  const slim = condensed.files[stem(name) + '_slim.bin'];
+  const slim = condensed.code === 0 ? condensed.files[stem(name) + '_slim.bin'] : undefined;
   if (slim) download(result, stem(file.name) + '_slim.bin', slim);
   else if (condensed.code === 0) message(result, 'No entry can share another\'s bytes: there is no condensed file.');
   else message(result, `shrinkwell wrote no condensed file (exit status ${condensed.code}).`, 'bad');

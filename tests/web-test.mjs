@@ -97,6 +97,7 @@ const sample = fs.readFileSync(path.join(examples, 'sample.bin'));
 const damaged = path.join(work, 'damaged');
 fs.mkdirSync(damaged);
 fs.writeFileSync(path.join(damaged, 'short.bin'), sample.subarray(0, 3));
+fs.writeFileSync(path.join(damaged, 'empty.bin'), Buffer.alloc(0));
 fs.writeFileSync(path.join(damaged, 'truncated.bin'), sample.subarray(0, Math.floor(sample.length / 2)));
 const pastEnd = Buffer.from(sample);
 pastEnd.writeUInt32BE(0x7FFFFFF0, 4);
@@ -204,8 +205,16 @@ await dumpCase('the sample', path.join(examples, 'sample.bin'), [], languages);
 await shot(page, 'sample-dumped');
 await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-N'], languages);
 await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-F'], languages);
-for (const name of ['short.bin', 'truncated.bin', 'pastend.bin'])
+for (const name of ['truncated.bin', 'pastend.bin'])
   await dumpCase(name, path.join(damaged, name), [], languages);
+// A file too short for an offset table holds no entries: told, not dumped.
+for (const name of ['short.bin', 'empty.bin']) {
+  await page.setInputFiles('#dump-file', path.join(damaged, name));
+  await settle(page, 'dump-result');
+  check(`${name} is told to hold no entries`,
+        (await page.locator('#dump-result a.download').count()) === 0 &&
+        /holds no entries/.test(await page.locator('#dump-result').textContent()));
+}
 await shot(page, 'damaged-dumped');
 
 // A script given as a binary is explained, not dumped.
@@ -240,6 +249,21 @@ await settle(page, 'pack-result');
   check('the original is named as it was given', against !== undefined && against.includes(' against sample.bin ('), against);
 }
 await page.setInputFiles('#original-file', []);
+
+// A binary given as a script is explained, not packed; so is a budget that
+// is not a whole number.
+await page.setInputFiles('#pack-file', path.join(examples, 'sample.bin'));
+await settle(page, 'pack-result');
+check('a binary given as a script is explained',
+      (await page.locator('#pack-result a.download').count()) === 0 &&
+      /looks like a text binary/.test(await page.locator('#pack-result').textContent()));
+await page.fill('#budget', '1.5');
+await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
+await settle(page, 'pack-result');
+check('a budget that is not a whole number is explained',
+      (await page.locator('#pack-result a.download').count()) === 0 &&
+      /The budget must be a whole number of bytes/.test(await page.locator('#pack-result').textContent()));
+await page.fill('#budget', '');
 
 // Wrapped first: the page offers the script that the native textwrap
 // writes, and the binary that textpack makes of it.

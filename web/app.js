@@ -84,6 +84,15 @@ function hasByteOrderMark(bytes) {
   return bytes.length >= 3 && kByteOrderMark.every((b, i) => bytes[i] === b);
 }
 
+// True for bytes that read as a text binary rather than a script: no byte
+// order mark, a first offset that ends a table within the file, and 0x00
+// bytes, which a script's text does not hold.
+function looksLikeTextBinary(bytes) {
+  if (hasByteOrderMark(bytes) || bytes.length < 4) return false;
+  const first = ((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]) >>> 0;
+  return first >= 4 && first % 4 === 0 && first <= bytes.length && bytes.includes(0);
+}
+
 function storedLanguage(which) {
   const text = localStorage.getItem(kStore[which]);
   return text === null ? null : base64Bytes(text);
@@ -216,6 +225,11 @@ async function dumpBinary(file) {
     message(result, `${file.name} starts with a byte order mark: it looks like a script. Give it to section 3.`, 'bad');
     return;
   }
+  if (bytes.length < 4) {
+    message(result, `${file.name} holds no entries: a text binary begins with a table of 4-byte offsets, ` +
+        `and this file has ${bytes.length} byte${bytes.length === 1 ? '' : 's'}.`, 'bad');
+    return;
+  }
   const name = safeName(file.name, 'input.bin');
   const args = [];
   if (byId('dump-n').checked) args.push('-N');
@@ -269,6 +283,16 @@ async function packScript(file) {
   const languages = needLanguages(result);
   if (!languages) return;
   let bytes = new Uint8Array(await file.arrayBuffer());
+  if (looksLikeTextBinary(bytes)) {
+    message(result, `${file.name} looks like a text binary (an offset table and 0x00 bytes, no byte order mark). ` +
+        'Give it to section 2, which makes a script of it.', 'bad');
+    return;
+  }
+  const budget = byId('budget').value;
+  if (byId('budget').validity.badInput || (budget && !/^[1-9][0-9]*$/.test(budget))) {
+    message(result, 'The budget must be a whole number of bytes, such as 20000.', 'bad');
+    return;
+  }
   const name = safeName(file.name, 'script.txt');
   const columns = byId('wrap-columns').value;
   if (columns) {
@@ -299,7 +323,6 @@ async function packScript(file) {
     files[originalName] = originalBytes;
     checkArgs.push('--original=' + originalName);
   }
-  const budget = byId('budget').value;
   if (budget) {
     checkArgs.push('--budget=' + budget);
     if (byId('budget-condensed').checked) checkArgs.push('--condensed');

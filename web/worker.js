@@ -8,7 +8,19 @@
 // then {kind: 'done', id, code, files} with every file the program left.
 'use strict';
 
-const binaries = {};
+// Each program's module, compiled once, as soon as it arrives, for every run.
+const compiled = {};
+
+// A file in the module's memory grows by doubling: the file system's own rule
+// grows a big one by an eighth at a time, copying it each time, which costs
+// a 10 MB script a third of textdump's time.
+function growByDoubling(node, capacity) {
+  const had = node.contents ? node.contents.length : 0;
+  if (had >= capacity) return;
+  const grown = new Uint8Array(Math.max(capacity, had * 2, 256));
+  if (node.usedBytes > 0) grown.set(node.contents.subarray(0, node.usedBytes), 0);
+  node.contents = grown;
+}
 
 function post(message, transfer) {
   self.postMessage(message, transfer || []);
@@ -18,14 +30,19 @@ async function run(job) {
   const create = self['create_' + job.tool];
   const input = new TextEncoder().encode(job.stdin || '');
   let read = 0;
+  const wasm = await compiled[job.tool];
   const module = await create({
-    wasmBinary: binaries[job.tool],
+    instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+      return {};
+    },
     print: (text) => post({kind: 'line', id: job.id, stream: 'out', text}),
     printErr: (text) => post({kind: 'line', id: job.id, stream: 'err', text}),
     stdin: () => (read < input.length ? input[read++] : null),
     // The program's exit ends its run, not the worker.
     quit: (status, toThrow) => { throw toThrow; },
   });
+  module.FS.filesystems.MEMFS.expandFileStorage = growByDoubling;
   const given = new Set(Object.keys(job.files));
   for (const [name, bytes] of Object.entries(job.files)) module.FS.writeFile(name, bytes);
   let code;
@@ -49,7 +66,7 @@ async function run(job) {
 self.onmessage = (event) => {
   const message = event.data;
   if (message.kind === 'binaries') {
-    Object.assign(binaries, message.wasm);
+    for (const [tool, bytes] of Object.entries(message.wasm)) compiled[tool] = WebAssembly.compile(bytes);
     return;
   }
   run(message).catch((error) => post({kind: 'done', id: message.id, code: -1, files: {}, error: String(error)}));

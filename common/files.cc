@@ -110,6 +110,7 @@ const char* error_text(int error) {
   switch (error) {
     case kErrorNoWriter: return "a pipe that gave no bytes: no program writes to it";
     case kErrorNoReader: return "a named pipe that no program reads from";
+    case kErrorInUse: return "the file is in use by another program";
     default: return std::strerror(error);
   }
 }

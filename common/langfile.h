@@ -118,9 +118,10 @@ struct LanguageFilesResult {
 constexpr const char* kDefaultLanguageName = "japanese.txt";
 
 // The companion programs' base language file: `option_name` when one was
-// given, otherwise the default one in the directory of the program's own
-// path `program_path`.
-std::string base_language_name(const std::string& option_name, const char* program_path);
+// given, otherwise the default one beside the program's own file (see
+// executable_path; `argv0` where the system does not tell it), written
+// with the system's separator.
+std::string base_language_name(const std::string& option_name, const char* argv0);
 
 // Opens and indexes both language files. `option_name` is the value of the
 // L option, or nullptr for the default "japanese.txt". While a language file

@@ -87,6 +87,7 @@ std::FILE* open_in_place(const std::string& name);
 // files.h gives the text of either kind).
 constexpr int kErrorNoWriter = 0x10001;  // a named pipe that gave nothing: no program writes to it
 constexpr int kErrorNoReader = 0x10002;  // a named pipe that no program reads from
+constexpr int kErrorInUse = 0x10003;     // Windows: another program holds the file open
 
 // The name of the file that `name` reaches, symbolic links followed, so that
 // a replacement replaces the link's target and not the link. A name that
@@ -165,6 +166,20 @@ bool is_path_separator(char c);
 // The length of a path's root that is not a directory's name: a drive
 // ("C:") on Windows, 0 otherwise.
 size_t drive_prefix_length(const std::string& path);
+
+// The separator that the system writes between a path's parts: '\' on
+// Windows, '/' elsewhere.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// The full path of the running program's own file, as the system records
+// it (GetModuleFileNameW on Windows, /proc/self/exe on Linux), also when
+// the program was started by a bare name found on PATH; `argv0` where the
+// system keeps no such record.
+std::string executable_path(const char* argv0);
 
 #ifdef _WIN32
 // A UTF-8 text in the wide characters of the Win32 calls.

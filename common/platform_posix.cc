@@ -348,4 +348,14 @@ bool may_allocate(uint64_t) { return true; }
 
 bool is_path_separator(char c) { return c == '/'; }
 
+std::string executable_path(const char* argv0) {
+  std::string path(PATH_MAX, '\0');
+  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n > 0 && static_cast<size_t>(n) < path.size()) {
+    path.resize(static_cast<size_t>(n));
+    return path;
+  }
+  return argv0 != nullptr ? argv0 : "";
+}
+
 size_t drive_prefix_length(const std::string&) { return 0; }

@@ -61,8 +61,9 @@ void set_errno_from_last_error() {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME: errno = ENOENT; break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+    case ERROR_ACCESS_DENIED: errno = EACCES; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: errno = kErrorInUse; break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
     case ERROR_DISK_FULL:
@@ -107,12 +108,14 @@ int64_t test_limit(const char* name) {
 }
 
 // How much of a write at `position` the test build's file size limit lets
-// through.
+// through; where it stops one, errno says what a full disk says.
 size_t allowed_write(uint64_t position, size_t size) {
   static const int64_t limit = test_limit("WRENFALL_TEST_FILE_SIZE_LIMIT");
   if (limit < 0) return size;
   uint64_t room = position < static_cast<uint64_t>(limit) ? static_cast<uint64_t>(limit) - position : 0;
-  return room < size ? static_cast<size_t>(room) : size;
+  if (room >= size) return size;
+  errno = ENOSPC;
+  return static_cast<size_t>(room);
 }
 
 // The test build's fault sweep (see tests/fault_sweep_test.cc): with
@@ -267,9 +270,13 @@ std::FILE* open_file(const std::string& name, const char* mode) {
   std::string binary = mode;
   if (binary.find('b') == std::string::npos) binary += 'b';
   std::FILE* file = _wfopen(utf16_of(name).c_str(), utf16_of(binary).c_str());
-  // A directory cannot be opened here at all; say so as POSIX does.
-  if (file == nullptr && kind_of_name(name) == PathKind::kDirectory) errno = EISDIR;
-  return file;
+  if (file != nullptr) return file;
+  // The runtime's errno says "Permission denied" both for a file that
+  // another program holds open and for a directory: say which.
+  const DWORD reason = GetLastError();
+  if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) errno = kErrorInUse;
+  else if (kind_of_name(name) == PathKind::kDirectory) errno = EISDIR;
+  return nullptr;
 }
 
 // A positioned read or write on a handle opened for ordinary (not
@@ -325,6 +332,7 @@ bool write_at(std::FILE* file, uint64_t position, const void* data, size_t size)
     DWORD want = transfer_size(allowed - done);
     if (half && want > 1) want /= 2;
     written = WriteFile(handle, static_cast<const char*>(data) + done, want, &n, &at) && n > 0;
+    if (!written) set_errno_from_last_error();
     done += n;
   }
   if (!SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN)) written = false;
@@ -372,9 +380,12 @@ std::FILE* create_temp_file() {
   static int64_t left = test_limit("WRENFALL_TEST_TEMP_FILES");
   if (left == 0 || test_fault(kFaultTempFile)) return nullptr;
   if (left > 0) left--;
-  wchar_t folder[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) return nullptr;
+  // The temporary folder's name may be longer than MAX_PATH: asked for its
+  // length first.
+  std::wstring folder(GetTempPathW(0, nullptr), L'\0');
+  DWORD length = folder.empty() ? 0 : GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length == 0 || length >= folder.size()) return nullptr;
+  folder.resize(length);
   for (unsigned attempt = 0; attempt < 100; attempt++) {
     // Nobody else may open it, and the system deletes it when the last
     // handle closes, also when the program is ended.
@@ -415,6 +426,7 @@ bool replace_file(const std::string& from, const std::string& to) {
   if (MoveFileExW(utf16_of(from).c_str(), utf16_of(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   set_errno_from_last_error();
+  if (errno == EACCES && kind_of_name(to) == PathKind::kDirectory) errno = EISDIR;  // as rename says it
   return false;
 }
 
@@ -541,6 +553,18 @@ bool may_allocate(uint64_t bytes) {
 }
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+std::string executable_path(const char* argv0) {
+  // The buffer grows until the whole path fits: a long path passes MAX_PATH.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return argv0 != nullptr ? argv0 : "";
+    if (n < path.size()) return narrow(path.data(), n);
+    if (path.size() >= 32768) return argv0 != nullptr ? argv0 : "";
+    path.resize(path.size() * 2);
+  }
+}
 
 size_t drive_prefix_length(const std::string& path) {
   bool letter = path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));

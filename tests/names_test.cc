@@ -20,14 +20,6 @@ std::vector<std::string> temporary_folder(const std::string& dir) {
 #endif
 }
 
-#ifdef _WIN32
-// The folder as Windows spells it: a drive letter and backslashes.
-std::string windows_form(const std::string& path) {
-  std::u8string name = std::filesystem::absolute(path).make_preferred().u8string();
-  return std::string(name.begin(), name.end());
-}
-#endif
-
 }  // namespace
 
 TEST(FileNames, JapaneseNamesOnTheCommandLineTypedAndDerived) {
@@ -48,6 +40,34 @@ TEST(FileNames, JapaneseNamesOnTheCommandLineTypedAndDerived) {
   run = run_tool(dir, SHRINKWELL_PATH, {kJapan + ".bin", "-O" + kJapan + "_slim.bin"});
   EXPECT_TRUE(file_exists(dir + "/" + kJapan + "_slim.bin"));
   EXPECT_EQ(run.out, "");
+}
+
+// A path longer than the 260 characters that Windows once allowed: read,
+// written, and replaced whole, by the name the system writes.
+TEST(FileNames, PathsLongerThan260Characters) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  std::string deep = dir;
+  while (system_form(dir).size() + (deep.size() - dir.size()) < 300) deep += "/" + std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  const std::string folder = system_form(deep) + kPathSeparator;
+  ASSERT_GT(folder.size(), 260u);
+  const std::string binary = text_binary({"Hi", "lo"});
+  write_file(deep + "/in.bin", binary);
+  RunResult run = run_tool(dir, TEXTDUMP_PATH, {"-Q", folder + "in.bin"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(deep + "/in.txt"), kBom + "0000\tHi\r\n0001\tlo\r\n");
+  std::filesystem::remove(deep + "/in.bin");
+  run = run_tool(dir, TEXTPACK_PATH, {"-Q", folder + "in.txt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(deep + "/in.bin"), binary);
+  run = run_tool(dir, TEXTCHECK_PATH, {folder + "in.txt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  write_file(deep + "/in.pot", "old");
+  run = run_tool(dir, TEXTPO_PATH, {"extract", "-o", folder + "in.pot", folder + "in.txt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(read_file(deep + "/in.pot").find("msgid \"lo\""), std::string::npos);
+  EXPECT_EQ(list_dir(deep), (std::vector<std::string>{"in.bin", "in.pot", "in.txt"}));
 }
 
 TEST(TemporaryFiles, NoneIsLeftBehind) {
@@ -84,7 +104,7 @@ TEST(FileNames, DriveLettersAndBackslashes) {
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
   write_file(dir + "/in.bin", text_binary({"Hi"}));
-  std::string folder = windows_form(dir);
+  std::string folder = system_form(dir);
   ASSERT_EQ(folder.substr(1, 2), ":\\");
   // The program's own path in Windows form names the folder it changes to;
   // the input's full name, in Windows form, names the output's.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -47,9 +48,30 @@ std::string read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) { return fs::exists(fs::symlink_status(utf8_path(path))); }
 
+// The names that place_program gave its programs, which list_dir leaves out.
+static std::set<std::string>& placed_programs() {
+  static std::set<std::string> names;
+  return names;
+}
+
 std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(utf8_path(path))) names.push_back(utf8_name(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(utf8_path(path))) {
+    std::string name = utf8_name(entry.path().filename());
+    if (placed_programs().count(name) == 0) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string place_program(const std::string& dir, const std::string& program) {
+  fs::path from = utf8_path(program);
+  fs::path to = utf8_path(dir) / from.filename();
+  placed_programs().insert(utf8_name(from.filename()));
+  std::error_code error;
+  if (!fs::exists(to, error)) {
+    fs::create_hard_link(from, to, error);
+    if (error) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  }
+  return utf8_name(to);
 }

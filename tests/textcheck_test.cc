@@ -135,11 +135,49 @@ TEST(TextcheckCommandLine, HelpVersionAndUsageErrors) {
   EXPECT_TRUE(list_dir(dir).empty());
 }
 
+// textcheck and textpo take the language files beside their own file, also
+// when started by a bare name from another folder (as from PATH), and name
+// them as the system writes paths.
+TEST(TextcheckCommandLine, TheLanguageFilesBesideTheProgramsOwnFile) {
+  std::string dir = make_scratch_dir();
+  const std::string elsewhere = dir + "/elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  write_file(elsewhere + "/s.txt", kBom + "0000\tA\r\n");
+  const std::string beside = system_form(dir) + kPathSeparator + "japanese.txt";
+  struct Case {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;
+    int missing_status;
+    std::string missing_err;
+  } cases[] = {
+      {TEXTCHECK_PATH, "textcheck", {"s.txt"}, 2, "textcheck: " + beside + ": No such file or directory\n"},
+      {TEXTPO_PATH, "textpo", {"extract", "-o", "s.pot", "s.txt"}, 0,
+       "textpo: warning: " + beside + ": No such file or directory: the catalogue is written without the "
+       "entries' sizes\n"},
+  };
+  for (const Case& c : cases) {
+    RunOptions options = tool_in(dir, c.program);
+    options.argv0 = c.name;
+    options.cwd = elsewhere;
+    options.args = c.args;
+    std::filesystem::remove(dir + "/japanese.txt");
+    std::filesystem::remove(dir + "/japaneselarge.txt");
+    RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, c.missing_status) << c.name;
+    EXPECT_EQ(run.err, c.missing_err) << c.name;
+    write_test_language_files(dir);
+    run = run_program(options);
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+  }
+}
+
 TEST(TextcheckCommandLine, FilesThatCannotBeRead) {
   std::string dir = make_scratch_dir();
   RunResult run = check(dir, {"s.txt"});  // no language files beside the program
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.err, "textcheck: " + dir + "/japanese.txt: No such file or directory\n");
+  EXPECT_EQ(run.err, "textcheck: " + system_form(dir) + kPathSeparator + "japanese.txt: No such file or directory\n");
   write_test_language_files(dir);
   std::filesystem::create_directory(dir + "/folder");
   write_file(dir + "/good.txt", kBom + "0000\tA\r\n");

@@ -11,6 +11,10 @@
 #include "po.h"
 #include "tools.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 const std::string kA = "\xE3\x81\x82";
@@ -185,16 +189,41 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(read_file(dir + "/s.pot").find("msgid \"Hello\""), std::string::npos);
   EXPECT_EQ(list_dir(dir).size(), 6u);
-  // An -o that cannot be written to its end leaves the old file whole.
+  // An -o that cannot be written to its end leaves the old file whole, and
+  // says why in the system's words: the file size limit, or on Windows the
+  // full disk that the test build makes of it.
   write_file(dir + "/out.txt", "old");
   RunOptions options = tool_in(dir, TEXTPO_PATH);
   options.args = {"apply", "-o", "out.txt", "s.pot", "s.txt"};
   options.file_size_limit = 0;
   run = run_program(options);
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.err.find("textpo: out.txt: "), std::string::npos) << run.err;
+#ifdef _WIN32
+  EXPECT_EQ(run.err, "textpo: out.txt: No space left on device\n");
+#else
+  EXPECT_EQ(run.err, "textpo: out.txt: File too large\n");
+#endif
   EXPECT_EQ(read_file(dir + "/out.txt"), "old");
   EXPECT_EQ(list_dir(dir).size(), 7u);
+  // A folder given as -o is told as a folder, and stays one.
+  run = textpo(dir, {"extract", "-o", "folder", "s.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textpo: folder: Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder"));
+  EXPECT_EQ(list_dir(dir).size(), 7u);
+#ifdef _WIN32
+  // A file that another program holds open is said to be in use, and is
+  // left as it was.
+  HANDLE held = CreateFileW(std::filesystem::path(dir + "/out.txt").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  run = textpo(dir, {"apply", "-o", "out.txt", "s.pot", "s.txt"});
+  CloseHandle(held);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textpo: out.txt: the file is in use by another program\n");
+  EXPECT_EQ(read_file(dir + "/out.txt"), "old");
+  EXPECT_EQ(list_dir(dir).size(), 7u);
+#endif
 }
 
 // "-" names standard input (and, for -o, standard output); without the

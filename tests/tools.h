@@ -3,6 +3,7 @@
 // written beside it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,26 @@ inline std::vector<std::string> no_temporary_folder(const std::string& dir) {
 #endif
 }
 
+// A folder's full path as the system itself writes it: on Windows with the
+// drive letter and backslashes, on POSIX with symbolic links resolved.
+inline std::string system_form(const std::string& dir) {
+#ifdef _WIN32
+  std::u8string name = std::filesystem::absolute(dir).make_preferred().u8string();
+#else
+  std::u8string name = std::filesystem::canonical(dir).u8string();
+#endif
+  return std::string(name.begin(), name.end());
+}
+
+// textcheck and textpo look for their language files beside their own file,
+// as the system records it, whatever argv[0] says: they run from a link to
+// them in the folder.
 inline RunOptions tool_in(const std::string& dir, const std::string& program) {
   RunOptions options;
-  options.program = program;
-  options.argv0 = dir + "/" + program.substr(program.rfind('/') + 1);
+  const std::string name = program.substr(program.rfind('/') + 1);
+  const bool looks_beside_itself = name.rfind("textcheck", 0) == 0 || name.rfind("textpo", 0) == 0;
+  options.program = looks_beside_itself ? place_program(dir, program) : program;
+  options.argv0 = dir + "/" + name;
   options.cwd = dir;
   return options;
 }

@@ -155,14 +155,14 @@ bool reads_standard_input_twice(const std::vector<std::string>& names) {
   return count > 1;
 }
 
-int extract(const Arguments& a, const char* program_path) {
+int extract(const Arguments& a, const char* argv0) {
   if (a.files.size() != 1) return usage_error("extract takes one SCRIPT");
   ExtractOptions options;
   options.in_series = a.in_series;
   options.script_name = a.files[0];
   options.created = creation_time();
   if (reads_standard_input_twice({a.files[0], a.translation})) return usage_error("only one input can be '-'");
-  const std::string base_name = base_language_name(a.language, program_path);
+  const std::string base_name = base_language_name(a.language, argv0);
   LanguagePair languages;
   std::string failed_name;
   bool index_failed;

@@ -3,8 +3,9 @@
 // would, takes every file the page offers for download, and compares it
 // with what the native program writes for the same input and options. It
 // also checks that the page makes no network request, that it explains a
-// wrong file, and that a 1,000,000-entry binary dumps while the page goes on
-// answering. A screenshot of each step goes to the work folder; the log
+// wrong file and asks its own questions, that axe-core finds no serious
+// accessibility fault on the desktop or a phone, and that a 1,000,000-entry
+// binary dumps while the page goes on answering. A screenshot of each step goes to the work folder; the log
 // names them.
 //
 // usage: node tests/web-test.mjs PAGE NATIVE_BUILD EXAMPLES WORK
@@ -26,11 +27,12 @@ const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
 
 // Runs a native program in a folder of its own on copies of `inputs`
 // ({name: path}); returns the files it left, by name.
-function runNative(tool, args, inputs) {
+function runNative(tool, args, inputs, env) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
   fs.copyFileSync(path.join(native, tool), path.join(dir, tool));
   for (const [name, from] of Object.entries(inputs)) fs.copyFileSync(from, path.join(dir, name));
-  const ran = spawnSync('./' + tool, args, { cwd: dir, input: '', timeout: 60000, maxBuffer: 1 << 28 });
+  const ran = spawnSync('./' + tool, args, { cwd: dir, input: '', timeout: 60000, maxBuffer: 1 << 28,
+                                             env: { ...process.env, ...(env || {}) } });
   const files = {};
   for (const name of fs.readdirSync(dir)) {
     if (name === tool || name in inputs) continue;
@@ -72,6 +74,18 @@ async function settle(page, section) {
   await page.waitForFunction((id) => document.getElementById(id).dataset.state === 'done', section, { timeout: 120000 });
 }
 
+// axe-core over the page as it stands: no serious or critical violation.
+const axeSource = fs.readFileSync(path.join(process.env.WEB_TEST_NODE_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
+async function accessible(page, what) {
+  const found = await page.evaluate(async (source) => {
+    if (!window.axe) (0, eval)(source);
+    const results = await window.axe.run(document, { resultTypes: ['violations'] });
+    return results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.nodes.length})`);
+  }, axeSource);
+  check(`axe-core: no serious or critical violation ${what}`, found.length === 0, found.join(', '));
+}
+
 async function setOptions(page, options) {
   for (const [id, on] of Object.entries(options)) await page.setChecked('#' + id, on);
 }
@@ -104,6 +118,7 @@ pastEnd.writeUInt32BE(0x7FFFFFF0, 4);
 fs.writeFileSync(path.join(damaged, 'pastend.bin'), pastEnd);
 fs.writeFileSync(path.join(damaged, 'nobom.txt'), '0000\tHello\r\n0001\tWorld\r\n');
 fs.writeFileSync(path.join(damaged, 'problems.txt'), '\uFEFF0000\tBad \\q escape\r\n0001\tUnknown \u9999 glyph\r\n');
+fs.writeFileSync(path.join(damaged, 'longline.txt'), '\uFEFF0000\t' + 'A long line of text. '.repeat(6) + 'Bad \\q escape\r\n');
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1100, height: 900 } });
@@ -117,6 +132,21 @@ const choosers = [];
 page.on('filechooser', (chooser) => choosers.push(chooser));
 await page.goto('file://' + pagePath);
 await shot(page, 'opened');
+await accessible(page, 'on opening');
+
+// Plain words first: each option is told in words, its letter after them,
+// and the programs' console is folded away.
+{
+  const labels = await page.locator('label.check').evaluateAll((all) => all.map((label) => {
+    const code = label.querySelector('code');
+    return { text: label.textContent.trim(), code: code ? code.textContent : null };
+  }));
+  check('each option is told in words, its letter after them',
+        labels.length > 0 && labels.every((l) => l.code === null || (l.text.endsWith(`(${l.code})`) && l.text.length > 10)),
+        JSON.stringify(labels));
+  check('the console is folded under a details control',
+        await page.evaluate(() => { const d = document.getElementById('console-details'); return d.tagName === 'DETAILS' && !d.open && d.contains(document.getElementById('console')); }));
+}
 
 // The keyboard reaches the drop zones: Tab to the first, Enter opens the
 // file chooser.
@@ -158,9 +188,16 @@ async function dumpCase(what, file, options, languageFiles) {
 }
 
 // One script through textcheck, textpack and shrinkwell, in the page and natively.
-async function packCase(what, file, options, languageFiles) {
+// With `answered`, the page asks whether to pack a script without a byte
+// order mark, and the answer is yes: it packs as textpack -Q does.
+async function packCase(what, file, options, languageFiles, answered) {
   await setOptions(page, { 'pack-n': options.includes('-N'), 'pack-q': options.includes('-Q') });
   await page.setInputFiles('#pack-file', file);
+  if (answered) {
+    await page.waitForSelector('#pack-result .question');
+    await page.click('#pack-result .question .yes');
+    options = [...options, '-Q'];
+  }
   await settle(page, 'pack-result');
   const got = await downloads(page, '#pack-result');
   const name = path.basename(file);
@@ -175,6 +212,9 @@ async function packCase(what, file, options, languageFiles) {
     const expected = slim.files[stem + '_slim.bin'];
     check(`shrinkwell ${what}: the condensed binary`,
           (!expected && !got[stem + '_slim.bin']) || (expected && got[stem + '_slim.bin'] && digest(expected) === digest(got[stem + '_slim.bin'])));
+    const which = await page.locator('#pack-result .which-file').allTextContents();
+    check(`${what}: the page says which file goes back into the game`, which.length === 1 &&
+          which[0].startsWith(`The file to put back into the game: ${stem}${expected ? '_slim' : ''}.bin`), which[0]);
   }
   const report = runNative('textcheck', [...(options.includes('-N') ? ['-n'] : []), name], inputs);
   const summary = report.stdout.split('\n').find((line) => line.startsWith(name + ': ') && / entries, /.test(line));
@@ -256,13 +296,13 @@ await page.setInputFiles('#pack-file', path.join(examples, 'sample.bin'));
 await settle(page, 'pack-result');
 check('a binary given as a script is explained',
       (await page.locator('#pack-result a.download').count()) === 0 &&
-      /looks like a text binary/.test(await page.locator('#pack-result').textContent()));
+      /looks like a game text file/.test(await page.locator('#pack-result').textContent()));
 await page.fill('#budget', '1.5');
 await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
 await settle(page, 'pack-result');
 check('a budget that is not a whole number is explained',
       (await page.locator('#pack-result a.download').count()) === 0 &&
-      /The budget must be a whole number of bytes/.test(await page.locator('#pack-result').textContent()));
+      /must be a whole number of bytes/.test(await page.locator('#pack-result').textContent()));
 await page.fill('#budget', '');
 
 // Wrapped first: the page offers the script that the native textwrap
@@ -296,15 +336,96 @@ const droppedExpected = runNative('textdump', ['sample.bin'], { ...languages, 's
 check('a dropped binary gives the same script', dropped['dropped.txt'] && digest(dropped['dropped.txt']) === digest(droppedExpected.files['sample.txt']));
 await packCase('a script with problems', path.join(damaged, 'problems.txt'), [], languages);
 await shot(page, 'problems');
-await packCase('a script without a byte order mark', path.join(damaged, 'nobom.txt'), ['-Q'], languages);
-// Without Q, textpack does not pack it: the page offers no file and says why.
-await setOptions(page, { 'pack-q': false });
+await packCase('a script without a byte order mark, with Q', path.join(damaged, 'nobom.txt'), ['-Q'], languages);
+// Without Q the page asks textpack's question itself: yes packs as Q does,
+// no packs nothing, offers nothing and says why.
+await packCase('a script without a byte order mark, answered yes', path.join(damaged, 'nobom.txt'), [], languages, true);
 await page.setInputFiles('#pack-file', path.join(damaged, 'nobom.txt'));
+await page.waitForSelector('#pack-result .question');
+check('the question has the keyboard\'s focus', await page.evaluate(() => document.activeElement.classList.contains('yes')));
+await shot(page, 'question');
+await accessible(page, 'while the page asks a question');
+await page.click('#pack-result .question .no');
 await settle(page, 'pack-result');
-check('a script without a byte order mark, without Q: no file is offered',
+check('a script without a byte order mark, answered no: no file is offered',
       (await page.locator('#pack-result a.download').count()) === 0);
-check('a script without a byte order mark, without Q: the page says why',
-      (await page.locator('#pack-result .message.bad').allTextContents()).some((t) => /no byte order mark/.test(t) && /tick Q/.test(t)));
+check('a script without a byte order mark, answered no: the page says why',
+      (await page.locator('#pack-result .message.bad').allTextContents()).some((t) => /Not packed/.test(t) && /UTF-8 with BOM/.test(t)));
+check('no question of the programs reaches the console',
+      !/Type 'Y'|\?\s*$/m.test(await page.locator('#console').textContent()));
+
+// PO files: a template of a script, and of a binary through its script; the
+// date in the page's template is given to the native textpo, so that the
+// bytes can match.
+function templateDate(bytes) {
+  const match = /POT-Creation-Date: (\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d)\+0000/.exec(bytes.toString());
+  return match ? String(Date.UTC(+match[1], +match[2] - 1, +match[3], +match[4], +match[5]) / 1000) : '0';
+}
+
+async function templateCase(what, file, script) {
+  await page.setInputFiles('#po-template-file', file);
+  await settle(page, 'po-template-result');
+  const got = await downloads(page, '#po-template-result');
+  const stem = path.basename(file).replace(/\.[^.]*$/, '');
+  const template = got[stem + '.pot'];
+  const expected = runNative('textpo', ['extract', '-o', stem + '.pot', stem + '.txt'],
+                             { ...languages, [stem + '.txt']: script },
+                             { SOURCE_DATE_EPOCH: template ? templateDate(template) : '0' });
+  check(`textpo extract ${what}: the template`, template && expected.files[stem + '.pot'] &&
+        digest(template) === digest(expected.files[stem + '.pot']));
+  return expected.files[stem + '.pot'];
+}
+
+const sampleTemplate = await templateCase('of a script', path.join(examples, 'sample_dump.txt'), path.join(examples, 'sample_dump.txt'));
+{
+  const dumped = runNative('textdump', ['sample.bin'], { ...languages, 'sample.bin': path.join(examples, 'sample.bin') });
+  fs.writeFileSync(path.join(work, 'sample-dumped.txt'), dumped.files['sample.txt']);
+  await templateCase('of a binary', path.join(examples, 'sample.bin'), path.join(work, 'sample-dumped.txt'));
+}
+await page.setInputFiles('#po-template-file', path.join(damaged, 'truncated.bin'));
+await settle(page, 'po-template-result');
+check('a damaged binary gives no template, and the page says why',
+      (await page.locator('#po-template-result a.download').count()) === 0 &&
+      /no template/.test(await page.locator('#po-template-result').textContent()));
+
+// A translated catalogue: two messages of every three translated.
+const translatedPo = path.join(work, 'translated.po');
+{
+  let n = 0;
+  const blocks = sampleTemplate.toString().split('\n\n').map((block, i) =>
+    i > 0 && n++ % 3 !== 2 ? block.replace(/msgstr ""$/, `msgstr "Translated entry ${n}: caf\u00e9"`) : block);
+  fs.writeFileSync(translatedPo, blocks.join('\n\n'));
+}
+
+async function applyCase(what, po, options) {
+  await setOptions(page, { 'po-n': false, 'po-empty': options.includes('--untranslated=empty') });
+  await page.setInputFiles('#po-file', po);
+  await page.setInputFiles('#po-script-file', path.join(examples, 'sample_dump.txt'));
+  await page.click('#po-apply');
+  await settle(page, 'po-apply-result');
+  const got = await downloads(page, '#po-apply-result');
+  const applied = runNative('textpo', ['apply', ...options, '-o', 'translated.txt', 'translated.po', 'sample_dump.txt'],
+                            { ...languages, 'translated.po': po, 'sample_dump.txt': path.join(examples, 'sample_dump.txt') });
+  const script = applied.files['translated.txt'];
+  check(`textpo apply ${options.join(' ')} ${what}: the translated script`,
+        script && got['sample_dump_translated.txt'] && digest(script) === digest(got['sample_dump_translated.txt']));
+  if (!script) return;
+  fs.writeFileSync(path.join(work, 'applied.txt'), script);
+  const packed = runNative('textpack', ['sample_dump.txt'], { ...languages, 'sample_dump.txt': path.join(work, 'applied.txt') });
+  check(`textpo apply ${options.join(' ')} ${what}: the binary`, got['sample_dump.bin'] && packed.files['sample_dump.bin'] &&
+        digest(got['sample_dump.bin']) === digest(packed.files['sample_dump.bin']));
+}
+
+await applyCase('a translated catalogue', translatedPo, []);
+await shot(page, 'po-applied');
+await applyCase('a translated catalogue', translatedPo, ['--untranslated=empty']);
+await page.setInputFiles('#po-file', path.join(damaged, 'problems.txt'));
+await page.click('#po-apply');
+await settle(page, 'po-apply-result');
+check('a file that is not a PO catalogue gives no translated script, and the page says why',
+      (await page.locator('#po-apply-result a.download').count()) === 0 &&
+      /could not apply the translations/.test(await page.locator('#po-apply-result').textContent()));
+await accessible(page, 'with every section\'s results shown');
 
 await giveLanguages(corpusLanguages);
 await dumpCase('the corpus of 20,000 entries', path.join(corpus, 'corpus.bin'), [], corpusLanguages);
@@ -335,16 +456,44 @@ check('the page answers a click while it dumps 1,000,000 entries', (await page.i
 await page.click('#dump-n');
 await settle(page, 'dump-result');
 const longestPause = await page.evaluate(() => { clearInterval(window.heartbeat); return window.longestPause; });
-check('the page never stops for more than a second while it dumps 1,000,000 entries', longestPause < 1000, `${Math.round(longestPause)} ms`);
+check('the page never stops for more than 100 ms while it dumps 1,000,000 entries', longestPause < 100, `${Math.round(longestPause)} ms`);
 const largeGot = await downloads(page, '#dump-result');
 const largeExpected = runNative('textdump', ['large.bin'], { ...largeLanguages, 'large.bin': path.join(large, 'large.bin') });
 check('textdump of 1,000,000 entries: the script',
       largeGot['large.txt'] && digest(largeGot['large.txt']) === digest(largeExpected.files['large.txt']));
 await shot(page, 'large-dumped');
 
-// The phone's width.
+// The phone's width: each check box beside its words, a quoted line that
+// scrolls by keyboard with its mark in view, and no serious fault.
 await page.setViewportSize({ width: 390, height: 844 });
+await giveLanguages(languages);
+await setOptions(page, { 'pack-n': false, 'pack-q': false });
+await page.setInputFiles('#pack-file', path.join(damaged, 'longline.txt'));
+await settle(page, 'pack-result');
 await shot(page, 'phone');
+{
+  const beside = await page.locator('label.check').evaluateAll((all) => all.map((label) => {
+    const box = label.querySelector('input').getBoundingClientRect();
+    const words = label.querySelector('span').getClientRects()[0];
+    return box.right <= words.left && box.bottom > words.top && box.top < words.bottom;
+  }));
+  check('on a phone, each check box keeps its words beside it', beside.length > 0 && beside.every(Boolean), JSON.stringify(beside));
+  const line = page.locator('#pack-result .diagnostic pre').first();
+  const inView = await line.evaluate((pre) => {
+    const mark = pre.querySelector('.mark').getBoundingClientRect(), box = pre.getBoundingClientRect();
+    return pre.scrollWidth > pre.clientWidth && mark.left >= box.left && mark.right <= box.right;
+  });
+  check('on a phone, a long quoted line starts scrolled to its mark', inView);
+  await line.focus();
+  const scrolled = await line.evaluate((pre) => pre.scrollLeft);
+  for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowLeft');
+  await page.waitForTimeout(500);  // the scroll may be animated
+  const after = await line.evaluate((pre) => pre.scrollLeft);
+  check('on a phone, a quoted line scrolls by keyboard', after < scrolled, `${scrolled} -> ${after}`);
+}
+await accessible(page, 'on a phone');
+check('the console shows no control character',
+      !/[\x00-\x08\x0B-\x1F\x7F]/.test(await page.locator('#console').textContent()));
 
 const network = requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:'));
 check('the page makes no network request', network.length === 0, JSON.stringify(network));

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make web-test: drives the web page in Debian's Chromium, headless, through
-# playwright-core (from npm, with no browser download), and compares every
-# file that the page gives with what the native programs write for the same
-# inputs (see tests/web-test.mjs).
+# playwright-core (from npm, with no browser download), checks it with
+# axe-core, and compares every file that the page gives with what the native
+# programs write for the same inputs (see tests/web-test.mjs).
 #
 # usage: tests/web-test.sh WEB_BUILD NATIVE_BUILD
 set -euo pipefail
@@ -10,7 +10,7 @@ web=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 node_dir="$web/node"
-if [ ! -d "$node_dir/node_modules/playwright-core" ]; then
+if ! cmp -s "$root/tests/web/package.json" "$node_dir/package.json"; then
   mkdir -p "$node_dir"
   cp "$root/tests/web/package.json" "$node_dir/"
   (cd "$node_dir" && npm install --no-audit --no-fund --loglevel=error)

@@ -67,10 +67,16 @@ function run(tool, args, files, stdin) {
   });
 }
 
+// The programs' words without the control characters that a console acts
+// on and a page shows as boxes (textpack rings the bell before a question).
+function printable(text) {
+  return text.replace(/[\x00-\x08\x0B-\x1F\x7F]/g, '');
+}
+
 function say(text, stream) {
   const line = document.createElement('span');
   line.className = stream;
-  line.textContent = text + '\n';
+  line.textContent = printable(text) + '\n';
   byId('console').append(line);
   byId('console').scrollTop = byId('console').scrollHeight;
 }
@@ -179,9 +185,39 @@ function working(resultId, handler) {
 function message(parent, text, kind) {
   const p = document.createElement('p');
   p.className = 'message ' + (kind || '');
-  p.textContent = text;
+  p.textContent = printable(text);
   parent.append(p);
   return p;
+}
+
+// Asks the person a question in the page, as a console program would ask it
+// on its console; resolves to true for the first answer.
+function ask(parent, question, yes, no) {
+  const box = document.createElement('div');
+  box.className = 'question';
+  box.setAttribute('role', 'group');
+  box.setAttribute('aria-label', 'A question');
+  const text = document.createElement('p');
+  text.textContent = question;
+  const yesButton = document.createElement('button');
+  yesButton.type = 'button';
+  yesButton.className = 'yes';
+  yesButton.textContent = yes;
+  const noButton = document.createElement('button');
+  noButton.type = 'button';
+  noButton.className = 'no';
+  noButton.textContent = no;
+  box.append(text, yesButton, noButton);
+  parent.append(box);
+  yesButton.focus();
+  return new Promise((resolve) => {
+    const answer = (given) => {
+      box.remove();
+      resolve(given);
+    };
+    yesButton.addEventListener('click', () => answer(true));
+    noButton.addEventListener('click', () => answer(false));
+  });
 }
 
 function download(parent, name, bytes, label) {
@@ -237,7 +273,7 @@ async function dumpBinary(file) {
   args.push(name);
   const ran = await run('textdump', args, {...languages, [name]: bytes});
   const script = ran.files[stem(name) + '.txt'];
-  const errors = ran.lines.filter((l) => l.stream === 'err').map((l) => l.text).filter((t) => t.trim());
+  const errors = errorLines(ran);
   if (!script) {
     message(result, `textdump wrote no script (exit status ${ran.code}).`, 'bad');
   } else {
@@ -245,6 +281,10 @@ async function dumpBinary(file) {
   }
   for (const line of errors) message(result, line, 'bad');
   if (script && errors.length === 0) message(result, 'No error line.', 'good');
+  if (script) {
+    message(result, `Edit ${stem(file.name)}.txt in a text editor and save it as "UTF-8 with BOM"; then give it to ` +
+        'section 3, which makes the game\'s file of it. Keep a copy of the original file.', 'which-file');
+  }
 }
 
 // --- Script to binary ----------------------------------------------------
@@ -267,14 +307,58 @@ function showDiagnostics(parent, lines, scriptBytes) {
     const shown = (scriptLines[Number(lineText) - 1] || '').replace(/\r$/, '').replace(/^\uFEFF/, '');
     // The mark goes under the column's character: the line's characters
     // before it, hidden, keep its place whatever their widths.
+    // The line scrolls sideways by keyboard as by touch, and starts scrolled
+    // so that the mark is in view.
     const pre = document.createElement('pre');
+    pre.tabIndex = 0;
+    pre.setAttribute('aria-label', `line ${lineText} of the script`);
     const before = document.createElement('span');
     before.className = 'before-column';
     before.textContent = Array.from(shown).slice(0, Math.max(0, Number(columnText) - 1)).join('');
-    pre.append(shown + '\n', before, '^');
+    const mark = document.createElement('span');
+    mark.className = 'mark';
+    mark.textContent = '^';
+    pre.append(shown + '\n', before, mark);
     div.append(head, pre);
     parent.append(div);
+    const past = mark.getBoundingClientRect().right - pre.getBoundingClientRect().right;
+    if (past > 0) pre.scrollLeft = past + pre.clientWidth / 3;
   }
+}
+
+// The lines that a program wrote to its standard error, not blank.
+function errorLines(ran) {
+  return ran.lines.filter((l) => l.stream === 'err').map((l) => l.text).filter((t) => t.trim());
+}
+
+// Packs the script `bytes` (named `name` in the programs' folder) with
+// textpack and condenses the binary with shrinkwell; offers the files that
+// succeeded as SHOWN.bin and SHOWN_slim.bin, says which of them goes back
+// into the game, and resolves to them ({binary, slim}; binary null when
+// textpack failed).
+async function packAndCondense(result, name, shown, bytes, languages, packArgs) {
+  const packed = await run('textpack', [...packArgs, name], {...languages, [name]: bytes});
+  const binaryName = stem(name) + '.bin';
+  const binary = packed.files[binaryName];
+  // Only what a run that succeeded wrote is offered.
+  if (packed.code !== 0 || !binary) {
+    for (const line of errorLines(packed)) message(result, line, 'bad');
+    message(result, `textpack could not pack the script (exit status ${packed.code}), so there is no file for the game. ` +
+        'Mend what the lines above say, then give the script again.', 'bad');
+    return {binary: null, slim: null};
+  }
+  download(result, shown + '.bin', binary);
+  const condensed = await run('shrinkwell', [binaryName], {[binaryName]: binary});
+  const slim = condensed.code === 0 ? condensed.files[stem(name) + '_slim.bin'] || null : null;
+  if (slim) download(result, shown + '_slim.bin', slim);
+  else if (condensed.code !== 0) message(result, `shrinkwell could not condense the file (exit status ${condensed.code}).`, 'bad');
+  const which = slim
+    ? `The file to put back into the game: ${shown}_slim.bin. The game reads the same texts from it as from ${shown}.bin, ` +
+      `and it is ${(binary.length - slim.length).toLocaleString('en')} bytes smaller, since entries that end alike share their bytes.`
+    : `The file to put back into the game: ${shown}.bin` +
+      (condensed.code === 0 ? ' (no entry can share another\'s bytes, so there is no smaller file).' : '.');
+  message(result, which + ' Keep a copy of the game\'s original file.', 'which-file');
+  return {binary, slim};
 }
 
 async function packScript(file) {
@@ -284,14 +368,27 @@ async function packScript(file) {
   if (!languages) return;
   let bytes = new Uint8Array(await file.arrayBuffer());
   if (looksLikeTextBinary(bytes)) {
-    message(result, `${file.name} looks like a text binary (an offset table and 0x00 bytes, no byte order mark). ` +
-        'Give it to section 2, which makes a script of it.', 'bad');
+    message(result, `${file.name} looks like a game text file (an offset table and 0x00 bytes, no byte order mark), ` +
+        'not a script. Give it to section 2, which makes a script of it.', 'bad');
     return;
   }
   const budget = byId('budget').value;
   if (byId('budget').validity.badInput || (budget && !/^[1-9][0-9]*$/.test(budget))) {
-    message(result, 'The budget must be a whole number of bytes, such as 20000.', 'bad');
+    message(result, 'The room for the file must be a whole number of bytes, such as 20000.', 'bad');
     return;
+  }
+  // textpack asks before it packs a script without a byte order mark: the
+  // page asks instead, and packs it as Q does when the answer is yes.
+  let packUnmarked = byId('pack-q').checked;
+  if (!hasByteOrderMark(bytes) && !packUnmarked) {
+    packUnmarked = await ask(result, `${file.name} has no byte order mark: it was saved as "UTF-8" rather than ` +
+        '"UTF-8 with BOM". textpack packs it all the same if it is UTF-8 or plain ASCII text. Pack it anyway?',
+        'Pack it anyway', 'Do not pack it');
+    if (!packUnmarked) {
+      message(result, 'Not packed. Save the script as "UTF-8 with BOM" in your editor and give it again, ' +
+          `or answer "Pack it anyway".`, 'bad');
+      return;
+    }
   }
   const name = safeName(file.name, 'script.txt');
   const columns = byId('wrap-columns').value;
@@ -301,7 +398,7 @@ async function packScript(file) {
     const wrapArgs = ['-w', columns];
     if (byId('pack-n').checked) wrapArgs.push('-n');
     const wrapped = await run('textwrap', [...wrapArgs, '-o', 'wrapped.txt', name], {[name]: bytes});
-    for (const t of wrapped.lines.filter((l) => l.stream === 'err')) message(result, t.text, 'bad');
+    for (const line of errorLines(wrapped)) message(result, line, 'bad');
     if (!wrapped.files['wrapped.txt']) {
       message(result, `textwrap wrote no script (exit status ${wrapped.code}${wrapped.error ? ': ' + wrapped.error : ''}).`, 'bad');
       return;
@@ -337,30 +434,13 @@ async function packScript(file) {
     const bad = / error: /.test(line) || (/ entries, /.test(line) && checked.code !== 0);
     message(result, line, bad ? 'bad' : / entries, .* errors/.test(line) ? 'good' : '');
   }
-  for (const t of checked.lines.filter((l) => l.stream === 'err')) message(result, t.text, 'bad');
+  for (const line of errorLines(checked)) message(result, line, 'bad');
 
   const packArgs = [];
   if (byId('pack-n').checked) packArgs.push('-N');
-  if (byId('pack-q').checked) packArgs.push('-Q');
-  packArgs.push(name);
-  const packed = await run('textpack', packArgs, {...languages, [name]: bytes});
-  const binaryName = stem(name) + '.bin';
-  const binary = packed.files[binaryName];
-  // Only what a run that succeeded wrote is offered.
-  if (packed.code !== 0 || !binary) {
-    const marked = bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF;
-    message(result, !marked && !byId('pack-q').checked
-        ? 'The script has no byte order mark, and textpack asks before it packs such a script: ' +
-          'save it as UTF-8 with a byte order mark ("UTF-8 with BOM"), or tick Q to pack it as it is.'
-        : `textpack could not pack the script (exit status ${packed.code}): see the console below.`, 'bad');
-    return;
-  }
-  download(result, stem(file.name) + '.bin', binary);
-  const condensed = await run('shrinkwell', [binaryName], {[binaryName]: binary});
-  const slim = condensed.code === 0 ? condensed.files[stem(name) + '_slim.bin'] : undefined;
-  if (slim) download(result, stem(file.name) + '_slim.bin', slim);
-  else if (condensed.code === 0) message(result, 'No entry can share another\'s bytes: there is no condensed file.');
-  else message(result, `shrinkwell wrote no condensed file (exit status ${condensed.code}).`, 'bad');
+  if (packUnmarked) packArgs.push('-Q');
+  const {binary, slim} = await packAndCondense(result, name, stem(file.name), bytes, languages, packArgs);
+  if (!binary) return;
   const table = document.createElement('table');
   const rows = [['file', 'bytes']];
   if (originalBytes) rows.push([originalFile.name + ' (original)', originalBytes.length]);
@@ -378,5 +458,85 @@ async function packScript(file) {
   result.append(table);
 }
 
+// --- PO files --------------------------------------------------------------
+
+// A PO template of a script, or of a text binary through the script that
+// textdump makes of it.
+async function makeTemplate(file) {
+  const result = byId('po-template-result');
+  result.replaceChildren();
+  const languages = needLanguages(result);
+  if (!languages) return;
+  let bytes = new Uint8Array(await file.arrayBuffer());
+  let name = safeName(file.name, 'script.txt');
+  if (looksLikeTextBinary(bytes)) {
+    const binaryName = safeName(file.name, 'input.bin');
+    const dumped = await run('textdump', [binaryName], {...languages, [binaryName]: bytes});
+    const script = dumped.files[stem(binaryName) + '.txt'];
+    const problems = errorLines(dumped);
+    if (dumped.code !== 0 || !script || problems.length > 0) {
+      for (const line of problems) message(result, line, 'bad');
+      message(result, `textdump could not read every entry of ${file.name} (exit status ${dumped.code}), so there is no template: ` +
+          'a template of a damaged file would lose the entries it could not read.', 'bad');
+      return;
+    }
+    bytes = script;
+    name = stem(binaryName) + '.txt';
+  }
+  const templateName = stem(name) + '.pot';
+  const args = ['extract', '-o', templateName, name];
+  const extracted = await run('textpo', args, {...languages, [name]: bytes});
+  for (const line of errorLines(extracted)) message(result, line, extracted.code === 0 ? '' : 'bad');
+  const template = extracted.files[templateName];
+  if (extracted.code !== 0 || !template) {
+    message(result, `textpo could not make a template (exit status ${extracted.code}).`, 'bad');
+    return;
+  }
+  download(result, stem(file.name) + '.pot', template);
+  message(result, `Upload ${stem(file.name)}.pot to your translation platform, or open it in a PO editor. ` +
+      'Each message is one entry; its context is the entry number.', 'which-file');
+}
+
+// A translated PO file applied to the script it was made from: the
+// translated script, and the game's file packed from it.
+async function applyTranslations() {
+  const result = byId('po-apply-result');
+  result.replaceChildren();
+  const languages = needLanguages(result);
+  if (!languages) return;
+  const poFile = byId('po-file').files[0], scriptFile = byId('po-script-file').files[0];
+  if (!poFile || !scriptFile) {
+    message(result, 'Give both files first: the translated PO file and the script it was made from.', 'bad');
+    return;
+  }
+  const scriptBytes = new Uint8Array(await scriptFile.arrayBuffer());
+  if (looksLikeTextBinary(scriptBytes)) {
+    message(result, `${scriptFile.name} looks like a game text file, not a script: make a script of it in section 2 first.`, 'bad');
+    return;
+  }
+  const poName = safeName(poFile.name, 'translation.po');
+  let scriptName = safeName(scriptFile.name, 'script.txt');
+  if (scriptName === poName) scriptName = 'script.txt';
+  const args = ['apply'];
+  if (byId('po-n').checked) args.push('-n');
+  if (byId('po-empty').checked) args.push('--untranslated=empty');
+  args.push('-o', 'translated.txt', poName, scriptName);
+  const applied = await run('textpo', args, {...languages, [poName]: new Uint8Array(await poFile.arrayBuffer()),
+                                            [scriptName]: scriptBytes});
+  for (const line of errorLines(applied)) message(result, line, applied.code === 0 ? '' : 'bad');
+  const translated = applied.files['translated.txt'];
+  if (applied.code !== 0 || !translated) {
+    message(result, `textpo could not apply the translations (exit status ${applied.code}), so there is no translated script.`, 'bad');
+    return;
+  }
+  const shown = stem(scriptFile.name);
+  download(result, shown + '_translated.txt', translated);
+  // textpo writes the script numbered and with a byte order mark, as
+  // textpack reads it without options.
+  await packAndCondense(result, stem(scriptName) + '.txt', shown, translated, languages, []);
+}
+
 dropZone('dump-drop', 'dump-file', working('dump-result', dumpBinary));
 dropZone('pack-drop', 'pack-file', working('pack-result', packScript));
+dropZone('po-template-drop', 'po-template-file', working('po-template-result', makeTemplate));
+byId('po-apply').addEventListener('click', working('po-apply-result', applyTranslations));

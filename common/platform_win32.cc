@@ -421,12 +421,28 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   return nullptr;
 }
 
+// True when another program holds the file open without letting it be
+// replaced: it cannot be opened for deletion, for want of sharing.
+static bool held_open_elsewhere(const std::string& name) {
+  HANDLE handle = CreateFileW(utf16_of(name).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  const DWORD reason = GetLastError();
+  return reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION;
+}
+
 bool replace_file(const std::string& from, const std::string& to) {
   if (test_fault(kFaultRename)) return false;
   if (MoveFileExW(utf16_of(from).c_str(), utf16_of(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   set_errno_from_last_error();
-  if (errno == EACCES && kind_of_name(to) == PathKind::kDirectory) errno = EISDIR;  // as rename says it
+  // "Access denied" is all that a folder in the way or a file that another
+  // program holds open gives here: say which.
+  if (errno == EACCES && kind_of_name(to) == PathKind::kDirectory) errno = EISDIR;
+  else if (errno == EACCES && held_open_elsewhere(to)) errno = kErrorInUse;
   return false;
 }
 

@@ -268,8 +268,8 @@ TEST(TextpoCommandLine, StandardStreamsAndNoLanguageFiles) {
   std::filesystem::remove(dir + "/japanese.txt");
   RunResult bare = textpo(dir, {"extract", "s.txt"});
   EXPECT_EQ(bare.exit_code, 0);
-  EXPECT_EQ(bare.err, "textpo: warning: " + dir + "/japanese.txt: No such file or directory: the catalogue "
-                      "is written without the entries' sizes\n");
+  EXPECT_EQ(bare.err, "textpo: warning: " + system_form(dir) + kPathSeparator +
+                          "japanese.txt: No such file or directory: the catalogue is written without the entries' sizes\n");
   EXPECT_EQ(bare.out.find("#. "), std::string::npos);
   EXPECT_NE(bare.out.find("#: s.txt:1\nmsgctxt \"0000\"\nmsgid \"Hello\"\n"), std::string::npos) << bare.out;
   EXPECT_EQ(textpo(dir, {"extract", "-Lnone.txt", "s.txt"}).exit_code, 2);  // a named one must open

@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test
+.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test bench-web
 
 # Installs what is missing (see setup.sh): each command installs what it needs.
 setup:
@@ -86,6 +86,13 @@ bench:
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs make_corpus
 	bash bench/run.sh $(DEMO_BUILD)
+
+# The web page beside the native programs at 200,000 entries (bench/web.mjs).
+bench-web: web
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs make_corpus
+	WEB_TEST_NODE_MODULES=$$(bash tests/web/node-modules.sh $(WEB_BUILD)) \
+	  node bench/web.mjs $$(pwd)/$(WEB_BUILD)/index.html $(DEMO_BUILD) $(WEB_BUILD)/bench
 
 # The web page (see web/): the programs compiled to WebAssembly with
 # Debian's emscripten, put with the page's own files into one file,

@@ -9,13 +9,8 @@ set -euo pipefail
 web=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-node_dir="$web/node"
-if ! cmp -s "$root/tests/web/package.json" "$node_dir/package.json"; then
-  mkdir -p "$node_dir"
-  cp "$root/tests/web/package.json" "$node_dir/"
-  (cd "$node_dir" && npm install --no-audit --no-fund --loglevel=error)
-fi
+node_modules=$(bash "$root/tests/web/node-modules.sh" "$web")
 work="$web/web-test"
 rm -rf "$work"
 mkdir -p "$work"
-WEB_TEST_NODE_MODULES="$node_dir/node_modules" timeout 600 node "$root/tests/web-test.mjs" "$web/index.html" "$native" "$root/examples" "$work"
+WEB_TEST_NODE_MODULES="$node_modules" timeout 600 node "$root/tests/web-test.mjs" "$web/index.html" "$native" "$root/examples" "$work"

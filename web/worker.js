@@ -44,7 +44,9 @@ async function run(job) {
   });
   module.FS.filesystems.MEMFS.expandFileStorage = growByDoubling;
   const given = new Set(Object.keys(job.files));
-  for (const [name, bytes] of Object.entries(job.files)) module.FS.writeFile(name, bytes);
+  // The files are the job's own copies: the file system takes them as they
+  // are, and gives the outputs' bytes as they lie, without copying.
+  for (const [name, bytes] of Object.entries(job.files)) module.FS.writeFile(name, bytes, {canOwn: true});
   let code;
   try {
     code = module.callMain(job.args);
@@ -53,14 +55,15 @@ async function run(job) {
     else throw e;
   }
   const files = {};
-  const transfer = [];
+  const transfer = new Set();
   for (const name of module.FS.readdir('.')) {
     if (name === '.' || name === '..' || given.has(name)) continue;
-    if (!module.FS.isFile(module.FS.stat(name).mode)) continue;
-    files[name] = module.FS.readFile(name);
-    transfer.push(files[name].buffer);
+    const node = module.FS.lookupPath(name).node;
+    if (!module.FS.isFile(node.mode)) continue;
+    files[name] = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+    transfer.add(files[name].buffer);
   }
-  post({kind: 'done', id: job.id, code, files}, transfer);
+  post({kind: 'done', id: job.id, code, files}, [...transfer]);
 }
 
 self.onmessage = (event) => {

@@ -1,0 +1,93 @@
+// The web page's benchmark: at 200,000 entries, the time the page takes to
+// dump a binary (textdump) and to check, pack and condense its script
+// (textcheck, textpack, shrinkwell), from the file chosen to the last
+// download offered, beside the native programs' time on the same files.
+// Each is the best of three runs; the page's should be within 3 times the
+// native one.
+//
+// usage: node bench/web.mjs PAGE NATIVE_BUILD WORK
+// (WEB_TEST_NODE_MODULES names the folder that holds playwright-core)
+import { spawnSync } from 'child_process';
+import fs from 'fs';
+import { createRequire } from 'module';
+import path from 'path';
+
+const [pagePath, native, work] = process.argv.slice(2);
+const require = createRequire(path.join(process.env.WEB_TEST_NODE_MODULES, 'index.js'));
+const { chromium } = require('playwright-core');
+const kEntries = 200000;
+const kRuns = 3;
+
+fs.rmSync(work, { recursive: true, force: true });
+fs.mkdirSync(work, { recursive: true });
+spawnSync(path.join(native, 'make_corpus'), [String(kEntries), work]);
+for (const tool of ['textdump', 'textpack', 'textcheck', 'shrinkwell']) fs.copyFileSync(path.join(native, tool), path.join(work, tool));
+const runNative = (tool, args) => {
+  const ran = spawnSync('./' + tool, args, { cwd: work, input: '' });
+  if (ran.status !== 0 && tool !== 'textcheck') throw new Error(`${tool} ${args.join(' ')}: exit status ${ran.status}`);
+};
+runNative('textpack', ['-q', 'script.txt']);
+fs.renameSync(path.join(work, 'script.bin'), path.join(work, 'corpus.bin'));
+
+function best(measure) {
+  let least = Infinity;
+  for (let i = 0; i < kRuns; i++) {
+    const start = performance.now();
+    measure();
+    least = Math.min(least, performance.now() - start);
+  }
+  return least;
+}
+const nativeDump = best(() => runNative('textdump', ['-q', 'corpus.bin']));
+const nativePack = best(() => {
+  runNative('textcheck', ['-q', 'script.txt']);
+  runNative('textpack', ['-q', 'script.txt']);
+  runNative('shrinkwell', ['script.bin']);
+});
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const page = await browser.newPage();
+await page.goto('file://' + pagePath);
+await page.setInputFiles('#base-file', path.join(work, 'japanese.txt'));
+await page.setInputFiles('#large-file', path.join(work, 'japaneselarge.txt'));
+await page.waitForFunction(() => /kept/.test(document.getElementById('languages-status').textContent));
+
+// Measured in the page: from the input's change event, which the person's
+// choice of a file sends, to the section's result being done, with every
+// download link in place.
+async function pageTime(input, file, section) {
+  let least = Infinity;
+  for (let i = 0; i < kRuns; i++) {
+    await page.evaluate(({ input, section }) => {
+      const result = document.getElementById(section);
+      result.dataset.state = '';
+      window.benchTimes = {};
+      document.addEventListener('change', (event) => {
+        if (event.target.matches(input)) window.benchTimes.start = performance.now();
+      }, { capture: true, once: true });
+      new MutationObserver((changes, observer) => {
+        if (result.dataset.state !== 'done') return;
+        window.benchTimes.end = performance.now();
+        observer.disconnect();
+      }).observe(result, { attributes: true });
+    }, { input, section });
+    await page.setInputFiles(input, file);
+    await page.waitForFunction((id) => document.getElementById(id).dataset.state === 'done', section, { timeout: 120000 });
+    const times = await page.evaluate(() => window.benchTimes);
+    least = Math.min(least, times.end - times.start);
+    if ((await page.locator(`#${section} a.download`).count()) === 0) throw new Error(`${section}: no file offered`);
+  }
+  return least;
+}
+const pageDump = await pageTime('#dump-file', path.join(work, 'corpus.bin'), 'dump-result');
+const pagePack = await pageTime('#pack-file', path.join(work, 'script.txt'), 'pack-result');
+await browser.close();
+
+let slow = 0;
+console.log(`web page at ${kEntries.toLocaleString('en')} entries, best of ${kRuns}:`);
+for (const [what, inPage, natively] of [['dump', pageDump, nativeDump], ['check, pack and condense', pagePack, nativePack]]) {
+  const ratio = inPage / natively;
+  if (ratio > 3) slow++;
+  console.log(`  ${what.padEnd(26)} page ${inPage.toFixed(0).padStart(5)} ms   native ${natively.toFixed(0).padStart(5)} ms   ${ratio.toFixed(2)} x${ratio > 3 ? '   (over 3 x)' : ''}`);
+}
+process.exit(slow === 0 ? 0 : 1);

@@ -204,6 +204,7 @@ async function packCase(what, file, options, languageFiles, answered) {
   const stem = name.replace(/\.[^.]*$/, '');
   const inputs = { ...languageFiles, [name]: file };
   const packed = runNative('textpack', [...options, name], inputs);
+  const report = runNative('textcheck', [...(options.includes('-N') ? ['-n'] : []), name], inputs);
   check(`textpack ${options.join(' ')} ${what}: the binary`,
         got[stem + '.bin'] && packed.files[stem + '.bin'] && digest(got[stem + '.bin']) === digest(packed.files[stem + '.bin']));
   if (packed.files[stem + '.bin']) {
@@ -212,11 +213,13 @@ async function packCase(what, file, options, languageFiles, answered) {
     const expected = slim.files[stem + '_slim.bin'];
     check(`shrinkwell ${what}: the condensed binary`,
           (!expected && !got[stem + '_slim.bin']) || (expected && got[stem + '_slim.bin'] && digest(expected) === digest(got[stem + '_slim.bin'])));
+    // Which file goes back into the game; none, where textcheck finds errors.
     const which = await page.locator('#pack-result .which-file').allTextContents();
-    check(`${what}: the page says which file goes back into the game`, which.length === 1 &&
-          which[0].startsWith(`The file to put back into the game: ${stem}${expected ? '_slim' : ''}.bin`), which[0]);
+    const told = report.code === 0 ? `The file to put back into the game: ${stem}${expected ? '_slim' : ''}.bin`
+                                   : 'textcheck found errors in the script';
+    check(`${what}: the page says which file goes back into the game`, which.length === 1 && which[0].startsWith(told),
+          which[0]);
   }
-  const report = runNative('textcheck', [...(options.includes('-N') ? ['-n'] : []), name], inputs);
   const summary = report.stdout.split('\n').find((line) => line.startsWith(name + ': ') && / entries, /.test(line));
   const shown = await page.locator('#pack-result .message').allTextContents();
   check(`textcheck ${what}: the summary`, summary !== undefined && shown.includes(summary), summary);

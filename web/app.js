@@ -334,9 +334,10 @@ function errorLines(ran) {
 // Packs the script `bytes` (named `name` in the programs' folder) with
 // textpack and condenses the binary with shrinkwell; offers the files that
 // succeeded as SHOWN.bin and SHOWN_slim.bin, says which of them goes back
-// into the game, and resolves to them ({binary, slim}; binary null when
-// textpack failed).
-async function packAndCondense(result, name, shown, bytes, languages, packArgs) {
+// into the game (or, where textcheck found a problem that must be mended
+// first, `mendFirst`, which says so), and resolves to them ({binary, slim};
+// binary null when textpack failed).
+async function packAndCondense(result, name, shown, bytes, languages, packArgs, mendFirst) {
   const packed = await run('textpack', [...packArgs, name], {...languages, [name]: bytes});
   const binaryName = stem(name) + '.bin';
   const binary = packed.files[binaryName];
@@ -357,7 +358,11 @@ async function packAndCondense(result, name, shown, bytes, languages, packArgs) 
       `and it is ${(binary.length - slim.length).toLocaleString('en')} bytes smaller, since entries that end alike share their bytes.`
     : `The file to put back into the game: ${shown}.bin` +
       (condensed.code === 0 ? ' (no entry can share another\'s bytes, so there is no smaller file).' : '.');
-  message(result, which + ' Keep a copy of the game\'s original file.', 'which-file');
+  if (mendFirst) {
+    message(result, mendFirst, 'which-file bad');
+  } else {
+    message(result, which + ' Keep a copy of the game\'s original file.', 'which-file');
+  }
   return {binary, slim};
 }
 
@@ -431,7 +436,7 @@ async function packScript(file) {
   // The lines about the whole script: the budget, the comparison with the
   // original, and the summary, last.
   for (const line of out.filter((t) => t.startsWith(name + ': '))) {
-    const bad = / error: /.test(line) || (/ entries, /.test(line) && checked.code !== 0);
+    const bad = / error: /.test(line) || (/^[^:]*: \d+ entries, /.test(line) && checked.code !== 0);
     message(result, line, bad ? 'bad' : / entries, .* errors/.test(line) ? 'good' : '');
   }
   for (const line of errorLines(checked)) message(result, line, 'bad');
@@ -439,7 +444,15 @@ async function packScript(file) {
   const packArgs = [];
   if (byId('pack-n').checked) packArgs.push('-N');
   if (packUnmarked) packArgs.push('-Q');
-  const {binary, slim} = await packAndCondense(result, name, stem(file.name), bytes, languages, packArgs);
+  const lineErrors = out.filter((t) => /^[^:]*:\d+:\d+: error: /.test(t)).length;
+  const mendFirst = lineErrors > 0
+    ? 'textcheck found errors in the script: these files do not hold what those lines say. ' +
+      'Mend them and give the script again before you put a file back into the game.'
+    : checked.code === 1
+      ? 'These files are bigger than the room you gave: shorten some texts and give the script again ' +
+        'before you put a file back into the game.'
+      : null;
+  const {binary, slim} = await packAndCondense(result, name, stem(file.name), bytes, languages, packArgs, mendFirst);
   if (!binary) return;
   const table = document.createElement('table');
   const rows = [['file', 'bytes']];

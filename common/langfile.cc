@@ -11,16 +11,21 @@
 namespace {
 
 // Keeps the first (lowest) position seen for a key.
-void remember_key(GlyphTables* tables, uint32_t key, uint16_t position) {
+void remember_key(KeyTable* table, uint32_t key, uint16_t position) {
   uint32_t mask = (1u << kKeySlotBits) - 1;
   for (uint32_t slot = key_home(key);; slot = (slot + 1) & mask) {
-    if (tables->key_slots[slot] == 0) {
-      tables->key_slots[slot] = key + 1;
-      tables->key_positions[slot] = position;
+    if (table->slots[slot] == 0) {
+      table->slots[slot] = key + 1;
+      table->positions[slot] = position;
       return;
     }
-    if (tables->key_slots[slot] == key + 1) return;
+    if (table->slots[slot] == key + 1) return;
   }
+}
+
+void make_key_table(KeyTable* table) {
+  table->slots.assign(size_t{1} << kKeySlotBits, 0);
+  table->positions.assign(size_t{1} << kKeySlotBits, 0);
 }
 
 // Asks `question` until `*name` opens for reading as text.
@@ -73,8 +78,8 @@ GlyphRead read_glyph_line(ByteReader* stream, uint64_t position) {
 uint32_t build_temp_index(LanguageFile* file) {
   GlyphTables& tables = file->tables;
   tables = GlyphTables{};
-  tables.key_slots.assign(size_t{1} << kKeySlotBits, 0);
-  tables.key_positions.assign(size_t{1} << kKeySlotBits, 0);
+  make_key_table(&tables.three_byte_keys);
+  make_key_table(&tables.characters);
   tables.character_codes.assign(kCharacterKeys, 0);
   tables.glyph_texts.reserve(kGlyphNumberLimit * kGlyphTextSlot + kGlyphTextReach);
 
@@ -97,7 +102,9 @@ uint32_t build_temp_index(LanguageFile* file) {
     if (count < kGlyphNumberLimit) {
       size_t end = std::strlen(read.text);
       const unsigned char* key = reinterpret_cast<const unsigned char*>(read.text);
-      remember_key(&tables, normalized_key(key), static_cast<uint16_t>(count));
+      remember_key(&tables.three_byte_keys, normalized_key(key), static_cast<uint16_t>(count));
+      if (size_t first = valid_character_length(key, end); first == 2 || first == kCharacterMax)
+        remember_key(&tables.characters, code_point_of(key, first), static_cast<uint16_t>(count));
       if (has_three_byte_form(key) && tables.character_codes[three_byte_bits(key)] == 0)
         tables.character_codes[three_byte_bits(key)] = make_glyph_code(count, false);
       while (end > 0 && static_cast<unsigned char>(read.text[end - 1]) < 0x20) end--;
@@ -185,9 +192,8 @@ void close_language_file(LanguageFile* file) {
   file->stream = nullptr;
 }
 
-bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                  bool large_set, Sink* out) {
-  uint16_t code = base_glyph_code(key, file);
+bool encode_glyph(const unsigned char* key, size_t size, const LanguageFile& file, bool large_set, Sink* out) {
+  uint16_t code = base_glyph_code(key, size, file);
   if (code == 0) return false;
   unsigned char bytes[2];
   store_be16(large_set ? static_cast<uint16_t>(code | kLargeSetCodeBit) : code, bytes);

@@ -36,7 +36,7 @@ static_assert((kLargeCodeBits ^ kBaseCodeBits) == kLargeSetCodeBit);
 constexpr uint32_t kGlyphNumberLimit = 8192;  // glyph numbers that a code can hold
 constexpr size_t kGlyphReadMax = 19;          // characters taken by one read of a language file
 constexpr long kFirstLinePosition = 3;        // the first line starts after the byte order mark
-constexpr size_t kGlyphKeySize = 3;           // script bytes compared with a line's start
+constexpr size_t kGlyphKeySize = 3;           // bytes of a three-byte key, compared with a line's start
 
 // What one read of a language file gave.
 struct GlyphRead {
@@ -52,12 +52,21 @@ GlyphRead read_glyph_line(ByteReader* stream, uint64_t position);
 
 // What build_temp_index keeps in memory so that lookups need no file access.
 // It holds exactly what the index and the file would give: the text that a
-// lookup at each position below 8192 writes, and, for each three-byte key,
-// the lowest such position whose line starts with it.
+// lookup at each position below 8192 writes, and, for each key, the lowest
+// such position whose line starts with it. A key is a line's first
+// character where that is a valid UTF-8 character of two or four bytes, and
+// otherwise its first three bytes, compared as a bounded string comparison
+// that stops at a 0x00 byte (so a valid three-byte character is its own key).
 constexpr size_t kCharacterKeys = 1 << 16;            // the keys of the three-byte form
 constexpr size_t kGlyphTextSlot = 1 + kGlyphReadMax;  // a length byte, then the text
 constexpr unsigned char kUnreadable = 0xFF;            // the length of a text that no read gave
 constexpr size_t kGlyphTextReach = 32;  // bytes that may be read from a slot's text on
+
+// Positions by key, by open addressing: 16384 slots for at most 8192 keys.
+struct KeyTable {
+  std::vector<uint32_t> slots;  // key + 1, or 0 for a free slot
+  std::vector<uint16_t> positions;
+};
 
 struct GlyphTables {
   // Position k's text at k * kGlyphTextSlot: its length (kUnreadable where
@@ -66,8 +75,8 @@ struct GlyphTables {
   // fixed-size moves.
   std::vector<unsigned char> glyph_texts;
   uint32_t glyph_count = 0;           // positions in glyph_texts
-  std::vector<uint32_t> key_slots;    // open addressing: key + 1, or 0 for a free slot
-  std::vector<uint16_t> key_positions;
+  KeyTable three_byte_keys;  // by normalized_key
+  KeyTable characters;       // the two- and four-byte first characters, by code point
   // The same for the keys that are three-byte UTF-8 characters, which most
   // glyphs are, at once: by three_byte_bits, the base-set glyph code of the
   // position (make_glyph_code), or 0.
@@ -163,12 +172,12 @@ inline uint32_t normalized_key(const unsigned char* bytes) {
 
 inline uint32_t key_home(uint32_t key) { return (key * 2654435761u) >> (32 - kKeySlotBits); }
 
-inline uint32_t find_key(const GlyphTables& tables, uint32_t key) {
-  if (tables.key_slots.empty()) return kNoPosition;
+inline uint32_t find_key(const KeyTable& table, uint32_t key) {
+  if (table.slots.empty()) return kNoPosition;
   uint32_t mask = (1u << kKeySlotBits) - 1;
   for (uint32_t slot = key_home(key);; slot = (slot + 1) & mask) {
-    if (tables.key_slots[slot] == 0) return kNoPosition;
-    if (tables.key_slots[slot] == key + 1) return tables.key_positions[slot];
+    if (table.slots[slot] == 0) return kNoPosition;
+    if (table.slots[slot] == key + 1) return table.positions[slot];
   }
 }
 
@@ -176,13 +185,19 @@ inline uint32_t find_key(const GlyphTables& tables, uint32_t key) {
 // its overlong or surrogate forms, none of whose bytes is 0x00) indexes the
 // direct table by its bits, 0 to 65535.
 
-// The lowest position below 8192 whose line starts with `key`, or kNoPosition.
-inline uint32_t glyph_position(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
-  if (has_three_byte_form(key) && !file.tables.character_codes.empty()) {
+// The lowest position below 8192 whose line starts with the character
+// key[0..size): a valid character of two or four bytes, or the three bytes
+// of any other piece (see character_piece_size). kNoPosition when none.
+inline uint32_t glyph_position(const unsigned char* key, size_t size, const LanguageFile& file) {
+  uint32_t position;
+  if (size != kGlyphKeySize) {
+    position = find_key(file.tables.characters, code_point_of(key, size));
+  } else if (has_three_byte_form(key) && !file.tables.character_codes.empty()) {
     uint16_t code = file.tables.character_codes[three_byte_bits(key)];
     return code != 0 ? glyph_number_of(code) : kNoPosition;  // a position read, below line_count
+  } else {
+    position = find_key(file.tables.three_byte_keys, normalized_key(key));
   }
-  uint32_t position = find_key(file.tables, normalized_key(key));
   return position < file.line_count ? position : kNoPosition;
 }
 
@@ -201,32 +216,32 @@ inline GlyphCodes glyph_codes_of(const LanguageFile& file) {
 // The base-set glyph code of `key`, as encode_glyph writes it for the base
 // set, or 0 when the file has none; the large set's code is the same with
 // the large-set bit.
-inline uint16_t base_glyph_code(const unsigned char key[kGlyphKeySize], const GlyphCodes& codes) {
-  if (has_three_byte_form(key) && codes.direct != nullptr) return codes.direct[three_byte_bits(key)];
-  uint32_t position = glyph_position(key, *codes.file);
+inline uint16_t base_glyph_code(const unsigned char* key, size_t size, const GlyphCodes& codes) {
+  if (size == kGlyphKeySize && has_three_byte_form(key) && codes.direct != nullptr)
+    return codes.direct[three_byte_bits(key)];
+  uint32_t position = glyph_position(key, size, *codes.file);
   return position != kNoPosition ? make_glyph_code(position, false) : 0;
 }
 
-inline uint16_t base_glyph_code(const unsigned char key[kGlyphKeySize], const LanguageFile& file) {
-  return base_glyph_code(key, glyph_codes_of(file));
+inline uint16_t base_glyph_code(const unsigned char* key, size_t size, const LanguageFile& file) {
+  return base_glyph_code(key, size, glyph_codes_of(file));
 }
 
-// Looks for the line whose first three bytes equal `key`, as encode_glyph
-// does, and sets *glyph_number to its position. Returns false when none.
-inline bool find_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                       uint32_t* glyph_number) {
-  uint32_t position = glyph_position(key, file);
+// Looks for the line that starts with the character key[0..size), as
+// encode_glyph does, and sets *glyph_number to its position. Returns false
+// when none.
+inline bool find_glyph(const unsigned char* key, size_t size, const LanguageFile& file, uint32_t* glyph_number) {
+  uint32_t position = glyph_position(key, size, file);
   if (position == kNoPosition) return false;
   *glyph_number = position;
   return true;
 }
 
-// Looks for the line whose first three bytes equal `key`, compared as a
-// bounded string comparison that stops early at a 0x00 byte; the lowest
-// position below 8192 wins. Found: appends its two-byte code, high byte
-// first, and returns true. Not found: writes nothing and returns false.
-bool encode_glyph(const unsigned char key[kGlyphKeySize], const LanguageFile& file,
-                  bool large_set, Sink* out);
+// Looks for the line that starts with the character key[0..size) (see
+// glyph_position); the lowest position below 8192 wins. Found: appends its
+// two-byte code, high byte first, and returns true. Not found: writes
+// nothing and returns false.
+bool encode_glyph(const unsigned char* key, size_t size, const LanguageFile& file, bool large_set, Sink* out);
 
 // The slot of the code's glyph text in file.tables.glyph_texts, or nullptr
 // when the glyph number lies outside the index or no line could be read there.

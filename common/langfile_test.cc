@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "reference.h"
@@ -45,12 +46,13 @@ std::optional<std::string> decoded(const LanguageFile& file, uint16_t code) {
   return text;
 }
 
-std::optional<uint32_t> encoded(const LanguageFile& file, const std::string& key, bool large) {
+std::optional<uint32_t> encoded(const LanguageFile& file, const std::string& key, bool large,
+                                size_t size = kGlyphKeySize) {
   std::FILE* out = create_temp_file();
   bool found;
   {
     Sink sink(out);
-    found = encode_glyph(reinterpret_cast<const unsigned char*>(key.data()), file, large, &sink);
+    found = encode_glyph(reinterpret_cast<const unsigned char*>(key.data()), size, file, large, &sink);
   }
   std::string code = stream_bytes(out);
   std::fclose(out);
@@ -143,6 +145,26 @@ TEST(EncodeGlyph, TheFirstLineWinsForOtherKeysToo) {
   IndexedFile file(language_file({"x", "\xC3\xA9" "a", "\xC3\xA9" "a", "\xC3\xA9" "b"}));
   EXPECT_EQ(encoded(file.file, "\xC3\xA9" "a", false), 1u);
   EXPECT_EQ(encoded(file.file, "\xC3\xA9" "b", false), 3u);
+}
+
+// A character of two or four bytes is looked up as a whole, against each
+// line's first character: the bytes after it take no part.
+TEST(EncodeGlyph, FindsCharactersOfTwoAndFourBytesByTheLinesFirstCharacter) {
+  IndexedFile file(language_file({"x", "\xC3\xA9", "\xC3\xA9", "\xC3\x9F" "a", "\xF0\x9F\x98\x80",
+                                  "\xD0\x96\xD0\x96", "\xC3\xA9\xC3\xA9"}));
+  const struct {
+    const char* key;
+    std::optional<uint32_t> position;
+  } cases[] = {
+      {"\xC3\xA9", 1u},                // the first of two equal lines
+      {"\xC3\x9F", 3u},                // a line that holds more after it
+      {"\xF0\x9F\x98\x80", 4u},       // four bytes
+      {"\xD0\x96", 5u},
+      {"\xC3\xB1", std::nullopt},       // in no line
+      {"\xF0\x9F\x98\x81", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(encoded(file.file, c.key, false, std::strlen(c.key)), c.position) << c.key;
 }
 
 TEST(DecodeGlyph, ALineThatEndsInASpaceKeepsIt) {

@@ -27,8 +27,12 @@
 //            as a hexadecimal number like a line number (always six bytes)
 //
 // A backslash before any other character is no escape and stands for
-// nothing. A byte from 0x80 up starts a three-byte UTF-8 character: the glyph
-// of the selected set whose language-file line starts with those bytes.
+// nothing. A byte from 0x80 up starts a character: a valid UTF-8 character
+// of two, three or four bytes is one, and it stands for the glyph of the
+// selected set whose language-file line starts with it. A byte from 0x80 up
+// that begins no valid character (a lead byte without its continuation
+// bytes, a stray continuation byte) is read with the two bytes after it as
+// one three-byte piece, looked up by those three bytes.
 //
 // textdump writes the byte 0x5C as one backslash and control bytes as they
 // are, so a script that it wrote compiles back to the same bytes only where
@@ -46,6 +50,7 @@
 #include "hex.h"
 #include "langfile.h"
 #include "reader.h"
+#include "utf8.h"
 
 
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -65,7 +70,7 @@ constexpr unsigned char kHexLetter = 'h';
 constexpr size_t kEscapeSize = 2;     // script bytes of an escape
 constexpr size_t kHexDigits = 4;      // characters after "\h"
 constexpr size_t kHexEscapeSize = kEscapeSize + kHexDigits;
-constexpr size_t kCharacterSize = kGlyphKeySize;  // script bytes of one glyph's character
+constexpr size_t kThreeByteReading = kGlyphKeySize;  // script bytes of a piece that is no valid character
 
 // The escapes as textdump writes them.
 constexpr std::string_view kLineBreakEscape = "\\n";
@@ -203,7 +208,8 @@ enum class PieceKind : uint8_t {
   kBaseSet,    // "\s" or "\f"
   kHexBytes,   // "\hXXXX": the two bytes of `value`, high byte first
   kBadEscape,  // a backslash before any other character, or before the end
-  kCharacter,  // a three-byte character; `key` holds it, 0x00 past the text's end
+  kCharacter,  // a character of `size` bytes (see character_piece_size); `key`
+               // holds it, 0x00 past the text's end and after the character
 };
 
 struct ScriptPiece {
@@ -211,8 +217,18 @@ struct ScriptPiece {
   uint8_t size;          // script bytes taken; an escape or a character may
                          // reach past the text's end, which then closes it
   uint16_t value;        // kByte: the byte; kHexBytes: the two bytes
-  unsigned char key[kCharacterSize];
+  unsigned char key[kCharacterMax];
 };
+
+// The script bytes of the character piece at p, a byte from 0x80 up with
+// `left` bytes of text from it on: a valid character of two or four bytes
+// is taken whole; everything else, valid three-byte characters (most of
+// every script) and bytes that begin no valid character, is read as three.
+inline size_t character_piece_size(const unsigned char* p, size_t left) {
+  if ((p[0] & 0xF0) == 0xE0) return kThreeByteReading;
+  const size_t length = valid_character_length(p, left);
+  return length == 2 || length == kCharacterMax ? length : kThreeByteReading;
+}
 
 // True for a byte that stands for itself in a text: 0x20..0x7F but the backslash.
 constexpr bool is_plain_byte(unsigned char b) {
@@ -267,12 +283,19 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
       continue;
     }
     if (b >= 0x80) {
-      const bool whole = end - position >= kCharacterSize;  // else 0x00 for what is missing
-      visit(ScriptPiece{PieceKind::kCharacter, kCharacterSize, 0,
-                        {b, whole ? text[position + 1] : byte_at(position + 1),
-                         whole ? text[position + 2] : byte_at(position + 2)}},
-            position);
-      position += kCharacterSize;
+      const size_t size = character_piece_size(text + position, end - position);
+      if (size == kThreeByteReading) {
+        const bool whole = end - position >= kThreeByteReading;  // else 0x00 for what is missing
+        visit(ScriptPiece{PieceKind::kCharacter, kThreeByteReading, 0,
+                          {b, whole ? text[position + 1] : byte_at(position + 1),
+                           whole ? text[position + 2] : byte_at(position + 2)}},
+              position);
+      } else {  // a valid character, whole in the text
+        ScriptPiece piece{PieceKind::kCharacter, static_cast<uint8_t>(size), 0, {0, 0, 0, 0}};
+        std::memcpy(piece.key, text + position, size);
+        visit(piece, position);
+      }
+      position += size;
       continue;
     }
     if (b < 0x20) return position;

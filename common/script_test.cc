@@ -32,7 +32,9 @@ std::string pieces_of(const std::string& text) {
       case PieceKind::kHexBytes: std::snprintf(word, sizeof word, "h:%04X", piece.value); break;
       case PieceKind::kBadEscape: std::snprintf(word, sizeof word, "?"); break;
       case PieceKind::kCharacter:
-        std::snprintf(word, sizeof word, "c:%02X%02X%02X", piece.key[0], piece.key[1], piece.key[2]);
+        std::snprintf(word, sizeof word, "c:");
+        for (size_t k = 0; k < (piece.size == 3 ? 3u : piece.size); k++)
+          std::snprintf(word + 2 + 2 * k, sizeof word - 2 - 2 * k, "%02X", piece.key[k]);
         break;
     }
     EXPECT_EQ(position, expected) << text;
@@ -135,7 +137,10 @@ TEST(ScriptText, PiecesAndTheirPositions) {
       {"A\x01" "B", "b:A@0 end@1"},
       {"\r\n", "end@0"},
       {"\xE3\x81\x82\\l\xE5\x89\xA3", "c:E38182@0 l@3 c:E589A3@5 end@8"},
-      {"\xC3\xA9x\xF0\x9F\x98\x80z", "c:C3A978@0 c:F09F98@3 c:807A00@6 end@8"},
+      {"\xC3\xA9x\xF0\x9F\x98\x80z", "c:C3A9@0 b:x@2 c:F09F9880@3 b:z@7 end@8"},  // whole characters
+      {"\xC3x\x80\xF0\x9F\x98", "c:C37880@0 c:F09F98@3 end@6"},  // no valid character: three bytes
+      {"x\xC3\xA9", "b:x@0 c:C3A9@1 end@3"},
+      {"x\xF0\x9F\x98", "b:x@0 c:F09F98@1 end@4"},  // cut by the text's end
       {"\xE3\x81", "c:E38100@0 end@2"},
   };
   for (const Case& c : cases) EXPECT_EQ(pieces_of(c.text), c.pieces) << c.text;

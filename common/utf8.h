@@ -4,8 +4,7 @@
 // continuation bytes (10xxxxxx): C2..DF lead two bytes, E0..EF three, F0..F4
 // four. Valid UTF-8 holds no overlong form (E0 needs a second byte from
 // A0, F0 one from 90), no surrogate (ED takes its second byte below A0) and
-// nothing past U+10FFFF (F4 takes its second byte below 90). A script's
-// glyphs are the three-byte characters, U+0800 to U+FFFF.
+// nothing past U+10FFFF (F4 takes its second byte below 90).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 constexpr size_t kThreeByteSize = 3;
+constexpr size_t kCharacterMax = 4;  // bytes of the longest character
 
 inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 

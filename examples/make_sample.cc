@@ -11,6 +11,7 @@
 
 #include "files.h"
 #include "langfile.h"
+#include "script.h"
 #include "sink.h"
 #include "textbin.h"
 
@@ -75,11 +76,12 @@ int main(int argc, char** argv) {
           at++;
           continue;
         }
-        if (!encode_glyph(bytes, base, false, &sink) && !encode_glyph(bytes, large, true, &sink)) {
+        const size_t size = character_piece_size(bytes, text.size() - at);
+        if (!encode_glyph(bytes, size, base, false, &sink) && !encode_glyph(bytes, size, large, true, &sink)) {
           std::fprintf(stderr, "make_sample: no glyph for entry %u\n", i);
           ok = false;
         }
-        at += 3;
+        at += size;
       }
       sink.put(kTerminator);
     }

@@ -210,9 +210,9 @@ TEST(TextcheckCommandLine, LanguageFilesAndRelativeNames) {
   run = run_program(options);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out,
-            "s.txt:1:6: error: entry 0000: character '" + kA +
-                "' (U+3042) is not in the base language file \"font.txt\"; the large one holds "
-                "it: write \\l before it\n"
+            "s.txt:1:6: error: entry 0000: '" + kA +
+                "' (U+3042) is in the large language file \"fontlarge.txt\", not in the base one that this "
+                "part of the text uses: write \\l before it\n"
                 "s.txt: 1 entries, 5 bytes packed, 5 bytes condensed, 1 errors, 0 warnings\n");
   EXPECT_EQ(list_dir(dir + "/project"), (std::vector<std::string>{"font.txt", "fontlarge.txt", "s.txt"}));
 }

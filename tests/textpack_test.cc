@@ -68,8 +68,10 @@ TEST(TextpackTranslation, NumberedLinesBecomeEntries) {
       {"a tab or control byte ends the text", "0\tA\tB\n1\tC\x01" "D\n2\tE\x7F" "F\n",
        table(3, {{0, 12}, {1, 14}, {2, 16}}) + s("A\0C\0E\x7F" "F\0", 8)},
       {"a 0x00 byte ends the text", s("0\tA\0B\r\n", 7), be32(4) + s("A\0", 2)},
-      {"two- and four-byte characters take three bytes", "0\t\xC3\xA9xy\xF0\x9F\x98\x80z\n",
-       be32(4) + s("y\0", 2), kUnknownCharacter + kUnknownCharacter + kUnknownCharacter},
+      {"a two- or four-byte character that no list holds loses nothing after it",
+       "0\t\xC3\xA9xy\xF0\x9F\x98\x80z\n", be32(4) + s("xyz\0", 4), kUnknownCharacter + kUnknownCharacter},
+      {"bytes that begin no character are read three at a time", "0\t\xC3xy\x80zwv\n", be32(4) + s("v\0", 2),
+       kUnknownCharacter + kUnknownCharacter},
       {"a repeated number points at the later line", "1\tA\n1\tB\n0\tC\n",
        table(2, {{0, 12}, {1, 10}}) + s("A\0B\0C\0", 6)},
       {"numbers that no line names keep 0", "0\tA\n5\tB\n3\tC\n",
@@ -314,4 +316,47 @@ TEST(TextpackRoundTrip, DumpThenPackGivesTheSameBinary) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(read_file(dir + "/again.bin"), sample);
+}
+
+// Glyphs whose lines are characters of two, three or four bytes (and a set
+// that holds an ASCII line beside them) dump to their characters and pack
+// back to the same codes; a character that no list holds is told once and
+// takes nothing after it with it.
+TEST(TextpackRoundTrip, GlyphsOfEveryCharacterLength) {
+  const std::vector<std::string> base = {"x", "\xC3\xA9", "\xC3\x9F", "\xD0\x96", "\xCE\xBB", "\xE3\x81\x82",
+                                         "\xF0\x9F\x98\x80"};
+  const std::vector<std::string> large = {"\xC3\xB1", "\xCE\xA9", "\xE5\x89\xA3", "\xF0\xA0\x80\x8B"};
+  std::string entry0 = "Caf", entry1 = "\\l";
+  for (size_t n = 1; n < base.size(); n++) entry0 += s("\x80", 1) + static_cast<char>(0x80 + n) + "!";
+  std::string codes1;
+  for (size_t n = 0; n < large.size(); n++) codes1 += s("\xC0", 1) + static_cast<char>(0x80 + n);
+  const std::string binary = be32(8) + be32(static_cast<uint32_t>(8 + entry0.size() + 1)) + entry0 + s("\0", 1) +
+                             codes1 + s("\0", 1);
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/japanese.txt", language_file(base));
+  write_file(dir + "/japaneselarge.txt", language_file(large));
+  write_file(dir + "/game.bin", binary);
+  RunResult dumped = run_tool(dir, TEXTDUMP_PATH, {"game.bin"});
+  ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
+  std::string script = read_file(dir + "/game.txt");
+  EXPECT_NE(script.find("0000\tCaf\xC3\xA9!\xC3\x9F!\xD0\x96!\xCE\xBB!\xE3\x81\x82!\xF0\x9F\x98\x80!\r\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("0001\t\\l\xC3\xB1\xCE\xA9\xE5\x89\xA3\xF0\xA0\x80\x8B\r\n"), std::string::npos) << script;
+  std::filesystem::rename(dir + "/game.txt", dir + "/again.txt");
+  RunResult packed = run_tool(dir, TEXTPACK_PATH, {"-Q", "again.txt"});
+  EXPECT_EQ(packed.exit_code, 0);
+  EXPECT_EQ(packed.err, "");
+  EXPECT_EQ(read_file(dir + "/again.bin"), binary);
+
+  // The same script against lists that lack every character but the kana.
+  write_file(dir + "/japanese.txt", language_file({"\xE3\x81\x82"}));
+  write_file(dir + "/japaneselarge.txt", language_file({}));
+  packed = run_tool(dir, TEXTPACK_PATH, {"-Q", "again.txt"});
+  EXPECT_EQ(packed.exit_code, 0);
+  std::string told;
+  for (int k = 0; k < 5 + 4; k++) told += kUnknownCharacter;
+  EXPECT_EQ(packed.err, told);
+  EXPECT_EQ(read_file(dir + "/again.bin"), be32(8) + be32(8 + 12) + "Caf!!!!" + s("\x80\x80", 2) + "!!" +
+                                                s("\0", 1) + s("\0", 1));
 }

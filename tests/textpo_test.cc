@@ -288,7 +288,7 @@ TEST(TextpoCommandLine, LineEndsAndDelInMessages) {
   EXPECT_EQ(extracted.exit_code, 0);
   const std::string warning = ": the text ends in an escape or a character that textpack reads on into the line's "
                               "end (textcheck tells more); the message leaves the line's end out\n";
-  EXPECT_EQ(extracted.err, "s.txt:1: warning: entry 0000" + warning + "s.txt:3: warning: entry 0002" + warning);
+  EXPECT_EQ(extracted.err, "s.txt:1: warning: entry 0000" + warning);  // a four-byte character is whole
   const std::string pot = read_file(dir + "/s.pot");
   EXPECT_NE(pot.find("msgid \"end \\\\\"\n"), std::string::npos) << pot;
   EXPECT_NE(pot.find("msgid \"end \xF0\x9F\x98\x80\"\n"), std::string::npos) << pot;

@@ -141,22 +141,37 @@ void explain_through(Checker* c, size_t from) {
 
 const char* set_name(bool large) { return large ? "large" : "base"; }
 
-// A three-byte character that textpack did not find in the selected set.
-void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_point) {
+// A character that textpack did not find in the selected set: said in a
+// translator's terms, with what to do.
+void report_unknown_character(Checker* c, size_t at, size_t size, bool large) {
   const unsigned char* key = c->line->data + at;
-  std::string text = format("character '%.3s' (U+%04X) is not in the %s language file \"%s\"",
-                            reinterpret_cast<const char*>(key), code_point, set_name(large),
-                            c->languages[large]->path.c_str());
+  const std::string character(reinterpret_cast<const char*>(key), size);
+  const uint32_t code_point = code_point_of(key, size);
+  const LanguageFile& other = *c->languages[!large];
   uint32_t number;
-  if (find_glyph(key, *c->languages[!large], &number))
-    text += format("; the %s one holds it: write %s before it", set_name(!large),
-                   large ? "\\s" : "\\l");
+  std::string text;
+  if (find_glyph(key, size, other, &number))
+    text = format("'%s' (U+%04X) is in the %s language file \"%s\", not in the %s one that this part of the "
+                  "text uses: write %s before it",
+                  character.c_str(), code_point, set_name(!large), other.path.c_str(), set_name(large),
+                  large ? "\\s" : "\\l");
+  else
+    text = format("the game cannot show '%s' (U+%04X): neither \"%s\" nor \"%s\" lists it, so textpack "
+                  "leaves it out; add it to one of them on a line of its own (and its glyph to the game's "
+                  "font), or write another letter",
+                  character.c_str(), code_point, c->languages[0]->path.c_str(), c->languages[1]->path.c_str());
   report_at(c, at, Severity::kError, text);
 }
 
-// The character that textpack takes three bytes for at `at`.
+// True for a character piece that is a valid UTF-8 character, whole in the
+// text: the pieces that stand for glyphs.
+inline bool is_valid_character(const ScriptPiece& piece, const unsigned char* b, size_t at, size_t end) {
+  return piece.size != kThreeByteReading || (end - at >= kThreeByteReading && is_three_byte_character(b + at));
+}
+
+// The character piece that textpack reads at `at`.
 // Out of line: rare, and it keeps the walk over the text small.
-[[gnu::noinline]] void check_character(Checker* c, size_t at, bool large, bool unknown) {
+[[gnu::noinline]] void check_character(Checker* c, const ScriptPiece& piece, size_t at, bool large, bool unknown) {
   if (at < c->explained_until) return;
   const ScriptLine& line = *c->line;
   const unsigned char* b = line.data;
@@ -166,7 +181,7 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
       end == line.length) {
     // The cut falls inside this character: one error here, none for what
     // the rest of the line, read on its own, misreads.
-    explain_through(c, at + kCharacterSize);
+    explain_through(c, at + kThreeByteReading);
     c->cut_inside_character = true;
     report_at(c, at, Severity::kError,
               "the line is longer than 65,535 bytes and textpack cuts it inside this character: the "
@@ -174,29 +189,14 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
               "line of its own, its characters misread");
     return;
   }
-  const size_t length = valid_character_length(b + at, end - at);
-  if (length == kThreeByteSize) {
-    if (unknown) report_unknown_character(c, at, large, code_point_of(b + at, length));
+  if (is_valid_character(piece, b, at, end)) {
+    if (unknown) report_unknown_character(c, at, piece.size, large);
     return;
   }
-  explain_through(c, at + kCharacterSize);
-  if (length == 2) {
-    uint32_t code_point = code_point_of(b + at, length);
-    report_at(c, at, Severity::kError,
-              format("'%.2s' (U+%04X) is below the characters that glyphs stand for (U+0800 to "
-                     "U+FFFF): textpack loses it and the byte after it",
-                     reinterpret_cast<const char*>(b + at), code_point));
-  } else if (length == 4) {
-    uint32_t code_point = code_point_of(b + at, length);
-    report_at(c, at, Severity::kError,
-              format("'%.4s' (U+%04X) is beyond the characters that glyphs stand for (U+0800 to "
-                     "U+FFFF): textpack loses it and the two bytes after it",
-                     reinterpret_cast<const char*>(b + at), code_point));
-  } else {
-    report_at(c, at, Severity::kError,
-              format("invalid UTF-8: the byte 0x%02X begins no character, and textpack loses it and "
-                     "the two bytes after it", lead));
-  }
+  explain_through(c, at + kThreeByteReading);
+  report_at(c, at, Severity::kError,
+            format("invalid UTF-8: the byte 0x%02X begins no character, and textpack loses it and "
+                   "the two bytes after it", lead));
 }
 
 // Out of line: rare, and it keeps the walk over the text small.
@@ -261,11 +261,6 @@ void report_unknown_character(Checker* c, size_t at, bool large, uint32_t code_p
   }
 }
 
-// A three-byte UTF-8 character at b[at], whole in the text.
-inline bool is_plain_character(const unsigned char* b, size_t at, size_t end) {
-  return end - at >= kCharacterSize && is_three_byte_character(b + at);
-}
-
 bool reported_unknown(Checker* c, size_t at, size_t* next) {
   while (*next < c->problems.size() && c->problems[*next].second < at) ++*next;
   return *next < c->problems.size() && c->problems[*next].second == at &&
@@ -306,11 +301,11 @@ size_t check_text(Checker* c, size_t start) {
       case PieceKind::kHexBytes: check_hex_escape(c, at, piece.value); break;
       case PieceKind::kBadEscape: check_bad_escape(c, at); return;
       case PieceKind::kCharacter:
-        // Most characters are whole three-byte ones that textpack found;
+        // Most characters are whole valid ones that textpack found;
         // the rest are looked at closely.
-        if (at < c->explained_until || !is_plain_character(b, at, end) ||
+        if (at < c->explained_until || !is_valid_character(piece, b, at, end) ||
             (next_problem < c->problems.size() && reported_unknown(c, at, &next_problem)))
-          check_character(c, at, large, reported_unknown(c, at, &next_problem));
+          check_character(c, piece, at, large, reported_unknown(c, at, &next_problem));
         break;
     }
     if (max_columns > 0 && shows_a_character(piece.kind)) display(at);
@@ -388,7 +383,7 @@ bool is_plain_escape(unsigned char letter) {
 }
 
 // True when the text has nothing to report: printable ASCII, the escapes
-// that need no look, and whole three-byte characters, up to the line end.
+// that need no look, and whole valid characters, up to the line end.
 // Most lines of a script are such lines, and are passed over at once.
 bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
   if (c.options->max_columns > 0 || c.options->max_lines > 0 || !c.problems.empty() || line.text_end != line.length) return false;
@@ -398,8 +393,8 @@ bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
     unsigned char x = b[i];
     if (kPlainBytes[x]) {
       i++;
-    } else if (end - i >= kCharacterSize && is_three_byte_character(b + i)) {
-      i += kCharacterSize;
+    } else if (size_t n = x >= 0x80 ? valid_character_length(b + i, end - i) : 0; n != 0) {
+      i += n;
     } else if (x == kEscapeByte && i + 1 < end && is_plain_escape(b[i + 1])) {
       i += kEscapeSize;
     } else {

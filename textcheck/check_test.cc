@@ -54,28 +54,28 @@ TEST(Check, ACleanScriptGetsOnlyItsSummary) {
 
 TEST(Check, EachProblemWhereItIs) {
   const std::string e0 = "error: entry 0000: ";
+  const std::string kNeither =
+      ": neither \"japanese.txt\" nor \"japaneselarge.txt\" lists it, so textpack leaves it out; add it to one of "
+      "them on a line of its own (and its glyph to the game's font), or write another letter\n";
   struct Case {
     const char* what;
     std::string lines;  // after the byte order mark
     std::string report;
   } cases[] = {
       {"a character in neither file, after a multi-byte one", "0000\t" + kA + kCat + "\r\n",
-       "s.txt:1:7: " + e0 + "character '" + kCat +
-           "' (U+732B) is not in the base language file \"japanese.txt\"\n"},
+       "s.txt:1:7: " + e0 + "the game cannot show '" + kCat + "' (U+732B)" + kNeither},
       {"a large glyph in the base set", "0000\tx" + kSword + "\r\n",
-       "s.txt:1:7: " + e0 + "character '" + kSword +
-           "' (U+5263) is not in the base language file \"japanese.txt\"; the large one holds it: "
-           "write \\l before it\n"},
+       "s.txt:1:7: " + e0 + "'" + kSword +
+           "' (U+5263) is in the large language file \"japaneselarge.txt\", not in the base one that this "
+           "part of the text uses: write \\l before it\n"},
       {"a base glyph in the large set", "0000\t\\l" + kA + "\r\n",
-       "s.txt:1:8: " + e0 + "character '" + kA +
-           "' (U+3042) is not in the large language file \"japaneselarge.txt\"; the base one holds "
-           "it: write \\s before it\n"},
-      {"a two-byte character", "0000\t\xC3\xA9x\r\n",
-       "s.txt:1:6: " + e0 + "'\xC3\xA9' (U+00E9) is below the characters that glyphs stand for "
-           "(U+0800 to U+FFFF): textpack loses it and the byte after it\n"},
+       "s.txt:1:8: " + e0 + "'" + kA +
+           "' (U+3042) is in the base language file \"japanese.txt\", not in the large one that this part "
+           "of the text uses: write \\s before it\n"},
+      {"a two-byte character, and the byte after it kept", "0000\t\xC3\xA9x\r\n",
+       "s.txt:1:6: " + e0 + "the game cannot show '\xC3\xA9' (U+00E9)" + kNeither},
       {"a four-byte character, reported once", "0000\t\xF0\x9F\x98\x80z\r\n",
-       "s.txt:1:6: " + e0 + "'\xF0\x9F\x98\x80' (U+1F600) is beyond the characters that glyphs stand "
-           "for (U+0800 to U+FFFF): textpack loses it and the two bytes after it\n"},
+       "s.txt:1:6: " + e0 + "the game cannot show '\xF0\x9F\x98\x80' (U+1F600)" + kNeither},
       {"invalid UTF-8", "0000\tab\xFF" "cd\r\n",
        "s.txt:1:8: " + e0 + "invalid UTF-8: the byte 0xFF begins no character, and textpack loses it "
            "and the two bytes after it\n"},

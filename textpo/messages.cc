@@ -66,11 +66,11 @@ struct PoFormOfText {
         out.put(text[at + 1]);
         break;
       case PieceKind::kCharacter:  // what the text's end cuts off reads as 0x00
-        if (!is_three_byte_character(piece.key)) {
+        if (piece.size == kThreeByteReading && !is_three_byte_character(piece.key)) {
           usual = false;
           break;
         }
-        out.put_plain(piece.key, kCharacterSize);
+        out.put_plain(piece.key, piece.size);
         break;
     }
   }

@@ -274,7 +274,7 @@ TEST(TextpoApply, AMsgidMatchesOnlyTheTextItIs) {
       {"x\\h8A", "x\\h8A", true},  // the escape takes the line end, the message does not
       {"x\\h8A", "x\\h8A\r\n", false},
       {"\\h" + kA + "x", "\\h" + kA + "x", true},
-      {"\xC3\xA9\\n", "\xC3\xA9\\n", true},
+      {"\xC3\xA9\\n", "\xC3\xA9\n", true},  // a two-byte character, then the line break
       {"ab\\", "ab\\", true},  // the backslash takes the CR, the message does not
       {"ab\\", "ab\\\r", false},
       {"abc", "ab", false},

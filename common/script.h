@@ -47,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding.h"
 #include "hex.h"
 #include "langfile.h"
 #include "reader.h"
@@ -91,10 +92,11 @@ struct ScriptStart {
   bool mark_whole = false;   // ... and they are EF BB BF
   bool tab_found = false;    // a tab among the first kTabTestBytes bytes
   bool empty = true;         // the script holds no byte
+  EncodingVerdict encoding;  // what its first bytes show the file to be (encoding.h)
 };
 
-// Reads the first bytes of `script`. Returns false, errno set, when they
-// cannot be read.
+// Reads the first bytes of `script` (the first kEncodingSampleBytes, for
+// its encoding). Returns false, errno set, when they cannot be read.
 bool read_script_start(std::FILE* script, ScriptStart* start);
 
 // Whether the lines begin with line numbers: always, but where the script is

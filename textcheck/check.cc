@@ -10,6 +10,7 @@
 #include "compile.h"
 #include "condense.h"
 #include "diagnostic.h"
+#include "encoding.h"
 #include "files.h"
 #include "hex.h"
 #include "platform.h"
@@ -89,11 +90,15 @@ struct Checker {
   uint64_t cursor_characters = 0;
   size_t explained_until = 0;   // bytes that a diagnostic already covers
   bool cut_inside_character = false;  // the line before was cut inside a character, told there
+  // The file is in another encoding, told once: what its reading finds
+  // after that is the encoding's doing, and is not told.
+  bool silenced = false;
 };
 
 // Counts a diagnostic and holds it for the report; with -q a warning or a
 // note is only counted, since the report will not show it.
 void add_diagnostic(Checker* c, Diagnostic d) {
+  if (c->silenced) return;
   if (d.severity == Severity::kError) c->counts->errors++;
   if (d.severity == Severity::kWarning) c->counts->warnings++;
   if (c->options->quiet && d.severity != Severity::kError) return;
@@ -566,10 +571,15 @@ void print_sizes(const Checker& c, std::FILE* out, const std::string& name) {
 // The byte order mark and the tab test, as textpack makes them. Returns the
 // position where the first line begins; sets *read_failed when the script's
 // first bytes cannot be read.
-uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed) {
+uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed, ScriptEncoding* encoding) {
   ScriptStart start;
   *read_failed = !read_script_start(script, &start);
   if (*read_failed) return 0;
+  *encoding = start.encoding.encoding;
+  if (*encoding != ScriptEncoding::kUtf8) {
+    add_diagnostic(c, {1, 1, Severity::kError, encoding_problem(start.encoding)});
+    c->silenced = true;
+  }
   c->numbered = has_line_numbers(start, c->options->in_series);
   if (c->options->in_series && c->numbered)
     report_script(c, Severity::kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
@@ -717,8 +727,14 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
   c.name = &name;
   c.counts = counts;
   bool start_failed = false;
-  const uint64_t read_position = check_start(&c, script, &start_failed);
+  ScriptEncoding encoding;
+  const uint64_t read_position = check_start(&c, script, &start_failed, &encoding);
   if (start_failed) return CheckResult::kScriptUnreadable;
+  if (is_unreadable_encoding(encoding)) {  // textpack refuses it and writes no file
+    counts->entries = counts->packed = counts->condensed = 0;
+    write_report(&c, name, "", out, counts);
+    return CheckResult::kChecked;
+  }
   PackedScript packed;
   if (CheckResult compiled = compile_into_temp_file(&c, script, read_position, languages, &packed);
       compiled != CheckResult::kChecked)

@@ -56,6 +56,12 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
       &name, "\nUTF-8 text file? ", [](const std::string& n) { return open_input(n); },
       console);
   if (script == nullptr) return input_ended(console);
+  if (EncodingCheck encoding = check_script_encoding(script, name, console); encoding != EncodingCheck::kReadable) {
+    if (encoding == EncodingCheck::kReadFailed) report_read_failed(console, name, errno);
+    std::fclose(script);
+    close_language_files(&languages);
+    return kExitFailure;
+  }
 
   const std::string script_name = name;
   name = replace_ending(name, ".bin");

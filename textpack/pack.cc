@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdline.h"
+#include "encoding.h"
 #include "platform.h"
 #include "reader.h"
 #include "script.h"
@@ -83,6 +84,17 @@ void report_problem(int code, ProblemMode mode, const Console& console) {
   std::fputs(message, console.err);
   std::fprintf(console.err, "\nPress -enter- to %s", mode == ProblemMode::kEnd ? "quit" : "continue");
   read_key(console);
+}
+
+EncodingCheck check_script_encoding(std::FILE* script, const std::string& name, const Console& console) {
+  EncodingVerdict verdict;
+  if (!read_encoding(script, &verdict)) return EncodingCheck::kReadFailed;
+  if (verdict.encoding == ScriptEncoding::kUtf8) return EncodingCheck::kReadable;
+  const bool refused = is_unreadable_encoding(verdict.encoding);
+  std::fprintf(console.err, "\nThe script \"%s\" %s: %s.\n", name.c_str(),
+               refused ? "is not packed" : "is packed as it is, but its characters will not be found",
+               encoding_problem(verdict).c_str());
+  return refused ? EncodingCheck::kRefused : EncodingCheck::kReadable;
 }
 
 PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const LanguagePair& languages,

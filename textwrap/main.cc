@@ -115,6 +115,7 @@ int wrap(const Arguments& a) {
                            "read its lines as entries in series\n", name.c_str());
       return kExitTrouble;
     case WrapScriptResult::kUnreadable: return trouble(name);
+    case WrapScriptResult::kOtherEncoding: return kExitTrouble;
   }
   return kExitTrouble;
 }

@@ -18,6 +18,7 @@ enum class WrapScriptResult {
   kSomeDoNotFit,  // an entry does not fit, told as a warning
   kNoLineNumbers, // a script without line numbers read without in_series
   kUnreadable,    // a read of the script failed, errno telling why
+  kOtherEncoding, // the file is UTF-16, not UTF-8, or has lines of CR alone: told as an error
 };
 
 // Writes to *out the script with its entries wrapped: every other byte (the

@@ -97,6 +97,10 @@ WrapScriptResult wrap_script(std::FILE* script, const WrapScriptOptions& options
                              std::FILE* err) {
   ScriptStart start;
   if (!read_script_start(script, &start)) return WrapScriptResult::kUnreadable;
+  if (start.encoding.encoding != ScriptEncoding::kUtf8) {  // breaks would go between the bytes of its characters
+    write_diagnostic(err, options.script_name, 1, 1, Severity::kError, encoding_problem(start.encoding));
+    return WrapScriptResult::kOtherEncoding;
+  }
   if (!options.in_series && !start.tab_found && !start.empty) return WrapScriptResult::kNoLineNumbers;
   out->clear();
   // Room for the script and a few breaks at once, which growing would copy.

@@ -1,0 +1,61 @@
+#include "encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string utf16(const std::string& ascii, bool little) {
+  std::string out;
+  for (char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+  return out;
+}
+
+EncodingVerdict judged(const std::string& bytes) {
+  return judge_encoding(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string lines = "0000\tHello\r\n0001\tWorld\r\n";
+  const std::string kana = "\xE3\x81\x82\xE3\x81\x84";
+  const std::string sjis_kana = "\x82\xA0\x82\xA2";  // the same kana in Shift-JIS
+  const struct {
+    const char* what;
+    std::string bytes;
+    ScriptEncoding encoding;
+  } cases[] = {
+      {"UTF-8 with its mark", bom + lines + "0002\t" + kana + "\r\n", ScriptEncoding::kUtf8},
+      {"ASCII, LF line ends", "0000\tHello\n0001\tWorld\n", ScriptEncoding::kUtf8},
+      {"empty", "", ScriptEncoding::kUtf8},
+      {"one line ending in CR", "0000\tHello\r", ScriptEncoding::kUtf8},
+      {"a stray invalid byte among characters", "0000\t" + kana + kana + "\xFF" + kana + "\r\n",
+       ScriptEncoding::kUtf8},
+      {"UTF-16 with FF FE", "\xFF\xFE" + utf16(lines, true), ScriptEncoding::kUtf16Little},
+      {"UTF-16 with FE FF", "\xFE\xFF" + utf16(lines, false), ScriptEncoding::kUtf16Big},
+      {"UTF-16 LE without a mark", utf16(lines, true), ScriptEncoding::kUtf16Little},
+      {"UTF-16 BE without a mark", utf16(lines, false), ScriptEncoding::kUtf16Big},
+      {"Shift-JIS", "0000\t" + sjis_kana + "\r\n0001\t" + sjis_kana + "\r\n", ScriptEncoding::kNotUtf8},
+      {"Windows-1252", "0000\tcaf\xE9 cr\xE8me\r\n", ScriptEncoding::kNotUtf8},
+      {"lines of CR alone", bom + "0000\tHello\r0001\tWorld\r", ScriptEncoding::kCarriageReturnLines},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judged(c.bytes).encoding, c.encoding) << c.what;
+}
+
+TEST(JudgeEncoding, NamesWhereTheFirstForeignByteIs) {
+  // Columns in characters, the mark not counted.
+  EncodingVerdict v = judged("\xEF\xBB\xBF" "0000\tok\r\n0001\t\xE3\x81\x82x\x82\xA0\x82\xA2\x82\xA4\r\n");
+  EXPECT_EQ(v.encoding, ScriptEncoding::kNotUtf8);
+  EXPECT_EQ(v.line, 2u);
+  EXPECT_EQ(v.column, 8u);
+  EXPECT_NE(encoding_problem(v).find("(the first at line 2, column 8)"), std::string::npos) << encoding_problem(v);
+}
+
+TEST(JudgeEncoding, ACharacterCutByTheSampleIsNotForeign) {
+  std::string bytes(kEncodingSampleBytes - 1, 'a');
+  bytes += "\xE3";  // a three-byte character's first byte, the rest past the sample
+  EXPECT_EQ(judged(bytes).encoding, ScriptEncoding::kUtf8);
+}

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr size_t kForeignBytesMin = 3;  // bytes that begin no character, for a file in another encoding
+
 // UTF-16 of text that is mostly ASCII, as scripts are (line numbers, tabs,
 // line ends, escapes), has a 0x00 in every other byte; a script holds none.
 ScriptEncoding utf16_by_zero_bytes(const unsigned char* bytes, size_t size) {
@@ -81,7 +83,8 @@ EncodingVerdict judge_encoding(const unsigned char* bytes, size_t size) {
     column++;
     i += length;
   }
-  if (invalid * 2 > high && first_found) verdict.encoding = ScriptEncoding::kNotUtf8;
+  // A stray byte or two is a slip, told where it is; more, and most of them, an encoding.
+  if (invalid >= kForeignBytesMin && invalid * 2 > high && first_found) verdict.encoding = ScriptEncoding::kNotUtf8;
   return verdict;
 }
 

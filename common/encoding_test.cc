@@ -39,7 +39,8 @@ TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
       {"UTF-16 LE without a mark", utf16(lines, true), ScriptEncoding::kUtf16Little},
       {"UTF-16 BE without a mark", utf16(lines, false), ScriptEncoding::kUtf16Big},
       {"Shift-JIS", "0000\t" + sjis_kana + "\r\n0001\t" + sjis_kana + "\r\n", ScriptEncoding::kNotUtf8},
-      {"Windows-1252", "0000\tcaf\xE9 cr\xE8me\r\n", ScriptEncoding::kNotUtf8},
+      {"Windows-1252", "0000\tcaf\xE9 cr\xE8me br\xFB" "l\xE9" "e\r\n", ScriptEncoding::kNotUtf8},
+      {"two stray bytes", "0000\tcaf\xE9 cr\xE8me\r\n", ScriptEncoding::kUtf8},
       {"lines of CR alone", bom + "0000\tHello\r0001\tWorld\r", ScriptEncoding::kCarriageReturnLines},
   };
   for (const auto& c : cases) EXPECT_EQ(judged(c.bytes).encoding, c.encoding) << c.what;

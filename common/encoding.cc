@@ -8,6 +8,8 @@
 namespace {
 
 constexpr size_t kForeignBytesMin = 3;  // bytes that begin no character, for a file in another encoding
+constexpr size_t kZeroBytesMin = 4;     // 0x00 bytes, for UTF-16 without its mark: two characters
+constexpr size_t kLoneReturnsMin = 2;   // CRs without an LF, for lines of CR alone: two lines
 
 // UTF-16 of text that is mostly ASCII, as scripts are (line numbers, tabs,
 // line ends, escapes), has a 0x00 in every other byte; a script holds none.
@@ -15,19 +17,21 @@ ScriptEncoding utf16_by_zero_bytes(const unsigned char* bytes, size_t size) {
   size_t zeros[2] = {0, 0};  // at even and at odd positions
   for (size_t i = 0; i < size; i++) zeros[i & 1] += bytes[i] == 0;
   const size_t all = zeros[0] + zeros[1];
-  if (size < 4 || all * 8 < size) return ScriptEncoding::kUtf8;
+  if (all < kZeroBytesMin || all * 8 < size) return ScriptEncoding::kUtf8;
   if (zeros[1] * 10 >= all * 9) return ScriptEncoding::kUtf16Little;  // 'A' 00: the high byte second
   if (zeros[0] * 10 >= all * 9) return ScriptEncoding::kUtf16Big;
   return ScriptEncoding::kUtf8;
 }
 
 bool has_carriage_return_lines(const unsigned char* bytes, size_t size) {
+  // The last byte of a sample shorter than the file may be a CR LF's first.
+  const size_t last = size < kEncodingSampleBytes ? size : size - 1;
   size_t lone = 0;
   for (size_t i = 0; i < size; i++) {
     if (bytes[i] == '\n') return false;
-    if (bytes[i] == '\r' && i + 1 < size) lone++;  // the sample's last byte may be a CR LF's first
+    if (bytes[i] == '\r' && i < last) lone++;
   }
-  return lone > 0;
+  return lone >= kLoneReturnsMin;
 }
 
 }  // namespace

@@ -322,9 +322,9 @@ TEST(TextcheckHostile, DamagedScriptsEndPromptlyWithTheirStatus) {
   } cases[] = {
       {"a line of 200,000 bytes with invalid UTF-8 and 0x00 bytes", kBom + junk, 1, ""},
       {"an offset table of 4 GiB", kBom + "0000\tA\r\n3FFFFFFE\tB\r\n", 0,
-       "s.txt: 1073741823 entries, 4294967296 bytes packed, 4294967296 bytes condensed, 0 errors, 1 warnings\n"},
+       "s.txt: 1073741823 entries, 4294967296 bytes packed, 4294967296 bytes condensed, 0 errors, 2 warnings\n"},
       {"an offset table past 4 GiB", kBom + "0000\tA\r\n3FFFFFFE\tBCDE\r\n", 1,
-       "s.txt: 1073741823 entries, 4294967299 bytes packed, 4294967299 bytes condensed, 1 errors, 1 warnings\n"},
+       "s.txt: 1073741823 entries, 4294967299 bytes packed, 4294967299 bytes condensed, 1 errors, 2 warnings\n"},
       {"only a byte order mark", kBom, 0,
        "s.txt: 1 entries, 4 bytes packed, 4 bytes condensed, 0 errors, 0 warnings\n"},
   };

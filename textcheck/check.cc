@@ -457,11 +457,40 @@ std::vector<size_t> lines_by_entry(const Checker& c) {
   return order;
 }
 
-// Two lines that fill the same entry, and an entry 0 whose string does not
-// come first, as readers need it to.
+// "entry 0005" or "entries 0005 to 0006", and the pronoun for them.
+std::string entries_text(uint64_t first, uint64_t last, const char** them) {
+  *them = first == last ? "it" : "them";
+  if (first == last) return "entry " + entry_name(first);
+  return "entries " + entry_name(first) + " to " + entry_name(last);
+}
+
+// The entries below the highest line number that no line fills: slots that
+// stay 0, so that the game shows nothing there. Each run of them is told at
+// the first line of the entry after it, which a deleted line or two joined
+// ones leave there. Entry 0 is told on its own (check_entries).
+void check_gaps(Checker* c, const std::vector<size_t>& order) {
+  uint64_t next = 1;  // the lowest entry from 1 on that no line before has filled
+  for (size_t k = 0; k < order.size(); k++) {
+    const LineRecord& record = c->lines[order[k]];
+    if (record.entry == kNoEntry) break;  // the last in the order
+    if (record.entry > next) {
+      const char* them;
+      const std::string entries = entries_text(next, record.entry - 1, &them);
+      add_diagnostic(c, {record.editor_line, record.column, Severity::kWarning,
+                         format("%s: no line fills %s, so %s empty in the game; was a line deleted, or "
+                                "joined to the one before?",
+                                entries.c_str(), them, them[0] == 'i' ? "it will be" : "they will be")});
+    }
+    next = std::max(next, record.entry + 1);
+  }
+}
+
+// Two lines that fill the same entry, an entry 0 whose string does not
+// come first, as readers need it to, and entries that no line fills.
 void check_entries(Checker* c) {
   if (!c->numbered || c->lines.empty()) return;
   std::vector<size_t> order = lines_by_entry(*c);
+  check_gaps(c, order);
   for (size_t k = 1; k < order.size(); k++) {
     const LineRecord& earlier = c->lines[order[k - 1]];
     const LineRecord& later = c->lines[order[k]];
@@ -510,6 +539,28 @@ uint64_t original_size(ByteReader* binary, uint64_t entry) {
   return size;
 }
 
+// The entries after the last that a line fills, `first` on, that have text
+// in the original: the game will show nothing there. One warning, for the
+// first of them to the last (entries empty in the original may lie between).
+void check_lost_tail(Checker* c, ByteReader* binary, uint64_t original_entries, uint64_t first) {
+  const int64_t size = size_of(c->options->original);
+  const uint64_t slots = size > 0 ? static_cast<uint64_t>(size) / kSlotSize : 0;  // a table past the file holds none
+  const uint64_t end = std::min(original_entries, slots);
+  uint64_t first_lost = kNoEntry, last_lost = kNoEntry;
+  for (uint64_t entry = first; entry < end; entry++) {
+    if (original_size(binary, entry) <= 1) continue;  // no more than its terminator
+    if (first_lost == kNoEntry) first_lost = entry;
+    last_lost = entry;
+  }
+  if (first_lost == kNoEntry) return;
+  const char* them;
+  const std::string entries = entries_text(first_lost, last_lost, &them);
+  report_script(c, Severity::kWarning,
+                format("%s: no line of the script fills %s, and the original has text there, so the game will "
+                       "show nothing for %s; was a line deleted?",
+                       entries.c_str(), them, them));
+}
+
 // Notes each entry that grew against the original and sets *totals to the
 // totals line. Returns false, errno set, when the original cannot be read.
 bool compare_with_original(Checker* c, const CheckCounts& counts, const std::string& name,
@@ -527,6 +578,7 @@ bool compare_with_original(Checker* c, const CheckCounts& counts, const std::str
     if (k + 1 < order.size() && c->lines[order[k + 1]].entry == record.entry) continue;
     last_of[kept++] = order[k];
   }
+  check_lost_tail(c, &binary, original_entries, kept > 0 ? c->lines[last_of[kept - 1]].entry + 1 : 0);
   uint64_t grew = 0;
   for (size_t k = 0; k < kept; k++) {
     const LineRecord& record = c->lines[last_of[k]];

@@ -119,10 +119,14 @@ TEST(Check, EachProblemWhereItIs) {
            "takes the whole line for its number field, so the entry is empty\n"},
       {"a line that starts with a tab", "0000\tA\r\n\t10 gold\r\n",
        "s.txt:2:1: error: entry 0010: the line starts with a tab: textpack reads the line number "
-           "after it, and the entry's text is everything after the tab, the number included\n"},
+           "after it, and the entry's text is everything after the tab, the number included\n"
+           "s.txt:2:1: warning: entries 0001 to 000F: no line fills them, so they will be empty in the game; was a "
+           "line deleted, or joined to the one before?\n"},
       {"a tab and a letter", "0000\tA\r\n\tB\r\n",
        "s.txt:2:1: error: entry 000B: the line starts with a tab: textpack reads the line number "
-           "after it, and the entry's text is everything after the tab, the number included\n"},
+           "after it, and the entry's text is everything after the tab, the number included\n"
+           "s.txt:2:1: warning: entries 0001 to 000A: no line fills them, so they will be empty in the game; was a "
+           "line deleted, or joined to the one before?\n"},
       {"text between the number and the tab", "0000\tA\r\n0001 Hello\tWorld\r\n",
        "s.txt:2:5: error: entry 0001: \" Hello\" between the line number and the tab is lost: the "
            "entry's text is only what follows the tab\n"},
@@ -271,5 +275,54 @@ TEST(Check, ComparedWithTheOriginal) {
             "s.txt:3:1: note: entry 0002: takes 4 bytes, 4 more than in the original\n"
             "s.txt: against orig.bin (2 entries, 17 bytes): packed +14, condensed +14, 2 entries grew\n"
             "s.txt: 3 entries, 31 bytes packed, 31 bytes condensed, 0 errors, 0 warnings\n");
+  std::fclose(original);
+}
+
+// An entry that no line fills is empty in the game: told once for each run
+// of them, at the line after the run; with the original, also the entries
+// past the script's last that the original has text for.
+TEST(Check, EntriesThatNoLineFillsAreTold) {
+  const std::string gap = ", so it will be empty in the game; was a line deleted, or joined to the one before?\n";
+  const std::string gaps = ", so they will be empty in the game; was a line deleted, or joined to the one before?\n";
+  const struct {
+    const char* what;
+    std::string lines;
+    std::string diagnostics;
+  } cases[] = {
+      {"a deleted line", "0000\tA\r\n0001\tB\r\n0003\tD\r\n",
+       "s.txt:3:1: warning: entry 0002: no line fills it" + gap},
+      {"two lines joined", "0000\tA\r\n0001\tB0002\tC\r\n0003\tD\r\n",
+       "s.txt:2:11: error: entry 0001: a tab ends the text here: textpack drops the rest of the line\n"
+       "s.txt:3:1: warning: entry 0002: no line fills it" + gap},
+      {"a run, told once", "0000\tA\r\n0001\tB\r\n0005\tF\r\n0009\tJ\r\n",
+       "s.txt:3:1: warning: entries 0002 to 0004: no line fills them" + gaps +
+           "s.txt:4:1: warning: entries 0006 to 0008: no line fills them" + gaps},
+      {"lines out of order", "0003\tD\r\n0000\tA\r\n0001\tB\r\n",
+       "s.txt:1:1: warning: entry 0002: no line fills it" + gap},
+      {"every entry filled", "0000\tA\r\n0002\tC\r\n0001\tB\r\n0001\tB\r\n",
+       "s.txt:4:1: error: entry 0001: also on line 3: this line replaces it, and the earlier string still takes "
+       "2 bytes\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(diagnostics_of(kBom + c.lines), c.diagnostics) << c.what;
+}
+
+TEST(Check, EntriesThatTheOriginalHasAndNoLineFills) {
+  std::FILE* original = file_holding(text_binary({"A", "B", "C", "", "E", "", ""}));
+  CheckOptions options;
+  options.original = original;
+  options.original_name = "orig.bin";
+  options.in_series = true;
+  const std::string lost = ": no line of the script fills them, and the original has text there, so the game will "
+                           "show nothing for them; was a line deleted?\n";
+  // A line deleted in series moves the rest up: the last entries are lost.
+  EXPECT_EQ(diagnostics_of(kBom + "A\r\nC\r\n", options),
+            "s.txt: warning: entries 0002 to 0004" + lost +
+                "s.txt: against orig.bin (7 entries, 39 bytes): packed -23, condensed -23, 0 entries grew\n");
+  EXPECT_EQ(diagnostics_of(kBom + "A\r\nB\r\nC\r\n\r\nE\r\n", options),  // only empty ones left
+            "s.txt: against orig.bin (7 entries, 39 bytes): packed -6, condensed -7, 0 entries grew\n");
+  options.in_series = false;
+  EXPECT_EQ(diagnostics_of(kBom + "0000\tA\r\n0001\tB\r\n", options),
+            "s.txt: warning: entries 0002 to 0004" + lost +
+                "s.txt: against orig.bin (7 entries, 39 bytes): packed -27, condensed -27, 0 entries grew\n");
   std::fclose(original);
 }

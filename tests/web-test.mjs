@@ -354,6 +354,17 @@ check('a script without a byte order mark, answered no: no file is offered',
       (await page.locator('#pack-result a.download').count()) === 0);
 check('a script without a byte order mark, answered no: the page says why',
       (await page.locator('#pack-result .message.bad').allTextContents()).some((t) => /Not packed/.test(t) && /UTF-8 with BOM/.test(t)));
+// A script saved as UTF-16 (Notepad's "Unicode"): textcheck's one error
+// says what the file is; no question is asked and no file offered.
+fs.writeFileSync(path.join(damaged, 'unicode.txt'), Buffer.from('\ufeff0000\tHello\r\n0001\tWorld\r\n', 'utf16le'));
+await setOptions(page, { 'pack-n': false, 'pack-q': false });
+await page.setInputFiles('#pack-file', path.join(damaged, 'unicode.txt'));
+await settle(page, 'pack-result');
+check('a UTF-16 script: no question and no file',
+      (await page.locator('#pack-result .question').count()) === 0 &&
+      (await page.locator('#pack-result a.download').count()) === 0);
+check('a UTF-16 script: the page says what the file is and how to save it',
+      /saved as UTF-16.*"UTF-8 with BOM"/.test(await page.locator('#pack-result').textContent()));
 check('no question of the programs reaches the console',
       !/Type 'Y'|\?\s*$/m.test(await page.locator('#console').textContent()));
 

@@ -382,19 +382,6 @@ async function packScript(file) {
     message(result, 'The room for the file must be a whole number of bytes, such as 20000.', 'bad');
     return;
   }
-  // textpack asks before it packs a script without a byte order mark: the
-  // page asks instead, and packs it as Q does when the answer is yes.
-  let packUnmarked = byId('pack-q').checked;
-  if (!hasByteOrderMark(bytes) && !packUnmarked) {
-    packUnmarked = await ask(result, `${file.name} has no byte order mark: it was saved as "UTF-8" rather than ` +
-        '"UTF-8 with BOM". textpack packs it all the same if it is UTF-8 or plain ASCII text. Pack it anyway?',
-        'Pack it anyway', 'Do not pack it');
-    if (!packUnmarked) {
-      message(result, 'Not packed. Save the script as "UTF-8 with BOM" in your editor and give it again, ' +
-          `or answer "Pack it anyway".`, 'bad');
-      return;
-    }
-  }
   const name = safeName(file.name, 'script.txt');
   const columns = byId('wrap-columns').value;
   if (columns) {
@@ -441,10 +428,25 @@ async function packScript(file) {
   }
   for (const line of errorLines(checked)) message(result, line, 'bad');
 
+  const lineErrors = out.filter((t) => /^[^:]*:\d+:\d+: error: /.test(t)).length;
+  // textpack asks before it packs a script without a byte order mark: the
+  // page asks instead, and packs it as Q does when the answer is yes. A
+  // script with errors is not asked about: what textcheck said comes first
+  // (a file saved as UTF-16 has no mark either, and textpack refuses it).
+  let packUnmarked = byId('pack-q').checked || lineErrors > 0;
+  if (!hasByteOrderMark(bytes) && !packUnmarked) {
+    packUnmarked = await ask(result, `${file.name} has no byte order mark: it was saved as "UTF-8" rather than ` +
+        '"UTF-8 with BOM". textpack packs it all the same if it is UTF-8 or plain ASCII text. Pack it anyway?',
+        'Pack it anyway', 'Do not pack it');
+    if (!packUnmarked) {
+      message(result, 'Not packed. Save the script as "UTF-8 with BOM" in your editor and give it again, ' +
+          `or answer "Pack it anyway".`, 'bad');
+      return;
+    }
+  }
   const packArgs = [];
   if (byId('pack-n').checked) packArgs.push('-N');
   if (packUnmarked) packArgs.push('-Q');
-  const lineErrors = out.filter((t) => /^[^:]*:\d+:\d+: error: /.test(t)).length;
   const mendFirst = lineErrors > 0
     ? 'textcheck found errors in the script: these files do not hold what those lines say. ' +
       'Mend them and give the script again before you put a file back into the game.'

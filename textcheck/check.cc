@@ -12,6 +12,7 @@
 #include "diagnostic.h"
 #include "encoding.h"
 #include "files.h"
+#include "json.h"
 #include "hex.h"
 #include "platform.h"
 #include "reader.h"
@@ -19,6 +20,7 @@
 #include "sink.h"
 #include "textbin.h"
 #include "utf8.h"
+#include "version.h"
 #include "wrap.h"
 
 namespace {
@@ -33,6 +35,7 @@ struct Diagnostic {
   uint64_t column;  // from 1
   Severity severity;
   std::string text;
+  uint64_t entry = kNoEntry;  // the entry it is about, which leads the text report's message
 };
 
 // One line of the script as textpack reads it.
@@ -41,6 +44,41 @@ struct LineRecord {
   uint64_t editor_line;
   uint64_t column;       // where it begins in the editor's line
   uint64_t size;         // bytes of its string, terminator included
+};
+
+// What a script's check found about the whole of it, for the end of its report.
+struct BudgetVerdict {
+  bool checked = false;
+  bool condensed = false;  // the budget is for the condensed size
+  uint64_t used = 0;       // the bytes measured against it
+};
+
+struct OriginalTotals {
+  bool compared = false;
+  uint64_t entries = 0, bytes = 0, grew = 0;
+};
+
+// The report, as text (the compilers' form) or as a SARIF 2.1.0 log, one run
+// for each script, that CI services and editors read.
+class ReportWriter {
+ public:
+  ReportWriter(std::FILE* out, const std::string& name, const CheckOptions& options)
+      : out_(out), name_(name), options_(options), json_(options.format == ReportFormat::kJson) {}
+
+  void begin();
+  void diagnostic(const Diagnostic& d);
+  // The end of a script's report; `lines` for --sizes.
+  void end(const CheckCounts& counts, const BudgetVerdict& budget, const OriginalTotals& original,
+           const std::vector<LineRecord>& lines);
+  // The end of a run whose check could not be finished.
+  void end_failed();
+
+ private:
+  std::FILE* out_;
+  const std::string& name_;
+  const CheckOptions& options_;
+  bool json_;
+  size_t results_ = 0;
 };
 
 std::string bytes_text(uint64_t n) {
@@ -62,6 +100,109 @@ std::string shown_bytes(const unsigned char* bytes, size_t size) {
   return text;
 }
 
+const char* sarif_level(Severity severity) {
+  switch (severity) {
+    case Severity::kNote: return "note";
+    case Severity::kWarning: return "warning";
+    case Severity::kError: break;
+  }
+  return "error";
+}
+
+std::string signed_change(uint64_t now, uint64_t before) {
+  return now >= before ? format("+%llu", static_cast<unsigned long long>(now - before))
+                       : format("-%llu", static_cast<unsigned long long>(before - now));
+}
+
+void ReportWriter::begin() {
+  if (!json_) return;
+  std::string run = "{\"tool\":{\"driver\":{\"name\":\"textcheck\",\"version\":" + json_string(kToolsVersion) +
+                    "}},"
+                    "\"columnKind\":\"unicodeCodePoints\",\"artifacts\":[{\"location\":{\"uri\":" +
+                    json_string(uri_reference(name_)) + "}}],\"results\":[";
+  std::fputs(run.c_str(), out_);
+}
+
+void ReportWriter::diagnostic(const Diagnostic& d) {
+  if (!json_) {
+    const std::string lead = d.entry == kNoEntry ? "" : "entry " + entry_name(d.entry) + ": ";
+    write_diagnostic(out_, name_, d.line, d.column, d.severity, lead + d.text);
+    return;
+  }
+  std::string r = results_++ > 0 ? "," : "";
+  r += "{\"level\":\"";
+  r += sarif_level(d.severity);
+  r += "\",\"message\":{\"text\":" + json_string(d.text) + "},\"locations\":[{\"physicalLocation\":{";
+  r += "\"artifactLocation\":{\"uri\":" + json_string(uri_reference(name_)) + ",\"index\":0}";
+  if (d.line != kWholeScript) {
+    r += format(",\"region\":{\"startLine\":%llu", static_cast<unsigned long long>(d.line));
+    if (d.column > 0) r += format(",\"startColumn\":%llu", static_cast<unsigned long long>(d.column));
+    r += "}";
+  }
+  r += "}}]";
+  if (d.entry != kNoEntry) r += ",\"properties\":{\"entry\":" + json_string(entry_name(d.entry)) + "}";
+  r += "}";
+  std::fputs(r.c_str(), out_);
+}
+
+void ReportWriter::end(const CheckCounts& counts, const BudgetVerdict& budget, const OriginalTotals& original,
+                       const std::vector<LineRecord>& lines) {
+  const bool sizes = options_.sizes && !options_.quiet;
+  if (!json_) {
+    if (sizes) {
+      for (const LineRecord& record : lines) {
+        if (record.entry == kNoEntry) continue;
+        std::fprintf(out_, "%s:%llu: entry %s: %s\n", name_.c_str(), static_cast<unsigned long long>(record.editor_line),
+                     entry_name(record.entry).c_str(), bytes_text(record.size).c_str());
+      }
+    }
+    if (original.compared && !options_.quiet)
+      std::fprintf(out_, "%s: against %s (%llu entries, %llu bytes): packed %s, condensed %s, %llu entries grew\n",
+                   name_.c_str(), options_.original_name.c_str(), static_cast<unsigned long long>(original.entries),
+                   static_cast<unsigned long long>(original.bytes), signed_change(counts.packed, original.bytes).c_str(),
+                   signed_change(counts.condensed, original.bytes).c_str(),
+                   static_cast<unsigned long long>(original.grew));
+    std::fprintf(out_, "%s: %llu entries, %llu bytes packed, %llu bytes condensed, %llu errors, %llu warnings\n",
+                 name_.c_str(), static_cast<unsigned long long>(counts.entries),
+                 static_cast<unsigned long long>(counts.packed), static_cast<unsigned long long>(counts.condensed),
+                 static_cast<unsigned long long>(counts.errors), static_cast<unsigned long long>(counts.warnings));
+    return;
+  }
+  auto number = [](uint64_t n) { return std::to_string(n); };
+  std::string e = "],\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":" + json_string(name_);
+  e += ",\"entries\":" + number(counts.entries) + ",\"packedBytes\":" + number(counts.packed) +
+       ",\"condensedBytes\":" + number(counts.condensed) + ",\"errors\":" + number(counts.errors) +
+       ",\"warnings\":" + number(counts.warnings);
+  if (options_.has_budget) {
+    e += ",\"budget\":{\"bytes\":" + number(options_.budget) + ",\"of\":\"" +
+         (options_.budget_condensed ? "condensed" : "packed") + "\",\"checked\":" + (budget.checked ? "true" : "false");
+    if (budget.checked)
+      e += ",\"usedBytes\":" + number(budget.used) + ",\"over\":" + (budget.used > options_.budget ? "true" : "false");
+    e += "}";
+  }
+  if (original.compared)
+    e += ",\"original\":{\"name\":" + json_string(options_.original_name) + ",\"entries\":" + number(original.entries) +
+         ",\"bytes\":" + number(original.bytes) + ",\"entriesGrew\":" + number(original.grew) + "}";
+  std::fputs(e.c_str(), out_);
+  if (sizes) {
+    std::fputs(",\"sizes\":[", out_);
+    bool first = true;
+    for (const LineRecord& record : lines) {
+      if (record.entry == kNoEntry) continue;
+      std::fprintf(out_, "%s{\"line\":%llu,\"entry\":\"%s\",\"bytes\":%llu}", first ? "" : ",",
+                   static_cast<unsigned long long>(record.editor_line), entry_name(record.entry).c_str(),
+                   static_cast<unsigned long long>(record.size));
+      first = false;
+    }
+    std::fputs("]", out_);
+  }
+  std::fputs("}}", out_);
+}
+
+void ReportWriter::end_failed() {
+  if (json_) std::fputs("],\"invocations\":[{\"executionSuccessful\":false}]}", out_);
+}
+
 // The state of one script's check, handed to the compile as its events.
 struct Checker {
   const CheckOptions* options;
@@ -70,9 +211,10 @@ struct Checker {
   // The report, written as the check goes: the diagnostics of the line being
   // checked are held until its end, to be written in column order; those of
   // the whole script (a handful at most) come after the lines'.
-  std::FILE* out = nullptr;
-  const std::string* name = nullptr;
+  ReportWriter* report = nullptr;
   CheckCounts* counts = nullptr;
+  BudgetVerdict budget;
+  OriginalTotals original_totals;
   std::vector<Diagnostic> held;
   std::vector<Diagnostic> whole_script;
   std::vector<LineRecord> lines;
@@ -107,7 +249,7 @@ void add_diagnostic(Checker* c, Diagnostic d) {
   else if (c->line != nullptr)  // within a line
     c->held.push_back(std::move(d));
   else  // before the lines, or after them (found in the order of the entries)
-    write_diagnostic(c->out, *c->name, d.line, d.column, d.severity, d.text);
+    c->report->diagnostic(d);
 }
 
 // Writes the diagnostics held, in the order of their lines and columns.
@@ -115,7 +257,7 @@ void write_held(Checker* c, std::vector<Diagnostic>* held) {
   std::stable_sort(held->begin(), held->end(), [](const Diagnostic& a, const Diagnostic& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
-  for (const Diagnostic& d : *held) write_diagnostic(c->out, *c->name, d.line, d.column, d.severity, d.text);
+  for (const Diagnostic& d : *held) c->report->diagnostic(d);
   held->clear();
 }
 
@@ -128,8 +270,7 @@ uint64_t column_of(Checker* c, size_t position) {
 
 // Adds a diagnostic at byte `position` of the current line, led by its entry.
 void report_at(Checker* c, size_t position, Severity severity, const std::string& text) {
-  std::string lead = c->entry == kNoEntry ? "" : "entry " + entry_name(c->entry) + ": ";
-  add_diagnostic(c, {c->editor_line, column_of(c, position), severity, lead + text});
+  add_diagnostic(c, {c->editor_line, column_of(c, position), severity, text, c->entry});
 }
 
 void report_script(Checker* c, Severity severity, const std::string& text) {
@@ -284,12 +425,10 @@ size_t check_text(Checker* c, size_t start) {
   };
   auto end_displayed_line = [&]() {
     if (overflow_column > 0) {
-      std::string lead = c->entry == kNoEntry ? "" : "entry " + entry_name(c->entry) + ": ";
-      add_diagnostic(c, 
-          {c->editor_line, overflow_column, Severity::kWarning,
-           lead + format("a displayed line of %llu characters, over the %llu of --max-columns",
-                         static_cast<unsigned long long>(shown),
-                         static_cast<unsigned long long>(max_columns))});
+      add_diagnostic(c, {c->editor_line, overflow_column, Severity::kWarning,
+                         format("a displayed line of %llu characters, over the %llu of --max-columns",
+                                static_cast<unsigned long long>(shown), static_cast<unsigned long long>(max_columns)),
+                         c->entry});
     }
     shown = overflow_column = 0;
   };
@@ -497,10 +636,9 @@ void check_entries(Checker* c) {
     if (later.entry != earlier.entry || later.entry == kNoEntry) continue;
     add_diagnostic(c, 
         {later.editor_line, later.column, Severity::kError,
-         format("entry %s: also on line %llu: this line replaces it, and the earlier string "
-                "still takes %s",
-                entry_name(later.entry).c_str(), static_cast<unsigned long long>(earlier.editor_line),
-                bytes_text(earlier.size).c_str())});
+         format("also on line %llu: this line replaces it, and the earlier string still takes %s",
+                static_cast<unsigned long long>(earlier.editor_line), bytes_text(earlier.size).c_str()),
+         later.entry});
   }
   size_t last_zero = SIZE_MAX;
   for (size_t i = 0; i < c->lines.size(); i++)
@@ -516,10 +654,11 @@ void check_entries(Checker* c) {
     if (offset / kSlotSize == count + 1) return;  // close enough behind the table
     add_diagnostic(c, 
         {c->lines[last_zero].editor_line, c->lines[last_zero].column, Severity::kError,
-         format("entry 0000: its string does not come first: readers take the entry count from its "
+         format("its string does not come first: readers take the entry count from its "
                 "offset and see %llu entries instead of %llu",
                 static_cast<unsigned long long>(offset / kSlotSize),
-                static_cast<unsigned long long>(count + 1))});
+                static_cast<unsigned long long>(count + 1)),
+         0});
   }
 }
 
@@ -563,8 +702,7 @@ void check_lost_tail(Checker* c, ByteReader* binary, uint64_t original_entries, 
 
 // Notes each entry that grew against the original and sets *totals to the
 // totals line. Returns false, errno set, when the original cannot be read.
-bool compare_with_original(Checker* c, const CheckCounts& counts, const std::string& name,
-                           std::string* totals) {
+bool compare_with_original(Checker* c) {
   ByteReader binary(c->options->original);
   unsigned char first[kSlotSize];
   uint64_t original_entries = 0;
@@ -587,9 +725,9 @@ bool compare_with_original(Checker* c, const CheckCounts& counts, const std::str
     grew++;
     add_diagnostic(c, 
         {record.editor_line, record.column, Severity::kNote,
-         format("entry %s: takes %s, %llu more than in the original",
-                entry_name(record.entry).c_str(), bytes_text(record.size).c_str(),
-                static_cast<unsigned long long>(record.size - before))});
+         format("takes %s, %llu more than in the original", bytes_text(record.size).c_str(),
+                static_cast<unsigned long long>(record.size - before)),
+         record.entry});
   }
   if (binary.failed()) {
     errno = binary.error();
@@ -597,27 +735,8 @@ bool compare_with_original(Checker* c, const CheckCounts& counts, const std::str
   }
   int64_t size = size_of(c->options->original);
   if (size < 0) return false;
-  uint64_t original_bytes = static_cast<uint64_t>(size);
-  auto change = [](uint64_t now, uint64_t before) {
-    return now >= before ? format("+%llu", static_cast<unsigned long long>(now - before))
-                         : format("-%llu", static_cast<unsigned long long>(before - now));
-  };
-  *totals = format("%s: against %s (%llu entries, %llu bytes): packed %s, condensed %s, %llu entries grew\n",
-                name.c_str(), c->options->original_name.c_str(),
-                static_cast<unsigned long long>(original_entries),
-                static_cast<unsigned long long>(original_bytes),
-                change(counts.packed, original_bytes).c_str(),
-                change(counts.condensed, original_bytes).c_str(), static_cast<unsigned long long>(grew));
+  c->original_totals = {true, original_entries, static_cast<uint64_t>(size), grew};
   return true;
-}
-
-void print_sizes(const Checker& c, std::FILE* out, const std::string& name) {
-  for (const LineRecord& record : c.lines) {
-    if (record.entry == kNoEntry) continue;
-    std::fprintf(out, "%s:%llu: entry %s: %s\n", name.c_str(),
-                 static_cast<unsigned long long>(record.editor_line), entry_name(record.entry).c_str(),
-                 bytes_text(record.size).c_str());
-  }
 }
 
 // The byte order mark and the tab test, as textpack makes them. Returns the
@@ -742,6 +861,7 @@ void check_sizes(Checker* c, const PackedScript& packed, const CheckCounts& coun
     return;
   }
   uint64_t used = options.budget_condensed ? counts.condensed : counts.packed;
+  c->budget = {true, options.budget_condensed, used};
   if (used > options.budget)
     report_script(c, Severity::kError,
                   format("%s %s, %llu over the budget of %llu", bytes_text(used).c_str(),
@@ -750,21 +870,35 @@ void check_sizes(Checker* c, const PackedScript& packed, const CheckCounts& coun
                          static_cast<unsigned long long>(options.budget)));
 }
 
-// The end of the report: the diagnostics of the whole script, the sizes, the
-// totals against the original,
-// and the summary line.
-void write_report(Checker* c, const std::string& name, const std::string& totals, std::FILE* out,
-                  CheckCounts* counts) {
-  const CheckOptions& options = *c->options;
+// The end of the report: the diagnostics of the whole script, then the
+// sizes, the totals against the original and the summary.
+void write_report(Checker* c, CheckCounts* counts) {
   write_held(c, &c->whole_script);
-  if (options.sizes && !options.quiet) print_sizes(*c, out, name);
-  if (!options.quiet) std::fputs(totals.c_str(), out);
-  std::fprintf(out, "%s: %llu entries, %llu bytes packed, %llu bytes condensed, %llu errors, %llu warnings\n",
-               name.c_str(), static_cast<unsigned long long>(counts->entries),
-               static_cast<unsigned long long>(counts->packed),
-               static_cast<unsigned long long>(counts->condensed),
-               static_cast<unsigned long long>(counts->errors),
-               static_cast<unsigned long long>(counts->warnings));
+  c->report->end(*counts, c->budget, c->original_totals, c->lines);
+}
+
+// The check of one script, its report written as it goes.
+CheckResult check_into_report(Checker* c, std::FILE* script, const LanguagePair& languages, CheckCounts* counts) {
+  bool start_failed = false;
+  ScriptEncoding encoding;
+  const uint64_t read_position = check_start(c, script, &start_failed, &encoding);
+  if (start_failed) return CheckResult::kScriptUnreadable;
+  if (is_unreadable_encoding(encoding)) {  // textpack refuses it and writes no file
+    counts->entries = counts->packed = counts->condensed = 0;
+    write_report(c, counts);
+    return CheckResult::kChecked;
+  }
+  PackedScript packed;
+  if (CheckResult compiled = compile_into_temp_file(c, script, read_position, languages, &packed);
+      compiled != CheckResult::kChecked)
+    return compiled;
+  c->line = nullptr;  // the lines are done
+  check_entries(c);
+  if (CheckResult measured = measure(&packed, counts); measured != CheckResult::kChecked) return measured;
+  check_sizes(c, packed, *counts);
+  if (c->options->original != nullptr && !compare_with_original(c)) return CheckResult::kOriginalUnreadable;
+  write_report(c, counts);
+  return CheckResult::kChecked;
 }
 
 }  // namespace
@@ -775,29 +909,19 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
   c.options = &options;
   c.languages[0] = &languages.base;
   c.languages[1] = &languages.large;
-  c.out = out;
-  c.name = &name;
+  ReportWriter report(out, name, options);
+  c.report = &report;
   c.counts = counts;
-  bool start_failed = false;
-  ScriptEncoding encoding;
-  const uint64_t read_position = check_start(&c, script, &start_failed, &encoding);
-  if (start_failed) return CheckResult::kScriptUnreadable;
-  if (is_unreadable_encoding(encoding)) {  // textpack refuses it and writes no file
-    counts->entries = counts->packed = counts->condensed = 0;
-    write_report(&c, name, "", out, counts);
-    return CheckResult::kChecked;
-  }
-  PackedScript packed;
-  if (CheckResult compiled = compile_into_temp_file(&c, script, read_position, languages, &packed);
-      compiled != CheckResult::kChecked)
-    return compiled;
-  c.line = nullptr;  // the lines are done
-  check_entries(&c);
-  if (CheckResult measured = measure(&packed, counts); measured != CheckResult::kChecked) return measured;
-  check_sizes(&c, packed, *counts);
-  std::string totals;
-  if (options.original != nullptr && !compare_with_original(&c, *counts, name, &totals))
-    return CheckResult::kOriginalUnreadable;
-  write_report(&c, name, totals, out, counts);
-  return CheckResult::kChecked;
+  report.begin();
+  const CheckResult result = check_into_report(&c, script, languages, counts);
+  if (result != CheckResult::kChecked) report.end_failed();
+  return result;
 }
+
+void begin_json_report(std::FILE* out) {
+  std::fputs("{\"version\":\"2.1.0\",\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"runs\":[", out);
+}
+
+void write_json_run_separator(std::FILE* out) { std::fputc(',', out); }
+
+void end_json_report(std::FILE* out) { std::fputs("]}\n", out); }

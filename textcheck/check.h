@@ -12,7 +12,13 @@
 
 #include "langfile.h"
 
+enum class ReportFormat {
+  kText,  // SCRIPT:LINE:COLUMN: severity: message, then the summary line
+  kJson,  // a SARIF 2.1.0 log: one run for each script (begin_json_report)
+};
+
 struct CheckOptions {
+  ReportFormat format = ReportFormat::kText;
   bool in_series = false;       // read as textpack's N reads
   bool quiet = false;           // only the errors and the summary
   bool sizes = false;           // one line per entry with its bytes
@@ -47,3 +53,9 @@ enum class CheckResult {
 // the check stopped, without the summary line, and errno tells why.
 CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
                          const LanguagePair& languages, std::FILE* out, CheckCounts* counts);
+
+// The start and the end of the SARIF log around the scripts' runs; between
+// two runs, write_json_run_separator.
+void begin_json_report(std::FILE* out);
+void write_json_run_separator(std::FILE* out);
+void end_json_report(std::FILE* out);

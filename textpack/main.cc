@@ -34,12 +34,14 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
     read_key(console);
     return 0;
   }
-  change_to_program_directory(argc > 0 ? argv[0] : nullptr);
 
+  // Every name given is taken from the working folder; only the default
+  // language files are looked for where the program lies.
   *holding = "the language files";
+  const std::string base_name =
+      options.has_language_name ? options.language_name : base_language_name("", argc > 0 ? argv[0] : nullptr);
   LanguagePair languages;
-  LanguageFilesResult opened = open_language_files(
-      options.has_language_name ? &options.language_name : nullptr, &languages, console);
+  LanguageFilesResult opened = open_language_files(&base_name, &languages, console);
   if (opened.status == LanguageFilesResult::kInputEnded) return input_ended(console);
   if (opened.status == LanguageFilesResult::kReadFailed) {
     report_read_failed(console, opened.name, opened.error);

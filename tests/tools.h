@@ -9,6 +9,7 @@
 
 #include "run_program.h"
 #include "scratch.h"
+#include "version.h"  // the version that every program reports
 
 // What differs between the systems in what the tools print and return:
 // exit(-1) ends a process with 255 on POSIX and with -1 on Windows, and

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "cmdline.h"
 #include "dump.h"
 #include "files.h"
 #include "langfile.h"
@@ -86,10 +87,13 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   char** const argv = line.argv;
   DumpOptions options = read_dump_options(argc, argv);
   if (options.help) {
-    print_dump_help(stdout);
+    print_dump_help(stdout, true);
     read_key(console);
     return 0;
   }
+  if (options.standard == StandardWord::kHelp) print_dump_help(stdout, false);
+  if (options.standard == StandardWord::kVersion) print_version("textdump");
+  if (options.standard != StandardWord::kNone) return end_standard_output("textdump", kExitWriteFailed);
 
   *holding = "the language files";
   LanguagePair languages;

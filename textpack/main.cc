@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "cmdline.h"
 #include "files.h"
 #include "langfile.h"
 #include "pack.h"
@@ -30,10 +31,13 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   char** const argv = line.argv;
   PackOptions options = read_pack_options(argc, argv);
   if (options.help) {
-    print_pack_help(stdout);
+    print_pack_help(stdout, true);
     read_key(console);
     return 0;
   }
+  if (options.standard == StandardWord::kHelp) print_pack_help(stdout, false);
+  if (options.standard == StandardWord::kVersion) print_version("textpack");
+  if (options.standard != StandardWord::kNone) return end_standard_output("textpack", kExitFailure);
 
   // Every name given is taken from the working folder; only the default
   // language files are looked for where the program lies.

@@ -59,11 +59,39 @@ std::string last_path_component(const char* path) {
   return rest.substr(start, end - start);
 }
 
-void change_to_program_directory(const char* program_path) {
-  if (program_path == nullptr) return;
-  if (!change_directory(program_directory(program_path))) {
-    // The run goes on in the directory it was started in.
+// The installed data folder, relative to the programs' folder, with "/"
+// between its parts; CMake gives it from the install layout.
+#ifndef WRENFALL_INSTALLED_DATA
+#define WRENFALL_INSTALLED_DATA "../share/wrenfall-text-tools"
+#endif
+
+// `folder` followed by the parts of `relative` ("/" between them), each ".."
+// taking the folder's own folder instead.
+static std::string descend(std::string folder, const std::string& relative) {
+  for (size_t start = 0; start <= relative.size();) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    const std::string part = relative.substr(start, end - start);
+    if (part == "..") {
+      folder = program_directory(folder.c_str());
+    } else if (!part.empty() && part != ".") {
+      if (!is_path_separator(folder.back())) folder += kPathSeparator;
+      folder += part;
+    }
+    start = end + 1;
   }
+  return folder;
+}
+
+std::string program_data_file(const std::string& name, const char* argv0) {
+  const std::string program = executable_path(argv0);
+  const std::string folder = program_directory(program.c_str());
+  if (folder == ".") return name;
+  const std::string beside = descend(folder, name);
+  if (kind_of_name(beside) != PathKind::kMissing) return beside;
+  const std::string installed = descend(descend(folder, WRENFALL_INSTALLED_DATA), name);
+  if (kind_of_name(installed) != PathKind::kMissing) return installed;
+  return beside;
 }
 
 std::FILE* open_output(const std::string& name, const char* mode, const KnownFile* inputs,

@@ -40,9 +40,14 @@ std::string program_directory(const char* program_path);
 // backslash separates too).
 std::string last_path_component(const char* path);
 
-// Changes the working directory to program_directory(program_path). A
-// failure is ignored.
-void change_to_program_directory(const char* program_path);
+// Where a data file of the programs (a default language file) lies: beside
+// the program's own file (executable_path; `argv0` where the system does not
+// tell it), or, for an installed program, in the data folder that the
+// install puts beside the programs' folder (PREFIX/share/wrenfall-text-tools
+// for PREFIX/bin). The first of the two that exists, written with the
+// system's separators; the one beside the program when neither does, and
+// the bare `name` when the program's folder is not known.
+std::string program_data_file(const std::string& name, const char* argv0);
 
 // Creates or empties `name` for writing with fopen's `mode`. A name that
 // may name one of `inputs` (names_one_of) is refused, so that no run writes

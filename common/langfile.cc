@@ -155,11 +155,7 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
 
 std::string base_language_name(const std::string& option_name, const char* argv0) {
   if (!option_name.empty()) return option_name;
-  const std::string program = executable_path(argv0);
-  std::string directory = program_directory(program.c_str());
-  if (directory == ".") return kDefaultLanguageName;
-  if (!is_path_separator(directory.back())) directory += kPathSeparator;
-  return directory + kDefaultLanguageName;
+  return program_data_file(kDefaultLanguageName, argv0);
 }
 
 bool open_language_file(const std::string& name, LanguageFile* file, bool* index_failed) {

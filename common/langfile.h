@@ -126,10 +126,9 @@ struct LanguageFilesResult {
 // The base language file's name when none is given.
 constexpr const char* kDefaultLanguageName = "japanese.txt";
 
-// The companion programs' base language file: `option_name` when one was
-// given, otherwise the default one beside the program's own file (see
-// executable_path; `argv0` where the system does not tell it), written
-// with the system's separator.
+// The base language file of a run: `option_name` when one was given,
+// otherwise the default one where program_data_file (files.h) finds it:
+// beside the program's own file, or in an installed program's data folder.
 std::string base_language_name(const std::string& option_name, const char* argv0);
 
 // Opens and indexes both language files. `option_name` is the value of the

@@ -141,9 +141,6 @@ bool replace_file(const std::string& from, const std::string& to);
 // Deletes the file `name`. Returns false on a failure.
 bool remove_file(const std::string& name);
 
-// Changes the working directory. Returns false on a failure.
-bool change_directory(const std::string& name);
-
 // Makes `stream` write to the file that `file` is open on (shrinkwell's log
 // replaces standard error). Returns false on a failure.
 bool redirect_stream(std::FILE* stream, std::FILE* file);

@@ -337,8 +337,6 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 bool remove_file(const std::string& name) { return unlink(name.c_str()) == 0; }
 
-bool change_directory(const std::string& name) { return chdir(name.c_str()) == 0; }
-
 bool redirect_stream(std::FILE* stream, std::FILE* file) {
   std::fflush(stream);
   return dup2(fileno(file), fileno(stream)) >= 0;

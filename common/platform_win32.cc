@@ -535,8 +535,6 @@ void forget_on_signal() {
   pending_temp_name[0] = L'\0';
 }
 
-bool change_directory(const std::string& name) { return SetCurrentDirectoryW(utf16_of(name).c_str()) != 0; }
-
 bool redirect_stream(std::FILE* stream, std::FILE* file) {
   std::fflush(stream);
   if (_dup2(_fileno(file), _fileno(stream)) != 0) return false;

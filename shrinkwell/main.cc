@@ -33,13 +33,16 @@ struct Options {
   bool has_log = false;
   std::string log_name;
   uint32_t entry_count = 0;
-  bool help = false;
+  bool help = false;                            // H or ?: the help, then exit code 63
+  StandardWord standard = StandardWord::kNone;  // --help or --version
 };
 
 Options read_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; i++) {
     const char* word = argv[i];
+    options.standard = standard_word(word);
+    if (options.standard != StandardWord::kNone) return options;
     if (!is_option_word(word)) {
       options.input_name = word;
       continue;
@@ -67,7 +70,7 @@ Options read_options(int argc, char** argv) {
   return options;
 }
 
-int show_usage(const char* program_name) {
+void print_usage(const char* program_name) {
   std::printf("\n%s %g\t%s", "Shrinkwell", 0.1, "Reduces WF text binaries to minimum size.");
   std::printf("\nusage: %s <filename.ext> [options]", program_name);
   std::fputs("\noptions can be preceeded with either a '-' or '/', upper or lower case", stdout);
@@ -75,7 +78,6 @@ int show_usage(const char* program_name) {
   std::fputs("\n\tL<filename.txt>\toptional error log filename", stdout);
   std::fputs("\n\tE#\tfile contains # entries", stdout);
   std::fputs("\n\tH or ?\tThis help message\n", stdout);
-  return kExitHelp;
 }
 
 int input_ended() {
@@ -123,9 +125,14 @@ int run(int raw_argc, char** raw_argv, Output* out) {
   const int argc = line.argc;
   char** const argv = line.argv;
   Options options = read_options(argc, argv);
+  const std::string program_name = last_path_component(argc > 0 ? argv[0] : "shrinkwell");
   if (options.help) {
-    return show_usage(last_path_component(argc > 0 ? argv[0] : "shrinkwell").c_str());
+    print_usage(program_name.c_str());
+    return kExitHelp;
   }
+  if (options.standard == StandardWord::kHelp) print_usage(program_name.c_str());
+  if (options.standard == StandardWord::kVersion) print_version("shrinkwell");
+  if (options.standard != StandardWord::kNone) return end_standard_output("shrinkwell", kExitWriteFailed);
   Console console;
 
   FileId log_id;

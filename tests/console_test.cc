@@ -91,9 +91,9 @@ TEST(ConsoleTools, ATemporaryIndexThatCannotBeMade) {
     std::string err;
   } cases[] = {
       {TEXTDUMP_PATH, "in.bin", text_binary({"Hi"}), "in.txt", false, 1,
-       "Unable to make a temporary index for \"japanese.txt\"\r"},
+       "Unable to make a temporary index for \"FOLDER/japanese.txt\"\r"},
       {TEXTDUMP_PATH, "in.bin", text_binary({"Hi"}), "in.txt", true, 2,
-       "Unable to make a temporary index for \"japaneselarge.txt\"\r"},
+       "Unable to make a temporary index for \"FOLDER/japaneselarge.txt\"\r"},
       {TEXTPACK_PATH, "in.txt", kBom + "0\tA\n", "in.bin", false, kExitMinusOne,
        "\nunable to create table for language file.\nPress -enter- to quit"},
       {TEXTPACK_PATH, "in.txt", kBom + "0\tA\n", "in.bin", true, kExitMinusOne,
@@ -116,7 +116,11 @@ TEST(ConsoleTools, ATemporaryIndexThatCannotBeMade) {
     }
     RunResult run = run_program(options);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.program << " " << c.only_one;
-    EXPECT_EQ(run.err, c.err) << c.program << " " << c.only_one;
+    // The language files are named as found: beside the program.
+    std::string err = c.err;
+    if (size_t at = err.find("FOLDER/"); at != std::string::npos)
+      err.replace(at, 7, system_form(dir) + kPathSeparator);
+    EXPECT_EQ(run.err, err) << c.program << " " << c.only_one;
     EXPECT_EQ(run.out, "") << c.program << " " << c.only_one;
     EXPECT_FALSE(file_exists(dir + "/" + c.output_name)) << c.program << " " << c.only_one;
   }

@@ -42,6 +42,60 @@ TEST(FileNames, JapaneseNamesOnTheCommandLineTypedAndDerived) {
   EXPECT_EQ(run.out, "");
 }
 
+// The tools kept in one folder and the work in another: the programs find
+// the default language files where they lie, and take every name given (on
+// the command line, with the L option, typed at a question) from the folder
+// they were started in, never from their own. The tools' folder holds files
+// of the same names, which no run may read or write.
+TEST(FileNames, NamesAreTakenFromTheFolderOfTheRun) {
+  const std::string dir = make_scratch_dir();
+  const std::string tools = dir + "/tools", work = dir + "/work";
+  std::filesystem::create_directory(tools);
+  std::filesystem::create_directory(work);
+  write_test_language_files(tools);
+  write_file(tools + "/s.txt", kBom + "0000\tnot this one\r\n");
+  write_file(tools + "/game.bin", text_binary({"not this one"}));
+  const std::vector<std::string> in_tools = list_dir(tools);
+  write_file(work + "/s.txt", kBom + "0000\t\xE3\x81\x82!\r\n");  // base glyph 0
+  write_file(work + "/game.bin", text_binary({"\x80\x81" "A"}));      // base glyph 1
+  write_file(work + "/font.txt", language_file({"\xE3\x81\x8B", "\xE3\x81\x8D"}));  // か, き
+  write_file(work + "/fontlarge.txt", language_file({"\xE5\x89\xA3"}));
+  auto run_in_work = [&](const char* program, const std::vector<std::string>& args, const std::string& input) {
+    RunOptions options = tool_in(tools, program);
+    options.cwd = work;
+    options.args = args;
+    options.input = input;
+    return run_program(options);
+  };
+
+  // PROGRAMS/textcheck s.txt && PROGRAMS/textpack s.txt: one script.
+  RunResult run = run_in_work(TEXTCHECK_PATH, {"-q", "s.txt"}, "");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string binary = text_binary({"\x80\x80!"});
+  EXPECT_NE(run.out.find(", " + std::to_string(binary.size()) + " bytes packed"), std::string::npos) << run.out;
+  run = run_in_work(TEXTPACK_PATH, {"-q", "s.txt"}, "");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(work + "/s.bin"), binary);
+  // Typed at the question, likewise.
+  std::filesystem::remove(work + "/s.bin");
+  run = run_in_work(TEXTPACK_PATH, {"-q"}, "s.txt\n");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(work + "/s.bin"), binary);
+
+  run = run_in_work(TEXTDUMP_PATH, {"-q", "game.bin"}, "");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(work + "/game.txt"), kBom + "0000\t\xE3\x81\x84" "A\r\n");
+  // The L option names a language file of the working folder.
+  run = run_in_work(TEXTDUMP_PATH, {"-q", "-Lfont.txt", "game.bin"}, "");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(work + "/game.txt"), kBom + "0000\t\xE3\x81\x8D" "A\r\n");
+  run = run_in_work(TEXTPACK_PATH, {"-q", "-Lfont.txt", "game.txt"}, "");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(work + "/game.bin"), text_binary({"\x80\x81" "A"}));
+
+  EXPECT_EQ(list_dir(tools), in_tools);
+}
+
 // A path longer than the 260 characters that Windows once allowed: read,
 // written, and replaced whole, by the name the system writes.
 TEST(FileNames, PathsLongerThan260Characters) {
@@ -120,11 +174,12 @@ TEST(FileNames, DriveLettersAndBackslashes) {
   write_file(dir + "/in.bin", text_binary({"Hi"}));
   std::string folder = system_form(dir);
   ASSERT_EQ(folder.substr(1, 2), ":\\");
-  // The program's own path in Windows form names the folder it changes to;
-  // the input's full name, in Windows form, names the output's.
-  RunOptions options;
-  options.program = TEXTDUMP_PATH;
+  // Started by its own path in Windows form from another folder, the
+  // program finds the language files beside itself; the input's full name,
+  // in Windows form, names the output's.
+  RunOptions options = tool_in(dir, TEXTDUMP_PATH);
   options.argv0 = folder + "\\textdump.exe";
+  options.cwd = dir + "/..";
   options.args = {"-Q", folder + "\\in.bin"};
   RunResult run = run_program(options);
   EXPECT_EQ(run.exit_code, 0) << run.err;

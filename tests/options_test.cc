@@ -1,5 +1,5 @@
-// The companion programs' command lines, read the usual way by all: each
-// row's two command lines must do exactly the same.
+// The command lines: --help and --version in all six programs, and the
+// companion programs' options, read the usual way by all.
 #include <gtest/gtest.h>
 
 #include "tools.h"
@@ -45,4 +45,45 @@ TEST(CompanionOptions, TheUsualFormsMeanTheSame) {
     EXPECT_EQ(one.err, other.err) << c.args[0] << " " << c.args[1];
     EXPECT_EQ(first_output, read_file(dir + "/out.pot"));
   }
+}
+
+// --help and --version, in all six programs: the program's help or its
+// version line, status 0, at once: no question, no pause for a key (the
+// seed's own help options keep theirs), no file opened or written.
+TEST(AllPrograms, HelpAndVersionEndAtOnce) {
+  std::string dir = make_scratch_dir();  // no language files, no inputs
+  struct Case {
+    const char* program;
+    std::string name, help_start;
+  } cases[] = {
+      {TEXTDUMP_PATH, "textdump", "\nConverts Wrenfall text binary to UTF-8 text file\n"},
+      {TEXTPACK_PATH, "textpack", "\nConverts UTF-8 text file to Wrenfall binary file\n"},
+      {SHRINKWELL_PATH, "shrinkwell", "\nShrinkwell 0.1\tReduces WF text binaries to minimum size.\n"},
+      {TEXTCHECK_PATH, "textcheck", "Usage: textcheck "},
+      {TEXTPO_PATH, "textpo", "Usage: textpo "},
+      {TEXTWRAP_PATH, "textwrap", "Usage: textwrap "},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"in.bin", "--help"}}) {
+      RunOptions options = tool_in(dir, c.program);
+      options.args = args;
+      options.timeout_seconds = 10;
+      RunResult run = run_program(options);
+      EXPECT_FALSE(run.timed_out) << c.name;
+      EXPECT_EQ(run.exit_code, 0) << c.name << " " << args[0];
+      EXPECT_EQ(run.out.rfind(c.help_start, 0), 0u) << c.name << ": " << run.out;
+      EXPECT_EQ(run.out.back(), '\n') << c.name;
+      EXPECT_EQ(run.out.find("to quit"), std::string::npos) << c.name << ": asks for a key";
+      EXPECT_EQ(run.err, "") << c.name;
+    }
+    RunOptions options = tool_in(dir, c.program);
+    options.args = {"--version"};
+    options.timeout_seconds = 10;
+    RunResult run = run_program(options);
+    EXPECT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.out, c.name + " " + kToolsVersion + "\n");
+    EXPECT_EQ(run.err, "") << c.name;
+  }
+  EXPECT_TRUE(list_dir(dir).empty());
 }

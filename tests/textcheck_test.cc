@@ -113,7 +113,7 @@ TEST(TextcheckCommandLine, HelpVersionAndUsageErrors) {
   EXPECT_EQ(run.out.substr(0, 38), "Usage: textcheck [OPTION]... SCRIPT...");
   run = check(dir, {"--version"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "textcheck (Wrenfall text tools) 1.0\n");
+  EXPECT_EQ(run.out, std::string("textcheck ") + kToolsVersion + "\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;

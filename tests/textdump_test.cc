@@ -234,18 +234,6 @@ TEST(TextdumpConsole, TheOutputNeverReplacesAFileThatIsRead) {
   EXPECT_NE(read_file(dir + "/japanese.txt"), kBom);
 }
 
-TEST(TextdumpConsole, RelativeNamesAreTakenFromTheProgramsFolder) {
-  std::string dir = make_scratch_dir();
-  write_test_language_files(dir);
-  write_file(dir + "/in.bin", text_binary({"Hi"}));
-  RunOptions options = tool_in(dir, TEXTDUMP_PATH);
-  options.cwd = "/";
-  options.args = {"in.bin"};
-  RunResult run = run_program(options);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(read_file(dir + "/in.txt"), kBom + "0000\tHi\r\n");
-}
-
 TEST(TextdumpConsole, AbsoluteInputNamesAreFileNames) {
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);

@@ -152,7 +152,7 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   write_test_language_files(dir);
   write_file(dir + "/s.txt", kBom + "0000\tHello\r\n");
   EXPECT_EQ(textpo(dir, {"--help"}).exit_code, 0);
-  EXPECT_EQ(textpo(dir, {"--version"}).out, "textpo (Wrenfall text tools) 1.0\n");
+  EXPECT_EQ(textpo(dir, {"--version"}).out, std::string("textpo ") + kToolsVersion + "\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;

@@ -63,13 +63,14 @@ TEST(TextwrapCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(run.out.rfind("Usage: textwrap -w COLUMNS", 0), 0u) << run.out;
   run = textwrap(dir, {"--version"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out.rfind("textwrap (Wrenfall text tools) ", 0), 0u);
+  EXPECT_EQ(run.out, std::string("textwrap ") + kToolsVersion + "\n");
   const std::string try_help = "Try 'textwrap --help' for more information.\n";
   struct Usage {
     std::vector<std::string> args;
     std::string message;
   } usages[] = {
-      {{"s.txt"}, "give the width of a line with -w COLUMNS"},
+      {{"s.txt"}, "-w COLUMNS is missing: the characters of a displayed line"},
+      {{}, "-w COLUMNS is missing: the characters of a displayed line"},
       {{"-w", "0", "s.txt"}, "option '--width' takes a number of columns from 1"},
       {{"-w", "x", "s.txt"}, "option '--width' takes a number of columns from 1"},
       {{"-w9", "-l", "-3", "s.txt"}, "option '--lines' takes a number of lines from 1"},

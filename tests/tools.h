@@ -1,6 +1,6 @@
-// Runs a built tool as if it lay in a scratch folder: its own path (argv[0])
-// names the folder, so the tool changes there and finds the language files
-// written beside it.
+// Runs a built tool as if it lay in a scratch folder and were started there:
+// it finds the language files written beside it, and every name given is
+// taken from there.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "run_program.h"
 #include "scratch.h"
+#include "version.h"  // the version that every program reports
 
 // What differs between the systems in what the tools print and return:
 // exit(-1) ends a process with 255 on POSIX and with -1 on Windows, and
@@ -42,14 +43,13 @@ inline std::string system_form(const std::string& dir) {
   return std::string(name.begin(), name.end());
 }
 
-// textcheck and textpo look for their language files beside their own file,
-// as the system records it, whatever argv[0] says: they run from a link to
-// them in the folder.
+// The programs look for their language files beside their own file, as the
+// system records it, whatever argv[0] says: they run from a link to them in
+// the folder, started there.
 inline RunOptions tool_in(const std::string& dir, const std::string& program) {
   RunOptions options;
   const std::string name = program.substr(program.rfind('/') + 1);
-  const bool looks_beside_itself = name.rfind("textcheck", 0) == 0 || name.rfind("textpo", 0) == 0;
-  options.program = looks_beside_itself ? place_program(dir, program) : program;
+  options.program = place_program(dir, program);
   options.argv0 = dir + "/" + name;
   options.cwd = dir;
   return options;

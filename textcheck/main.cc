@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "check.h"
+#include "cmdline.h"
 #include "files.h"
 #include "langfile.h"
 #include "options.h"
 #include "platform.h"
-#include "version.h"
 
 namespace {
 
@@ -160,14 +160,9 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
   Arguments a;
   std::string problem = read_arguments(argc, argv, &a);
   if (!problem.empty()) return usage_error(problem);
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return kExitClean;
-  }
-  if (a.version) {
-    std::printf("textcheck (Wrenfall text tools) %s\n", kToolsVersion);
-    return kExitClean;
-  }
+  if (a.help) std::fputs(kHelp, stdout);
+  else if (a.version) print_version("textcheck");
+  if (a.help || a.version) return end_standard_output("textcheck", kExitTrouble);
   if (a.scripts.empty()) return usage_error("no script named");
 
   const std::string base_name = base_language_name(a.language_name, argc > 0 ? argv[0] : nullptr);

@@ -204,6 +204,8 @@ DumpOptions read_dump_options(int argc, char** argv) {
   DumpOptions options;
   for (int i = 1; i < argc; i++) {
     const char* word = argv[i];
+    options.standard = standard_word(word);
+    if (options.standard != StandardWord::kNone) return options;
     if (!is_option_word(word)) {
       options.input_name = word;
       continue;
@@ -227,14 +229,14 @@ DumpOptions read_dump_options(int argc, char** argv) {
   return options;
 }
 
-void print_dump_help(std::FILE* out) {
+void print_dump_help(std::FILE* out, bool pause) {
   std::fputs("\nConverts Wrenfall text binary to UTF-8 text file", out);
   std::fputs("\n  /Q or -Q\t+\tquiet mode", out);
   std::fputs("\n  /N or -N\t+\tremove line numbers", out);
   std::fputs("\n  /F or -F\t+\tdisable output of 8/Cxxx characters", out);
   std::fputs("\n  /L or -lname\t+\tallows you to name the language files to be used", out);
   std::fputs("\n  /H, /?, -H, or -?\tdisplay this help message", out);
-  std::fputs("\n\n\tPress -enter- to quit", out);
+  std::fputs(pause ? "\n\n\tPress -enter- to quit" : "\n", out);
 }
 
 TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguagePair& languages, uint8_t* flags,

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cmdline.h"
 #include "langfile.h"
 #include "sink.h"
 
@@ -32,7 +33,8 @@ constexpr uint8_t kDumpStartFlags =
 
 struct DumpOptions {
   uint8_t flags = kDumpStartFlags;
-  bool help = false;
+  bool help = false;                            // H or ?: the help, then a pause
+  StandardWord standard = StandardWord::kNone;  // --help or --version
   std::string input_name;  // empty when no word names the input
   bool has_language_name = false;
   std::string language_name;  // value of the last L option
@@ -41,8 +43,9 @@ struct DumpOptions {
 // Reads the command-line words after the program's name.
 DumpOptions read_dump_options(int argc, char** argv);
 
-// Writes the help text to `out`.
-void print_dump_help(std::FILE* out);
+// Writes the help text to `out`, ended by the line that asks for a key
+// when `pause` is set, by a line break otherwise.
+void print_dump_help(std::FILE* out, bool pause);
 
 enum class TranscribeResult {
   kWritten,

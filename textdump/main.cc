@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "cmdline.h"
 #include "dump.h"
 #include "files.h"
 #include "langfile.h"
@@ -24,11 +25,14 @@ int input_ended(const Console& console) {
   return kExitInputEnded;
 }
 
-// Opens the language files, asking while one does not open. Returns 0, or
-// the exit code of a failure, which it has reported.
-int open_languages(const DumpOptions& options, LanguagePair* languages, const Console& console) {
-  LanguageFilesResult opened = open_language_files(
-      options.has_language_name ? &options.language_name : nullptr, languages, console);
+// Opens the language files, asking while one does not open: the L option's
+// name, taken from the working folder like every name given, or the default
+// one where the program lies. Returns 0, or the exit code of a failure,
+// which it has reported.
+int open_languages(const DumpOptions& options, const char* argv0, LanguagePair* languages,
+                   const Console& console) {
+  const std::string base_name = options.has_language_name ? options.language_name : base_language_name("", argv0);
+  LanguageFilesResult opened = open_language_files(&base_name, languages, console);
   switch (opened.status) {
     case LanguageFilesResult::kOpened: return 0;
     case LanguageFilesResult::kInputEnded: return input_ended(console);
@@ -83,15 +87,18 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   char** const argv = line.argv;
   DumpOptions options = read_dump_options(argc, argv);
   if (options.help) {
-    print_dump_help(stdout);
+    print_dump_help(stdout, true);
     read_key(console);
     return 0;
   }
-  change_to_program_directory(argc > 0 ? argv[0] : nullptr);
+  if (options.standard == StandardWord::kHelp) print_dump_help(stdout, false);
+  if (options.standard == StandardWord::kVersion) print_version("textdump");
+  if (options.standard != StandardWord::kNone) return end_standard_output("textdump", kExitWriteFailed);
 
   *holding = "the language files";
   LanguagePair languages;
-  if (int failed = open_languages(options, &languages, console); failed != 0) return failed;
+  if (int failed = open_languages(options, argc > 0 ? argv[0] : nullptr, &languages, console); failed != 0)
+    return failed;
 
   *holding = "the file names";
   std::string name = options.input_name;

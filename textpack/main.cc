@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "cmdline.h"
 #include "files.h"
 #include "langfile.h"
 #include "pack.h"
@@ -30,16 +31,21 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
   char** const argv = line.argv;
   PackOptions options = read_pack_options(argc, argv);
   if (options.help) {
-    print_pack_help(stdout);
+    print_pack_help(stdout, true);
     read_key(console);
     return 0;
   }
-  change_to_program_directory(argc > 0 ? argv[0] : nullptr);
+  if (options.standard == StandardWord::kHelp) print_pack_help(stdout, false);
+  if (options.standard == StandardWord::kVersion) print_version("textpack");
+  if (options.standard != StandardWord::kNone) return end_standard_output("textpack", kExitFailure);
 
+  // Every name given is taken from the working folder; only the default
+  // language files are looked for where the program lies.
   *holding = "the language files";
+  const std::string base_name =
+      options.has_language_name ? options.language_name : base_language_name("", argc > 0 ? argv[0] : nullptr);
   LanguagePair languages;
-  LanguageFilesResult opened = open_language_files(
-      options.has_language_name ? &options.language_name : nullptr, &languages, console);
+  LanguageFilesResult opened = open_language_files(&base_name, &languages, console);
   if (opened.status == LanguageFilesResult::kInputEnded) return input_ended(console);
   if (opened.status == LanguageFilesResult::kReadFailed) {
     report_read_failed(console, opened.name, opened.error);

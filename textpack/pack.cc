@@ -42,6 +42,8 @@ PackOptions read_pack_options(int argc, char** argv) {
   PackOptions options;
   for (int i = 1; i < argc; i++) {
     const char* word = argv[i];
+    options.standard = standard_word(word);
+    if (options.standard != StandardWord::kNone) return options;
     if (!is_option_word(word)) {
       options.script_name = word;
       continue;
@@ -63,13 +65,13 @@ PackOptions read_pack_options(int argc, char** argv) {
   return options;
 }
 
-void print_pack_help(std::FILE* out) {
+void print_pack_help(std::FILE* out, bool pause) {
   std::fputs("\nConverts UTF-8 text file to Wrenfall binary file", out);
   std::fputs("\n\t/N or -N\tignore line numbers - entries in series", out);
   std::fputs("\n\t/Q or -Q\tdon't complain if file lacks BOM", out);
   std::fputs("\n  /L or -lname\t+\tallows you to name the language files to be used", out);
   std::fputs("\n\t/H, /?, -H, or -?\tdisplay this help message", out);
-  std::fputs("\npress enter to quit", out);
+  std::fputs(pause ? "\npress enter to quit" : "\n", out);
 }
 
 void report_problem(int code, ProblemMode mode, const Console& console) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cmdline.h"
 #include "compile.h"
 #include "console.h"
 #include "langfile.h"
@@ -23,7 +24,8 @@ constexpr uint8_t kPackStartFlags = bit(PackFlag::kLineNumbers) | bit(PackFlag::
 
 struct PackOptions {
   uint8_t flags = kPackStartFlags;
-  bool help = false;
+  bool help = false;                            // H or ?: the help, then a pause
+  StandardWord standard = StandardWord::kNone;  // --help or --version
   std::string script_name;  // empty when no word names the script
   bool has_language_name = false;
   std::string language_name;  // value of the last L option
@@ -32,8 +34,9 @@ struct PackOptions {
 // Reads the command-line words after the program's name.
 PackOptions read_pack_options(int argc, char** argv);
 
-// Writes the help text to `out`.
-void print_pack_help(std::FILE* out);
+// Writes the help text to `out`, ended by the line that asks for a key
+// when `pause` is set, by a line break otherwise.
+void print_pack_help(std::FILE* out, bool pause);
 
 // How a problem report ends: the translation goes on, or the program ends
 // (its caller returns `code` from main).

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "files.h"
 #include "langfile.h"
 #include "options.h"
 #include "platform.h"
 #include "textpo.h"
-#include "version.h"
 
 namespace {
 
@@ -230,14 +230,9 @@ int run(int raw_argc, char** raw_argv) {
   Arguments a;
   std::string problem = read_arguments(argc, argv, &a);
   if (!problem.empty()) return usage_error(problem);
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return kExitDone;
-  }
-  if (a.version) {
-    std::printf("textpo (Wrenfall text tools) %s\n", kToolsVersion);
-    return kExitDone;
-  }
+  if (a.help) std::fputs(kHelp, stdout);
+  else if (a.version) print_version("textpo");
+  if (a.help || a.version) return end_standard_output("textpo", kExitTrouble);
   if (a.command == "extract") return extract(a, argc > 0 ? argv[0] : nullptr);
   if (a.command == "apply") return apply(a);
   return usage_error(a.command.empty() ? "no command: extract or apply" : "unknown command '" + a.command + "'");

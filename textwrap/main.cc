@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "files.h"
 #include "options.h"
 #include "platform.h"
 #include "textwrap.h"
-#include "version.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ int write_result(const Arguments& a, const std::string& bytes, int status) {
 }
 
 int wrap(const Arguments& a) {
+  if (a.columns == 0) return usage_error("-w COLUMNS is missing: the characters of a displayed line");
   if (a.files.size() != 1) return usage_error("textwrap takes one SCRIPT");
-  if (a.columns == 0) return usage_error("give the width of a line with -w COLUMNS");
   const std::string& name = a.files[0];
   std::FILE* script = name == "-" ? open_standard_input() : open_input(name);
   if (script == nullptr) return trouble(name);
@@ -127,14 +127,9 @@ int run(int raw_argc, char** raw_argv) {
                                         [&a](int val, const char* value) { return take_option(val, value, &a); });
   if (!words.problem.empty()) return usage_error(words.problem);
   a.files = words.operands;
-  if (a.help) {
-    std::fputs(kHelp, stdout);
-    return kExitDone;
-  }
-  if (a.version) {
-    std::printf("textwrap (Wrenfall text tools) %s\n", kToolsVersion);
-    return kExitDone;
-  }
+  if (a.help) std::fputs(kHelp, stdout);
+  else if (a.version) print_version("textwrap");
+  if (a.help || a.version) return end_standard_output("textwrap", kExitTrouble);
   return wrap(a);
 }
 

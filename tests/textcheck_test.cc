@@ -500,3 +500,45 @@ TEST(TextcheckAgainstTheTools, AnErrorExactlyWhereTheBinaryIsNotWhatTheLinesSay)
     EXPECT_EQ(summary.errors > 0, faulty) << "round " << round << ":\n" << g.script;
   }
 }
+
+// --format=json: the same diagnostics and summary as a SARIF 2.1.0 log, a
+// run for each script; a script that cannot be opened has none.
+TEST(TextcheckCommandLine, AReportForMachines) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/s.txt", kBom + "0000\tA\\q\r\n0002\tC\r\n");
+  write_file(dir + "/t u.txt", kBom + "0000\tok\r\n");
+  RunResult run = check(dir, {"--format=json", "--budget=5", "s.txt", "missing.txt", "t u.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textcheck: missing.txt: No such file or directory\n");
+  const std::string tool = "{\"tool\":{\"driver\":{\"name\":\"textcheck\",\"version\":\"" + std::string(kToolsVersion) +
+                           "\"}},\"columnKind\":\"unicodeCodePoints\",";
+  auto where = [](const std::string& uri, const std::string& region) {
+    return "\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"" + uri + "\",\"index\":0}" +
+           region + "}}]";
+  };
+  EXPECT_EQ(run.out,
+            "{\"version\":\"2.1.0\",\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"runs\":[" + tool +
+                "\"artifacts\":[{\"location\":{\"uri\":\"s.txt\"}}],\"results\":["
+                "{\"level\":\"error\",\"message\":{\"text\":\"unknown escape '\\\\q': textpack writes nothing for it; "
+                "write \\\\\\\\ for a backslash\"}," + where("s.txt", ",\"region\":{\"startLine\":1,\"startColumn\":7}") +
+                ",\"properties\":{\"entry\":\"0000\"}},"
+                "{\"level\":\"warning\",\"message\":{\"text\":\"entry 0001: no line fills it, so it will be empty in the "
+                "game; was a line deleted, or joined to the one before?\"}," +
+                where("s.txt", ",\"region\":{\"startLine\":2,\"startColumn\":1}") + "},"
+                "{\"level\":\"error\",\"message\":{\"text\":\"16 bytes packed, 11 over the budget of 5\"}," +
+                where("s.txt", "") + "}],"
+                "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"s.txt\",\"entries\":3,"
+                "\"packedBytes\":16,\"condensedBytes\":16,\"errors\":2,\"warnings\":1,\"budget\":{\"bytes\":5,\"of\":"
+                "\"packed\",\"checked\":true,\"usedBytes\":16,\"over\":true}}}," +
+                tool + "\"artifacts\":[{\"location\":{\"uri\":\"t%20u.txt\"}}],\"results\":["
+                "{\"level\":\"error\",\"message\":{\"text\":\"7 bytes packed, 2 over the budget of 5\"}," +
+                where("t%20u.txt", "") + "}],"
+                "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"t u.txt\",\"entries\":1,"
+                "\"packedBytes\":7,\"condensedBytes\":7,\"errors\":1,\"warnings\":0,\"budget\":{\"bytes\":5,\"of\":"
+                "\"packed\",\"checked\":true,\"usedBytes\":7,\"over\":true}}}]}\n");
+  run = check(dir, {"--format=xml", "s.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "textcheck: option '--format' takes text or json\nTry 'textcheck --help' for more information.\n");
+}

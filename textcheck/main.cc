@@ -35,6 +35,7 @@ const char kHelp[] =
     "      --max-columns=N    warn for a displayed line of more than N characters\n"
     "      --max-lines=N      warn for an entry of more than N displayed lines\n"
     "  -q, --quiet            only the errors and the summary lines\n"
+    "      --format=FORMAT    text (the default), or json: a SARIF 2.1.0 log\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
@@ -58,7 +59,7 @@ int usage_error(const std::string& message) {
 }
 
 // The long options without a short form.
-enum LongOnly { kOriginal = 256, kBudget, kCondensed, kMaxColumns, kMaxLines, kVersion };
+enum LongOnly { kOriginal = 256, kBudget, kCondensed, kMaxColumns, kMaxLines, kVersion, kFormat };
 
 const struct option kLongOptions[] = {
     {"in-series", no_argument, nullptr, 'n'},
@@ -72,6 +73,7 @@ const struct option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"format", required_argument, nullptr, kFormat},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -86,6 +88,11 @@ std::string take_option(int val, const char* value, Arguments* a) {
     case 'q': a->check.quiet = true; break;
     case 'h': a->help = true; break;
     case kVersion: a->version = true; break;
+    case kFormat:
+      if (std::strcmp(value, "text") == 0) a->check.format = ReportFormat::kText;
+      else if (std::strcmp(value, "json") == 0) a->check.format = ReportFormat::kJson;
+      else return "option '--format' takes text or json";
+      break;
     case kOriginal: a->check.original_name = value; break;
     case kCondensed: a->check.budget_condensed = true; break;
     case kBudget:
@@ -153,6 +160,33 @@ bool report_written() {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
+// Checks each script in turn. Returns the exit status: a script that cannot
+// be read makes it 2, and the others are checked; a check that cannot be
+// finished ends the run.
+int check_scripts(const Arguments& a, const LanguagePair& languages, std::string* checking) {
+  size_t runs = 0;  // of the report for machines
+  int status = kExitClean;
+  for (const std::string& name : a.scripts) {
+    *checking = name;
+    std::FILE* script = open_input(name);
+    if (script == nullptr) {
+      status = cannot_read(name);
+      continue;
+    }
+    if (a.check.format == ReportFormat::kJson && runs++ > 0) write_json_run_separator(stdout);
+    CheckCounts counts;
+    CheckResult checked = check_script(script, name, a.check, languages, stdout, &counts);
+    std::fclose(script);
+    if (checked == CheckResult::kScriptUnreadable) {  // as a script that does not open: the others are checked
+      status = cannot_read(name);
+      continue;
+    }
+    if (checked != CheckResult::kChecked) return check_failed(checked, name, a.check.original_name);
+    if (counts.errors > 0 && status == kExitClean) status = kExitProblems;
+  }
+  return status;
+}
+
 int run(int raw_argc, char** raw_argv, std::string* checking) {
   const CommandLine line(raw_argc, raw_argv);  // UTF-8 on every system
   const int argc = line.argc;
@@ -173,24 +207,10 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
     if (a.check.original == nullptr) return cannot_read(a.check.original_name);
   }
 
-  int status = kExitClean;
-  for (const std::string& name : a.scripts) {
-    *checking = name;
-    std::FILE* script = open_input(name);
-    if (script == nullptr) {
-      status = cannot_read(name);
-      continue;
-    }
-    CheckCounts counts;
-    CheckResult checked = check_script(script, name, a.check, languages, stdout, &counts);
-    std::fclose(script);
-    if (checked == CheckResult::kScriptUnreadable) {  // as a script that does not open: the others are checked
-      status = cannot_read(name);
-      continue;
-    }
-    if (checked != CheckResult::kChecked) return check_failed(checked, name, a.check.original_name);
-    if (counts.errors > 0 && status == kExitClean) status = kExitProblems;
-  }
+  const bool json = a.check.format == ReportFormat::kJson;
+  if (json) begin_json_report(stdout);
+  const int status = check_scripts(a, languages, checking);
+  if (json) end_json_report(stdout);
   if (!report_written()) {
     std::fprintf(stderr, "textcheck: cannot write the report: %s\n", error_text(errno));
     return kExitTrouble;

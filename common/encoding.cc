@@ -1,5 +1,7 @@
 #include "encoding.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform.h"
@@ -14,6 +16,7 @@ constexpr size_t kLoneReturnsMin = 2;   // CRs without an LF, for lines of CR al
 // UTF-16 of text that is mostly ASCII, as scripts are (line numbers, tabs,
 // line ends, escapes), has a 0x00 in every other byte; a script holds none.
 ScriptEncoding utf16_by_zero_bytes(const unsigned char* bytes, size_t size) {
+  if (std::memchr(bytes, 0, size) == nullptr) return ScriptEncoding::kUtf8;  // as most files
   size_t zeros[2] = {0, 0};  // at even and at odd positions
   for (size_t i = 0; i < size; i++) zeros[i & 1] += bytes[i] == 0;
   const size_t all = zeros[0] + zeros[1];
@@ -24,6 +27,7 @@ ScriptEncoding utf16_by_zero_bytes(const unsigned char* bytes, size_t size) {
 }
 
 bool has_carriage_return_lines(const unsigned char* bytes, size_t size) {
+  if (std::memchr(bytes, '\n', size) != nullptr) return false;  // as most files
   // The last byte of a sample shorter than the file may be a CR LF's first.
   const size_t last = size < kEncodingSampleBytes ? size : size - 1;
   size_t lone = 0;
@@ -52,6 +56,10 @@ EncodingVerdict judge_encoding(const unsigned char* bytes, size_t size) {
     verdict.encoding = ScriptEncoding::kCarriageReturnLines;
     return verdict;
   }
+  // Most scripts are valid UTF-8 throughout: told at once, but for a
+  // character that the sample's end may cut.
+  const size_t whole = size < kEncodingSampleBytes ? size : size - std::min(size, kCharacterMax - 1);
+  if (is_valid_utf8(bytes, whole)) return verdict;
   // Bytes from 0x80 up: in valid characters, or beginning none.
   size_t high = 0, invalid = 0;
   uint64_t line = 1, column = 1;

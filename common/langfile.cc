@@ -188,6 +188,11 @@ void close_language_file(LanguageFile* file) {
   file->stream = nullptr;
 }
 
+uint16_t other_glyph_code(const unsigned char* key, size_t size, const LanguageFile& file) {
+  uint32_t position = glyph_position(key, size, file);
+  return position != kNoPosition ? make_glyph_code(position, false) : 0;
+}
+
 bool encode_glyph(const unsigned char* key, size_t size, const LanguageFile& file, bool large_set, Sink* out) {
   uint16_t code = base_glyph_code(key, size, file);
   if (code == 0) return false;

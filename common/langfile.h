@@ -215,11 +215,14 @@ inline GlyphCodes glyph_codes_of(const LanguageFile& file) {
 // The base-set glyph code of `key`, as encode_glyph writes it for the base
 // set, or 0 when the file has none; the large set's code is the same with
 // the large-set bit.
-inline uint16_t base_glyph_code(const unsigned char* key, size_t size, const GlyphCodes& codes) {
-  if (size == kGlyphKeySize && has_three_byte_form(key) && codes.direct != nullptr)
+// The same for the keys that the direct table does not hold. Out of line:
+// the few characters that are not three-byte ones take it.
+uint16_t other_glyph_code(const unsigned char* key, size_t size, const LanguageFile& file);
+
+[[gnu::always_inline]] inline uint16_t base_glyph_code(const unsigned char* key, size_t size, const GlyphCodes& codes) {
+  if (size == kGlyphKeySize && has_three_byte_form(key) && codes.direct != nullptr) [[likely]]
     return codes.direct[three_byte_bits(key)];
-  uint32_t position = glyph_position(key, size, *codes.file);
-  return position != kNoPosition ? make_glyph_code(position, false) : 0;
+  return other_glyph_code(key, size, *codes.file);
 }
 
 inline uint16_t base_glyph_code(const unsigned char* key, size_t size, const LanguageFile& file) {

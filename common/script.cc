@@ -70,7 +70,7 @@ bool read_script_start(std::FILE* script, ScriptStart* start) {
   start->mark_taken = got > 0 && starts_with_mark(first[0]);
   start->mark_whole = got >= kByteOrderMarkSize && std::memcmp(first, kByteOrderMark, kByteOrderMarkSize) == 0;
   start->first_line = start->mark_taken ? kByteOrderMarkSize : 0;
-  return read_encoding(script, &start->encoding);
+  return true;
 }
 
 bool has_tab(const unsigned char* bytes, size_t size) {

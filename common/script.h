@@ -47,7 +47,6 @@
 #include <string_view>
 #include <vector>
 
-#include "encoding.h"
 #include "hex.h"
 #include "langfile.h"
 #include "reader.h"
@@ -92,11 +91,10 @@ struct ScriptStart {
   bool mark_whole = false;   // ... and they are EF BB BF
   bool tab_found = false;    // a tab among the first kTabTestBytes bytes
   bool empty = true;         // the script holds no byte
-  EncodingVerdict encoding;  // what its first bytes show the file to be (encoding.h)
 };
 
-// Reads the first bytes of `script` (the first kEncodingSampleBytes, for
-// its encoding). Returns false, errno set, when they cannot be read.
+// Reads the first bytes of `script`. Returns false, errno set, when they
+// cannot be read. (What the file's encoding is, read_encoding tells.)
 bool read_script_start(std::FILE* script, ScriptStart* start);
 
 // Whether the lines begin with line numbers: always, but where the script is
@@ -285,18 +283,21 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
       continue;
     }
     if (b >= 0x80) {
-      const size_t size = character_piece_size(text + position, end - position);
-      if (size == kThreeByteReading) {
+      // A three-byte character's lead, as most are, or a byte that begins
+      // no character of two or four bytes: three bytes read as one.
+      const size_t size = (b & 0xF0) == 0xE0 ? kThreeByteReading : character_piece_size(text + position, end - position);
+      if (size == kThreeByteReading) [[likely]] {
         const bool whole = end - position >= kThreeByteReading;  // else 0x00 for what is missing
         visit(ScriptPiece{PieceKind::kCharacter, kThreeByteReading, 0,
                           {b, whole ? text[position + 1] : byte_at(position + 1),
                            whole ? text[position + 2] : byte_at(position + 2)}},
               position);
-      } else {  // a valid character, whole in the text
-        ScriptPiece piece{PieceKind::kCharacter, static_cast<uint8_t>(size), 0, {0, 0, 0, 0}};
-        std::memcpy(piece.key, text + position, size);
-        visit(piece, position);
+        position += kThreeByteReading;
+        continue;
       }
+      ScriptPiece piece{PieceKind::kCharacter, static_cast<uint8_t>(size), 0, {0, 0, 0, 0}};
+      std::memcpy(piece.key, text + position, size);
+      visit(piece, position);
       position += size;
       continue;
     }

@@ -744,11 +744,12 @@ bool compare_with_original(Checker* c) {
 // first bytes cannot be read.
 uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed, ScriptEncoding* encoding) {
   ScriptStart start;
-  *read_failed = !read_script_start(script, &start);
+  EncodingVerdict verdict;
+  *read_failed = !read_script_start(script, &start) || !read_encoding(script, &verdict);
   if (*read_failed) return 0;
-  *encoding = start.encoding.encoding;
+  *encoding = verdict.encoding;
   if (*encoding != ScriptEncoding::kUtf8) {
-    add_diagnostic(c, {1, 1, Severity::kError, encoding_problem(start.encoding)});
+    add_diagnostic(c, {1, 1, Severity::kError, encoding_problem(verdict)});
     c->silenced = true;
   }
   c->numbered = has_line_numbers(start, c->options->in_series);

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "diagnostic.h"
+#include "encoding.h"
 #include "platform.h"
 #include "reader.h"
 #include "script.h"
@@ -96,9 +97,10 @@ WrapScriptResult wrap_lines(ByteReader* input, uint64_t first_line, bool numbere
 WrapScriptResult wrap_script(std::FILE* script, const WrapScriptOptions& options, std::string* out,
                              std::FILE* err) {
   ScriptStart start;
-  if (!read_script_start(script, &start)) return WrapScriptResult::kUnreadable;
-  if (start.encoding.encoding != ScriptEncoding::kUtf8) {  // breaks would go between the bytes of its characters
-    write_diagnostic(err, options.script_name, 1, 1, Severity::kError, encoding_problem(start.encoding));
+  EncodingVerdict verdict;
+  if (!read_script_start(script, &start) || !read_encoding(script, &verdict)) return WrapScriptResult::kUnreadable;
+  if (verdict.encoding != ScriptEncoding::kUtf8) {  // breaks would go between the bytes of its characters
+    write_diagnostic(err, options.script_name, 1, 1, Severity::kError, encoding_problem(verdict));
     return WrapScriptResult::kOtherEncoding;
   }
   if (!options.in_series && !start.tab_found && !start.empty) return WrapScriptResult::kNoLineNumbers;

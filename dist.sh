@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the release archives into dist/: a Linux .tar.gz and a Windows .zip,
 # each with the programs and our example language files beside them, the
-# README, the manual pages (in the zip also as HTML) and the sample in a
-# folder of its own,
+# README with the picture it shows, the manual pages (in the zip also as
+# HTML) and the sample in a folder of its own,
 # and a web .zip with the page, to put on any static host or open from a
 # folder. `make dist` runs this after building the programs and the page.
 #
@@ -25,6 +25,8 @@ stage() {
   local tool
   for tool in "${tools[@]}"; do cp "$3/$tool$2" "$folder/"; done
   cp README.md "$folder/"
+  mkdir -p "$folder/web"
+  cp web/screenshot.png "$folder/web/"  # the README's picture of the page
   cp man/*.1 "$folder/man/"
   # The language files beside the programs, which look for them there; the
   # other examples in a folder of their own.

@@ -34,8 +34,30 @@ try() {
   "$@" "./textwrap$suffix" -w 24 -o quest-wrapped.txt quest.txt
   [ -s quest-wrapped.txt ]
   for page in man/*.1; do [ -s "$page" ]; done
+  # Every file that the README links to lies in the archive.
+  local target
+  while read -r target; do
+    [ -e "$target" ] || { echo "README.md links to $target, which the archive lacks"; exit 1; }
+  done < <(grep -o '](\([^)]*\))' README.md | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*://')
   cd - >/dev/null
-  echo "the archive of $(basename "$folder") runs the sample"
+  # Started by their full paths from another folder, the programs find the
+  # language files beside themselves and take every name from that folder.
+  local elsewhere="$folder-elsewhere"
+  mkdir -p "$elsewhere"
+  cd "$elsewhere"
+  cp "$folder/examples/sample.bin" "$folder/examples/quest.txt" .
+  "$@" "$folder/textdump$suffix" -q sample.bin </dev/null >/dev/null
+  cmp sample.txt "$folder/examples/sample_dump.txt"
+  "$@" "$folder/textcheck$suffix" -q sample.txt >/dev/null
+  mv sample.bin original.bin
+  "$@" "$folder/textpack$suffix" -q sample.txt </dev/null >/dev/null
+  cmp sample.bin original.bin
+  "$@" "$folder/shrinkwell$suffix" sample.bin </dev/null
+  [ -s sample_slim.bin ]
+  "$@" "$folder/textpo$suffix" extract -o quest.pot quest.txt 2>errors.txt
+  [ ! -s errors.txt ]
+  cd - >/dev/null
+  echo "the archive of $(basename "$folder") runs the sample, in its folder and from another"
 }
 
 tar -C "$work/unpacked" -xzf "$source_dir"/dist/*-linux-x86_64.tar.gz

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +31,16 @@ std::string make_scratch_dir() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
   fs::path dir = fs::path(SCRATCH_ROOT) / name;
-  fs::remove_all(dir);
+  // Under Wine a program that has just ended may hold its own file, which
+  // place_program put in the folder, for a moment longer: the removal is
+  // tried again for a while before it counts as failed.
+  std::error_code error;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    fs::remove_all(dir, error);
+    if (!error) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (error) throw fs::filesystem_error("cannot remove", dir, error);
   fs::create_directories(dir);
   return dir.string();
 }

@@ -43,6 +43,7 @@ struct PoEntry {
   bool plural = false;  // it has msgid_plural and msgstr[N]
   bool fuzzy = false;
   uint64_t line = 0;    // of its msgid
+  uint64_t translation_line = 0;  // of its msgstr (or msgstr[0])
 };
 
 // The messages of a PO file, whose strings are kept, with their pieces
@@ -51,6 +52,7 @@ struct PoEntry {
 struct PoIndex {
   std::vector<PoEntry> entries;
   std::unique_ptr<char[]> values;
+  uint64_t obsolete = 0;  // the obsolete messages ("#~ msgid"), which are skipped
 
   std::string_view text(PoText t) const { return std::string_view(values.get() + t.begin, t.size); }
 };
@@ -86,7 +88,7 @@ struct PoMessage {
   std::string context, id, translation;
   bool plural = false;
   bool fuzzy = false;
-  uint64_t line = 0;
+  uint64_t line = 0, translation_line = 0;  // of its msgid and its msgstr
 };
 
 // Reads the whole of `in` and every message in it; false on an error.

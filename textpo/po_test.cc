@@ -64,6 +64,7 @@ TEST(PoRead, MessagesCommentsAndStrings) {
   EXPECT_EQ(hello.translation, "Hallo\nWelt");
   EXPECT_TRUE(hello.fuzzy);
   EXPECT_EQ(hello.line, 10u);
+  EXPECT_EQ(hello.translation_line, 13u);
   EXPECT_EQ(r.messages[2].id, "esc \t\r\a\b\f\v\\\"'? A\7 AJ!");
   EXPECT_FALSE(r.messages[2].fuzzy);
   EXPECT_TRUE(r.messages[3].plural);
@@ -172,6 +173,30 @@ TEST(PoRead, TheIndexNotesWhatAStringHolds) {
     EXPECT_EQ(index.entries[0].id.holds, holds) << string;
     EXPECT_EQ(index.entries[0].translation.holds, holds) << string;
     EXPECT_EQ(index.entries[0].context.holds, 0) << string;
+  }
+}
+
+// Obsolete messages are skipped and counted, one for each msgid of one.
+TEST(PoRead, ObsoleteMessagesAreCounted) {
+  const std::pair<std::string, uint64_t> files[] = {
+      {"msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"b\"\n", 0},
+      {"#~ msgctxt \"0\"\n#~ msgid \"a\"\n#~ msgstr \"b\"\n\n#~ msgid \"c\"\n#~ msgstr \"d\"\n", 2},
+      // The previous strings of an obsolete fuzzy message, a plural one, a
+      // string of several pieces, and no blank after the mark.
+      {"#, fuzzy\n#~| msgid \"old\"\n#~ msgid \"\"\n#~ \"a\\n\"\n#~ \"b\"\n#~ msgid_plural \"bs\"\n"
+       "#~ msgstr[0] \"x\"\n#~msgid\"e\"\n#~msgstr\"f\"\n#~ msgidx\n",
+       2},
+  };
+  for (const auto& [text, obsolete] : files) {
+    std::FILE* file = file_holding(text);
+    WholeFile whole;
+    ASSERT_TRUE(read_whole(file, 0, &whole));
+    std::fclose(file);
+    PoIndex index;
+    PoError error;
+    ASSERT_TRUE(index_po(whole, &index, &error)) << text << ": " << error.message;
+    EXPECT_EQ(index.obsolete, obsolete) << text;
+    EXPECT_EQ(index.entries.size(), obsolete == 0 ? 1u : 0u) << text;
   }
 }
 

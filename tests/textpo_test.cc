@@ -143,12 +143,43 @@ std::string turned(std::string text) {
   return text;
 }
 
-RunResult po_library(const std::string& dir, const std::vector<std::string>& args) {
+// The PO libraries that platforms and editors read PO files with: three
+// of Python's (po_libraries.py) and two of JavaScript's (po_libraries.mjs,
+// from npm).
+const char* const kPoLibraries[] = {"polib", "babel", "translate-toolkit", "gettext-parser", "pofile"};
+
+bool is_javascript(const std::string& library) { return library == "gettext-parser" || library == "pofile"; }
+
+// The folder of the JavaScript libraries, installed on the first call.
+const std::string& javascript_libraries() {
+  static const std::string modules = [] {
+    RunOptions options;
+    options.program = "/bin/bash";
+    options.args = {PO_LIBRARIES_NODE_MODULES, PO_LIBRARIES_BUILD};
+    options.timeout_seconds = 600;
+    RunResult installed = run_program(options);
+    EXPECT_EQ(installed.exit_code, 0) << "npm could not install the PO libraries:\n" << installed.err;
+    std::string folder = installed.out;
+    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+    return folder;
+  }();
+  return modules;
+}
+
+// Runs COMMAND LIBRARY FILES... of po_libraries.py or po_libraries.mjs.
+RunResult po_library(const std::string& dir, const std::string& command, const std::string& library,
+                     const std::vector<std::string>& files) {
   RunOptions options;
-  options.program = "/usr/bin/python3";
   options.cwd = dir;
-  options.args = {PO_LIBRARIES_SCRIPT};
-  options.args.insert(options.args.end(), args.begin(), args.end());
+  if (is_javascript(library)) {
+    options.program = on_path("node");
+    EXPECT_FALSE(options.program.empty()) << "node is not installed (make test installs Node.js)";
+    options.args = {PO_LIBRARIES_NODE_SCRIPT, javascript_libraries(), command, library};
+  } else {
+    options.program = "/usr/bin/python3";
+    options.args = {PO_LIBRARIES_SCRIPT, command, library};
+  }
+  options.args.insert(options.args.end(), files.begin(), files.end());
   return run_program(options);
 }
 
@@ -576,8 +607,9 @@ TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
   }
 }
 
-// Platforms and editors read PO files with libraries of their own: two of
-// them, and gettext, read textpo's catalogues as textpo does, and what each
+// Platforms and editors read PO files with libraries of their own: five of
+// them, and gettext, read textpo's catalogues as textpo does, the bytes
+// that gettext's writer escapes as \a \b \v \f among them, and what each
 // library writes back, translated, applies to exactly those translations.
 TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
 #ifdef _WIN32
@@ -597,7 +629,13 @@ TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
       "0009\t\x01a control byte at once\r\n"
       "000A\t" + long_text + "\r\n"
       "000B\t\\h8A81\\h0041 raw codes\r\n"
-      "000C\t\r\n";
+      "000C\t\r\n"
+      // A backslash takes the byte after it for its letter, control bytes
+      // too: BEL, BS, VT, FF, a tab, a CR, ESC and 0x1C to 0x1F stand in
+      // the message.
+      "000D\tbell \\\x07 bs \\\x08 vt \\\x0B ff \\\x0C tab \\\t cr \\\r esc \\\x1B fs \\\x1C us \\\x1F end\r\n"
+      "000E\t\\\x07\\\x0C at the start, and at the end \\\x0B\r\n"
+      "000F\t100% done and %d coins\r\n";  // babel marks it python-format
   std::mt19937 random(1227);
   std::vector<std::pair<bool, std::string>> fixtures = {  // (the sample's language files, the script)
       {true, read_file(EXAMPLES_DIR "/sample_dump.txt")}, {false, edges}};
@@ -630,17 +668,25 @@ TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
     ASSERT_EQ(gettext_tool(dir, "msgcat", {"-o", "cat.po", "s.pot"}).exit_code, 0);
     std::vector<PoMessage> ignored;
     EXPECT_EQ(first_difference(messages_textpo_reads(dir + "/cat.po", &ignored), read_by_textpo), "") << "msgcat";
-    for (const char* library : {"polib", "translate-toolkit"}) {
-      RunResult read = po_library(dir, {"read", library, "s.pot"});
+    for (const std::string library : kPoLibraries) {
+      RunResult read = po_library(dir, "read", library, {"s.pot"});
       EXPECT_EQ(read.exit_code, 0) << read.err;
       EXPECT_EQ(first_difference(read.out, read_by_textpo), "") << library << "\n" << script.substr(0, 2000);
-      RunResult filled = po_library(dir, {"fill", library, "s.pot", "filled.po"});
-      ASSERT_EQ(filled.exit_code, 0) << filled.err;
+      RunResult filled = po_library(dir, "fill", library, {"s.pot", "filled.po"});
+      ASSERT_EQ(filled.exit_code, 0) << library << ": " << filled.err;
       RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", "filled.po", "s.txt"});
       EXPECT_EQ(applied.exit_code, 0) << library << ": " << applied.err;
-      EXPECT_EQ(applied.err, format("filled.po: %zu translation%s applied.\n", messages.size(),
-                                    messages.size() == 1 ? "" : "s"))
-          << library;
+      // Told for each backslash before a control byte, which the texts
+      // hold as the translations do, and then the count.
+      std::string told;
+      for (size_t at = 0, end; at < applied.err.size(); at = end + 1) {
+        end = std::min(applied.err.find('\n', at), applied.err.size());
+        const std::string line = applied.err.substr(at, end + 1 - at);
+        if (line.find(": the translation holds a backslash before a ") == std::string::npos) told += line;
+      }
+      EXPECT_EQ(told, format("filled.po: %zu translation%s applied.\n", messages.size(),
+                             messages.size() == 1 ? "" : "s"))
+          << library << "\n" << applied.err;
       // The translated script's messages are the translations.
       write_file(dir + "/t.txt", read_file(dir + "/applied.txt"));
       ASSERT_EQ(textpo(dir, {"extract", "-o", "t.pot", "t.txt"}).exit_code, 0);

@@ -127,9 +127,11 @@ TEST(PoWrite, StringsReadBackAsTheyWere) {
       {"ends\n", "msgid \"ends\\n\"\n"},
       {"\n\nb", "msgid \"\"\n\"\\n\"\n\"\\n\"\n\"b\"\n"},
       {"a\n\n", "msgid \"\"\n\"a\\n\"\n\"\\n\"\n"},
-      // gettext's escapes, and every other byte as it is (DEL among them,
-      // which PO libraries do not read back from \177).
-      {"\a\b\t\v\f\r\"\\", "msgid \"\\a\\b\\t\\v\\f\\r\\\"\\\\\"\n"},
+      // The five escapes that every PO reader takes alike, and every other
+      // byte as it is: BEL, BS, VT and FF, which some libraries do not
+      // read back from gettext's \a \b \v \f, and DEL, which they do not
+      // read back from \177.
+      {"\a\b\t\v\f\r\"\\", "msgid \"\a\b\\t\v\f\\r\\\"\\\\\"\n"},
       {"\x01\x1B\x7F?'", "msgid \"\x01\x1B\x7F?'\"\n"},
       {std::string("a\0" "4", 3), "msgid \"a\\0004\"\n"},  // 0x00, which no PO file holds as it is
   };

@@ -7,8 +7,9 @@
 #                      (`make web`, `make web-test`)
 #   setup.sh test      everything that `make test` runs: all of the above,
 #                      GoogleTest, clang for the sanitizers and the fuzz
-#                      targets, gettext and two PO libraries (polib and
-#                      translate-toolkit), and zip, unzip and groff for the
+#                      targets, gettext and three PO libraries (polib,
+#                      babel and translate-toolkit; the test installs two
+#                      more from npm), and zip, unzip and groff for the
 #                      release archives
 # As root it installs Debian's packages; otherwise it names the one command
 # to run.
@@ -46,8 +47,10 @@ everything() {
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   need clang++ clang
   need msgfmt gettext  # the reference for textpo's PO files
-  # Two PO libraries of the platforms, which read textpo's catalogues in its tests.
+  # PO libraries of the platforms, which read textpo's catalogues in its
+  # tests; the JavaScript ones come from npm (tests/po-libraries).
   [ -e /usr/lib/python3/dist-packages/polib.py ] || missing+=(python3-polib)
+  [ -e /usr/lib/python3/dist-packages/babel/messages/pofile.py ] || missing+=(python3-babel)
   [ -e /usr/lib/python3/dist-packages/translate/storage/po.py ] || missing+=(translate-toolkit)
 }
 case "${1:-test}" in

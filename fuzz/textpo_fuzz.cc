@@ -23,7 +23,6 @@ void check_script(const std::string& bytes) {
   std::string pot;
   bool extracted =
       extract_po(script, options, &languages, &pot, err) == ExtractResult::kExtracted;
-  std::string extract_err = stream_bytes(err);
   std::fclose(err);
   if (!extracted) {
     std::fclose(script);
@@ -46,14 +45,17 @@ void check_script(const std::string& bytes) {
   // apply refuses a script without line numbers (no tab among its first
   // bytes), which extract read as textpack does without N.
   const bool numbered = bytes.substr(0, 20).find('\t') != std::string::npos;
-  if (apply_po(po_file, script, ApplyOptions{}, &applied, err) != ApplyResult::kApplied) {
+  ApplyCounts counts;
+  if (apply_po(po_file, script, ApplyOptions{}, &applied, &counts, err) != ApplyResult::kApplied) {
     if (numbered || bytes.empty()) std::abort();
     for (std::FILE* f : {po_file, script, err}) std::fclose(f);
     return;
   }
-  // Where two lines fill one entry, the earlier one's text may differ.
-  if (extract_err.find("which replaces this one") == std::string::npos &&
-      stream_bytes(err).find("is not the script's text") != std::string::npos)
+  // Every message is its entry's text, where two lines fill one entry
+  // too (only the later one is compared), and each translation is applied.
+  size_t with_context = 0;
+  for (const PoMessage& m : messages) with_context += m.has_context;
+  if (stream_bytes(err).find("is not the script's text") != std::string::npos || counts.applied != with_context)
     std::abort();
   for (std::FILE* f : {po_file, script, err}) std::fclose(f);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# Reads and writes PO files through two PO libraries that translation
-# platforms and editors use, polib and translate-toolkit, for textpo's
-# tests (Debian's python3-polib and translate-toolkit):
+# Reads and writes PO files through three PO libraries that translation
+# platforms and editors use, polib, babel and translate-toolkit, for
+# textpo's tests (Debian's python3-polib, python3-babel and
+# translate-toolkit):
 #
 #   po_libraries.py read LIBRARY FILE     one line for each message but the
 #       header and the obsolete ones: its msgctxt ("-" for none), msgid and
@@ -10,7 +11,8 @@
 #       msgid with the case of each ASCII letter turned, its fuzzy flag taken
 #       off, written by the library
 #
-# LIBRARY is polib or translate-toolkit.
+# LIBRARY is polib, babel or translate-toolkit.
+import io
 import sys
 
 
@@ -41,6 +43,33 @@ def fill_polib(path, out):
         if "fuzzy" in entry.flags:
             entry.flags.remove("fuzzy")
     catalogue.save(out)
+
+
+def babel_catalogue(path):
+    from babel.messages import pofile
+    with open(path, "rb") as f:
+        text = f.read()
+    # babel 2.10 refuses the empty Language of a template; a translator's
+    # catalogue names its language.
+    text = text.replace(b'"Language: \\n"', b'"Language: de\\n"', 1)
+    return pofile.read_po(io.BytesIO(text))
+
+
+def read_babel(path):
+    for message in babel_catalogue(path):
+        if message.id != "":
+            yield line(message.context, message.id, message.string, message.fuzzy)
+
+
+def fill_babel(path, out):
+    from babel.messages import pofile
+    catalogue = babel_catalogue(path)
+    for message in catalogue:
+        if message.id != "":
+            message.string = translated(message.id)
+            message.flags.discard("fuzzy")
+    with open(out, "wb") as f:
+        pofile.write_po(f, catalogue)
 
 
 def translate_toolkit_units(path):

@@ -115,6 +115,13 @@ std::string messages_textpo_reads(const std::string& path, std::vector<PoMessage
   return lines;
 }
 
+// How often `word` stands in `text`.
+size_t count_of(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
+  return n;
+}
+
 // The first line where two texts differ, each cut to 160 characters, or an
 // empty string when they are equal.
 std::string first_difference(const std::string& a, const std::string& b) {
@@ -136,12 +143,43 @@ std::string turned(std::string text) {
   return text;
 }
 
-RunResult po_library(const std::string& dir, const std::vector<std::string>& args) {
+// The PO libraries that platforms and editors read PO files with: three
+// of Python's (po_libraries.py) and two of JavaScript's (po_libraries.mjs,
+// from npm).
+const char* const kPoLibraries[] = {"polib", "babel", "translate-toolkit", "gettext-parser", "pofile"};
+
+bool is_javascript(const std::string& library) { return library == "gettext-parser" || library == "pofile"; }
+
+// The folder of the JavaScript libraries, installed on the first call.
+const std::string& javascript_libraries() {
+  static const std::string modules = [] {
+    RunOptions options;
+    options.program = "/bin/bash";
+    options.args = {PO_LIBRARIES_NODE_MODULES, PO_LIBRARIES_BUILD};
+    options.timeout_seconds = 600;
+    RunResult installed = run_program(options);
+    EXPECT_EQ(installed.exit_code, 0) << "npm could not install the PO libraries:\n" << installed.err;
+    std::string folder = installed.out;
+    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+    return folder;
+  }();
+  return modules;
+}
+
+// Runs COMMAND LIBRARY FILES... of po_libraries.py or po_libraries.mjs.
+RunResult po_library(const std::string& dir, const std::string& command, const std::string& library,
+                     const std::vector<std::string>& files) {
   RunOptions options;
-  options.program = "/usr/bin/python3";
   options.cwd = dir;
-  options.args = {PO_LIBRARIES_SCRIPT};
-  options.args.insert(options.args.end(), args.begin(), args.end());
+  if (is_javascript(library)) {
+    options.program = on_path("node");
+    EXPECT_FALSE(options.program.empty()) << "node is not installed (make test installs Node.js)";
+    options.args = {PO_LIBRARIES_NODE_SCRIPT, javascript_libraries(), command, library};
+  } else {
+    options.program = "/usr/bin/python3";
+    options.args = {PO_LIBRARIES_SCRIPT, command, library};
+  }
+  options.args.insert(options.args.end(), files.begin(), files.end());
   return run_program(options);
 }
 
@@ -298,7 +336,7 @@ TEST(TextpoCommandLine, LineEndsAndDelInMessages) {
   EXPECT_EQ(read_file(dir + "/t.po").find("fuzzy"), std::string::npos) << read_file(dir + "/t.po");
   RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", "t.po", "s.txt"});
   EXPECT_EQ(applied.exit_code, 0);
-  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.err, "t.po: 4 translations applied.\n");
   EXPECT_EQ(read_file(dir + "/applied.txt"), script);
 }
 
@@ -318,9 +356,10 @@ TEST(TextpoCommandLine, ApplyWrapsTheTranslationsAsTextwrapDoes) {
   RunResult wrapped = textpo(dir, {"apply", "--wrap=12", "--lines=2", "-o", "wrapped.txt", "de.po", "s.txt"});
   EXPECT_EQ(wrapped.exit_code, 0) << wrapped.err;
   EXPECT_EQ(wrapped.err,
-            "de.po:2: warning: entry 0000: 3 displayed lines after wrapping, over the 2 of --lines\n"
-            "de.po:6: warning: entry 0001: 4 displayed lines after wrapping, over the 2 of --lines\n"
-            "de.po:10: warning: entry 0002: a word longer than the 12 columns of a line: left whole\n");
+            "de.po:3: warning: entry 0000: 3 displayed lines after wrapping, over the 2 of --lines\n"
+            "de.po:7: warning: entry 0001: 4 displayed lines after wrapping, over the 2 of --lines\n"
+            "de.po:11: warning: entry 0002: a word longer than the 12 columns of a line: left whole\n"
+            "de.po: 3 translations applied.\n");
   ASSERT_EQ(textpo(dir, {"apply", "-o", "long.txt", "de.po", "s.txt"}).exit_code, 0);
   RunResult textwrapped = run_tool(dir, TEXTWRAP_PATH, {"-w", "12", "-l", "2", "long.txt"});
   EXPECT_EQ(textwrapped.exit_code, 1);
@@ -359,7 +398,7 @@ TEST(TextpoHostile, DamagedCatalogues) {
   write_file(dir + "/t.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"" + big + "\"\n");
   RunResult run = textpo(dir, {"apply", "-o", "out.txt", "t.po", "s.txt"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "t.po:2: error: entry 0000: the translation makes a script line of 10485767 bytes, and "
+  EXPECT_EQ(run.err, "t.po:3: error: entry 0000: the translation makes a script line of 10485767 bytes, and "
                      "textpack cuts lines after 65,535: nothing is written\n");
   EXPECT_FALSE(file_exists(dir + "/out.txt"));
   const std::string fits(65535 - 7, 'x');  // with "0000\t" and CR LF, 65,535 bytes
@@ -367,14 +406,101 @@ TEST(TextpoHostile, DamagedCatalogues) {
   run = textpo(dir, {"apply", "-o", "out.txt", "t.po", "s.txt"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\t" + fits + "\r\n");
-  // A line that textpack already cuts goes through as it stands, so that
-  // textpack reads it as before; the rest of it is no entry 0000.
-  const std::string cut_line = "0001\t" + std::string(70000, 'y') + "\r\n";
-  write_file(dir + "/cut.txt", kBom + "0000\tHello\r\n" + cut_line);
-  write_file(dir + "/t.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Hallo\"\n");
-  run = textpo(dir, {"apply", "-o", "out.txt", "t.po", "cut.txt"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tHallo\r\n" + cut_line);
+}
+
+// A line without text (an editor's blank last line, a line number and the
+// line end) is the empty entry that textpack reads: entry 0000 where no
+// number stands, replacing the one before, in the script, in the
+// translated script and in apply alike; never a crash.
+TEST(TextpoHostile, LinesWithoutTextAreEmptyEntries) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/s.txt", kBom + "0000\tHello\r\n0001\tWorld\r\n");
+  // The translated script of nothing but an empty line.
+  write_file(dir + "/t.txt", "\n");
+  RunResult run = textpo(dir, {"extract", "--translation=t.txt", "-o", "t.po", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(read_file(dir + "/t.po").find("msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"\"\n"), std::string::npos);
+  write_file(dir + "/de.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Hallo\"\n\n"
+                             "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n");
+  const struct {
+    std::string line;
+    bool has_number;
+  } blanks[] = {{"\n", false}, {"\r\n", false}, {"0000\r\n", true}, {"0000\n", true}, {"0000", true}};
+  for (const auto& [blank, has_number] : blanks) {
+    const std::string also = std::string("entry 0000 is also on line 3") +
+                             (has_number ? "" : " (which has no line number, and textpack reads 0 for it)");
+    write_file(dir + "/t.txt", kBom + "0000\tHallo\r\n0001\tWelt\r\n" + blank);
+    run = textpo(dir, {"extract", "--translation=t.txt", "-o", "t.po", "s.txt"});
+    EXPECT_EQ(run.exit_code, 0) << blank;
+    EXPECT_EQ(run.err, "t.txt:1: warning: " + also + ", which replaces this one: this translation is left out\n");
+    const std::string po = read_file(dir + "/t.po");
+    EXPECT_NE(po.find("msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"\"\n"), std::string::npos) << po;
+    EXPECT_NE(po.find("msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n"), std::string::npos) << po;
+    // The script itself: entry 0000 is the empty line's, which has no
+    // message; apply leaves the earlier line as it was.
+    write_file(dir + "/blank.txt", kBom + "0000\tHello\r\n0001\tWorld\r\n" + blank);
+    run = textpo(dir, {"extract", "-o", "blank.pot", "blank.txt"});
+    EXPECT_EQ(run.exit_code, 0) << blank;
+    EXPECT_EQ(run.err, "blank.txt:1: warning: " + also + ", which replaces this one\n");
+    EXPECT_EQ(read_file(dir + "/blank.pot").find("msgctxt \"0000\""), std::string::npos);
+    run = textpo(dir, {"apply", "-o", "out.txt", "de.po", "blank.txt"});
+    EXPECT_EQ(run.exit_code, 0) << blank;
+    EXPECT_EQ(run.err, "blank.txt:1: warning: " + also +
+                           ", whose text the game gets: the message is matched with that line, and this one is "
+                           "left as it was\n"
+                           "de.po:2: warning: entry 0000: the message's msgid is not the script's text (the PO was "
+                           "made from another version: run msgmerge); the entry keeps its text\n"
+                           "de.po: 1 translation applied.\n");
+    EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tHello\r\n0001\tWelt\r\n0000\t\r\n");
+  }
+}
+
+// A line that textpack cuts after 65,535 bytes: its start is one message
+// for the entry that its line number names, and its rest a line of its
+// own, as textpack reads it; extract and apply say so once, at that line,
+// and apply finds the message that extract made.
+TEST(TextpoHostile, ALineLongerThanAScriptLineMayBe) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  const std::string start = "0001\t" + std::string(65535 - 5, 'y');  // textpack's line: 65,535 bytes
+  const std::string rest = std::string(4465, 'y');
+  write_file(dir + "/s.txt", kBom + "0000\tHello\r\n" + start + rest + "\r\n0002\tBye\r\n");
+  const std::string cut = "s.txt:2: warning: entry 0001: the line is longer than 65,535 bytes, the most that a "
+                          "script line holds: textpack ends the text there and reads the rest as a line of its "
+                          "own, which fills entry 0000\n";
+  const std::string also = "s.txt:1: warning: entry 0000 is also on line 2 (in its rest past 65,535 bytes, "
+                           "which textpack reads as a line of its own)";
+  RunResult run = textpo(dir, {"extract", "-o", "s.pot", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, also + ", which replaces this one\n" + cut);
+  std::vector<PoMessage> messages;
+  messages_textpo_reads(dir + "/s.pot", &messages);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].context, "0001");
+  EXPECT_EQ(messages[0].id, start.substr(5));
+  EXPECT_EQ(messages[1].context, "0002");
+  // Translated, the line is whole, and its rest stays a line of its own.
+  std::string po;
+  for (const PoMessage& m : messages) {
+    append_po_string(&po, "msgctxt", m.context);
+    append_po_string(&po, "msgid", m.id);
+    append_po_string(&po, "msgstr", m.context == "0001" ? "Lang" : "Tschuess");
+  }
+  write_file(dir + "/de.po", po);
+  run = textpo(dir, {"apply", "-o", "out.txt", "de.po", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, cut + "de.po: 2 translations applied.\n");  // no message is for entry 0000
+  EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tHello\r\n0001\tLang\r\n" + rest + "\r\n0002\tTschuess\r\n");
+  // Untranslated, it goes through as it stands, and textpack reads it as before.
+  write_file(dir + "/empty.po", "msgctxt \"0002\"\nmsgid \"Bye\"\nmsgstr \"Tschuess\"\n");
+  run = textpo(dir, {"apply", "-o", "out.txt", "empty.po", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, cut + "empty.po: 1 translation applied, 1 entry kept its text.\n");
+  EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tHello\r\n" + start + rest + "\r\n0002\tTschuess\r\n");
+  EXPECT_EQ(packed(dir, read_file(dir + "/out.txt")),
+            packed(dir, kBom + "0000\tHello\r\n" + start + rest + "\r\n0002\tTschuess\r\n"));
 }
 
 // What apply refuses, and what it warns of, as translators' files have them.
@@ -399,29 +525,38 @@ TEST(TextpoHostile, CataloguesThatLoseTranslations) {
       {"the flags of an obsolete message are its own", header +
            "#, fuzzy\n#~ msgctxt \"0000\"\n#~ msgid \"Old\"\n#~ msgstr \"Alt\"\n\n"
            "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n",
-       "s.txt", 0, "", kBom + "0000\tHello\r\n0001\tWelt\r\n"},
+       "s.txt", 0, "t.po: 1 translation applied, 1 entry kept its text, 1 obsolete message ignored.\n",
+       kBom + "0000\tHello\r\n0001\tWelt\r\n"},
       {"an empty file", "", "s.txt", 1, "t.po: error: holds no message\n", ""},
       {"a blank file", "\n  \n\n", "s.txt", 1, "t.po: error: holds no message\n", ""},
-      {"only the header", header, "s.txt", 0, "t.po: warning: holds only its header: nothing is translated\n",
+      {"only the header", header, "s.txt", 0,
+       "t.po: warning: holds only its header: nothing is translated\n"
+       "t.po: 0 translations applied, 2 entries kept their text.\n",
        script},
       {"a script without line numbers, without -n",
        header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "plain.txt", 1,
        "plain.txt: error: the script has no line numbers (no tab among its first bytes): give -n to read "
        "its lines as entries in series\n", ""},
       {"a byte order mark at the start", kBom + header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n",
-       "s.txt", 0, "t.po: note: the byte order mark at its start is skipped\n", kBom + "0000\tHello\r\n0001\tWelt\r\n"},
+       "s.txt", 0,
+       "t.po: note: the byte order mark at its start is skipped\nt.po: 1 translation applied, 1 entry kept its text.\n",
+       kBom + "0000\tHello\r\n0001\tWelt\r\n"},
       {"charset= in a translation is no charset",
-       header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"charset=latin1\"\n", "s.txt", 0, "",
+       header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"charset=latin1\"\n", "s.txt", 0,
+       "t.po: 1 translation applied, 1 entry kept its text.\n",
        kBom + "0000\tHello\r\n0001\tcharset=latin1\r\n"},
       {"a context in another spelling names its entry",
-       header + "msgctxt \"1\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "s.txt", 0, "",
+       header + "msgctxt \"1\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "s.txt", 0,
+       "t.po: 1 translation applied, 1 entry kept its text.\n",
        kBom + "0000\tHello\r\n0001\tWelt\r\n"},
       {"an empty msgctxt", header + "msgctxt \"\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "s.txt", 0,
-       "t.po:5: warning: a message whose msgctxt is empty names no entry: skipped\n", script},
+       "t.po:5: warning: a message whose msgctxt is empty names no entry: skipped\n"
+       "t.po: 0 translations applied, 2 entries kept their text.\n",
+       script},
       {"a line break where the msgid has none",
        header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\\n\"\n", "s.txt", 0,
-       "t.po:5: warning: entry 0001: the translation begins or ends with a line break where the msgid "
-       "does not (or the other way round)\n",
+       "t.po:6: warning: entry 0001: the translation begins or ends with a line break where the msgid "
+       "does not (or the other way round)\nt.po: 1 translation applied, 1 entry kept its text.\n",
        kBom + "0000\tHello\r\n0001\tWelt\\n\r\n"},
   };
   for (const Case& c : cases) {
@@ -451,28 +586,30 @@ TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
     std::string script = generated_script(&random);
     write_file(dir + "/s.txt", script);
     ASSERT_EQ(textpo(dir, {"extract", "-o", "s.pot", "s.txt"}).exit_code, 0);
-    RunResult check = gettext_tool(dir, "msgfmt", {"--check", "-o", "/dev/null", "s.pot"});
+    RunResult check = gettext_tool(dir, "msgfmt", {"--check", "-o", "s.mo", "s.pot"});
     EXPECT_EQ(check.exit_code, 0) << check.err;
     ASSERT_EQ(gettext_tool(dir, "msgen", {"-o", "en.po", "s.pot"}).exit_code, 0);
     ASSERT_EQ(gettext_tool(dir, "msgcat", {"--width=24", "-o", "narrow.po", "en.po"}).exit_code, 0);
     std::string original = packed(dir, script);
+    const size_t messages = count_of(read_file(dir + "/s.pot"), "\nmsgctxt ");
     for (const char* po : {"en.po", "narrow.po"}) {
       RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", po, "s.txt"});
       EXPECT_EQ(applied.exit_code, 0) << applied.err;
-      EXPECT_EQ(applied.err, "") << po;
+      EXPECT_EQ(applied.err, po + format(": %zu translation%s applied.\n", messages, messages == 1 ? "" : "s"));
       EXPECT_EQ(read_file(dir + "/applied.txt"), script) << po;
       EXPECT_EQ(packed(dir, read_file(dir + "/applied.txt")), original) << po;
     }
     // A translated script as the msgstr source passes msgfmt too.
     RunResult translated = textpo(dir, {"extract", "--translation=s.txt", "-o", "t.po", "s.txt"});
     EXPECT_EQ(translated.exit_code, 0);
-    check = gettext_tool(dir, "msgfmt", {"--check", "-o", "/dev/null", "t.po"});
+    check = gettext_tool(dir, "msgfmt", {"--check", "-o", "t.mo", "t.po"});
     EXPECT_EQ(check.exit_code, 0) << check.err;
   }
 }
 
-// Platforms and editors read PO files with libraries of their own: two of
-// them, and gettext, read textpo's catalogues as textpo does, and what each
+// Platforms and editors read PO files with libraries of their own: five of
+// them, and gettext, read textpo's catalogues as textpo does, the bytes
+// that gettext's writer escapes as \a \b \v \f among them, and what each
 // library writes back, translated, applies to exactly those translations.
 TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
 #ifdef _WIN32
@@ -492,7 +629,13 @@ TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
       "0009\t\x01a control byte at once\r\n"
       "000A\t" + long_text + "\r\n"
       "000B\t\\h8A81\\h0041 raw codes\r\n"
-      "000C\t\r\n";
+      "000C\t\r\n"
+      // A backslash takes the byte after it for its letter, control bytes
+      // too: BEL, BS, VT, FF, a tab, a CR, ESC and 0x1C to 0x1F stand in
+      // the message.
+      "000D\tbell \\\x07 bs \\\x08 vt \\\x0B ff \\\x0C tab \\\t cr \\\r esc \\\x1B fs \\\x1C us \\\x1F end\r\n"
+      "000E\t\\\x07\\\x0C at the start, and at the end \\\x0B\r\n"
+      "000F\t100% done and %d coins\r\n";  // babel marks it python-format
   std::mt19937 random(1227);
   std::vector<std::pair<bool, std::string>> fixtures = {  // (the sample's language files, the script)
       {true, read_file(EXAMPLES_DIR "/sample_dump.txt")}, {false, edges}};
@@ -525,15 +668,25 @@ TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
     ASSERT_EQ(gettext_tool(dir, "msgcat", {"-o", "cat.po", "s.pot"}).exit_code, 0);
     std::vector<PoMessage> ignored;
     EXPECT_EQ(first_difference(messages_textpo_reads(dir + "/cat.po", &ignored), read_by_textpo), "") << "msgcat";
-    for (const char* library : {"polib", "translate-toolkit"}) {
-      RunResult read = po_library(dir, {"read", library, "s.pot"});
+    for (const std::string library : kPoLibraries) {
+      RunResult read = po_library(dir, "read", library, {"s.pot"});
       EXPECT_EQ(read.exit_code, 0) << read.err;
       EXPECT_EQ(first_difference(read.out, read_by_textpo), "") << library << "\n" << script.substr(0, 2000);
-      RunResult filled = po_library(dir, {"fill", library, "s.pot", "filled.po"});
-      ASSERT_EQ(filled.exit_code, 0) << filled.err;
+      RunResult filled = po_library(dir, "fill", library, {"s.pot", "filled.po"});
+      ASSERT_EQ(filled.exit_code, 0) << library << ": " << filled.err;
       RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", "filled.po", "s.txt"});
       EXPECT_EQ(applied.exit_code, 0) << library << ": " << applied.err;
-      EXPECT_EQ(applied.err, "") << library;
+      // Told for each backslash before a control byte, which the texts
+      // hold as the translations do, and then the count.
+      std::string told;
+      for (size_t at = 0, end; at < applied.err.size(); at = end + 1) {
+        end = std::min(applied.err.find('\n', at), applied.err.size());
+        const std::string line = applied.err.substr(at, end + 1 - at);
+        if (line.find(": the translation holds a backslash before a ") == std::string::npos) told += line;
+      }
+      EXPECT_EQ(told, format("filled.po: %zu translation%s applied.\n", messages.size(),
+                             messages.size() == 1 ? "" : "s"))
+          << library << "\n" << applied.err;
       // The translated script's messages are the translations.
       write_file(dir + "/t.txt", read_file(dir + "/applied.txt"));
       ASSERT_EQ(textpo(dir, {"extract", "-o", "t.pot", "t.txt"}).exit_code, 0);
@@ -574,5 +727,18 @@ TEST(TextpoAgainstGettext, TheUpdateFlowWithMsgmerge) {
             kBom + "0000\tHallo\r\n0001\tSword: \\l" + kShield +
                 "\r\n0002\tAuf Wiedersehen\r\n0003\t\r\n0004\tNew text\r\n");
   EXPECT_NE(read_file(dir + "/merged.po").find("#, fuzzy"), std::string::npos);
-  EXPECT_EQ(gettext_tool(dir, "msgfmt", {"--check", "-o", "/dev/null", "merged.po"}).exit_code, 0);
+  EXPECT_EQ(applied.err, "merged.po: 2 translations applied, 1 fuzzy translation skipped, 2 entries kept their "
+                         "text, 1 obsolete message ignored.\n");
+  EXPECT_EQ(gettext_tool(dir, "msgfmt", {"--check", "-o", "merged.mo", "merged.po"}).exit_code, 0);
+  // Two translators' files joined with msgcat: where they differ, the
+  // message is fuzzy and holds both, and the count tells it.
+  write_file(dir + "/v1-at.txt", kBom + "0000\tServus\r\n0001\tSchwert: \\l" + kSword +
+                                          "\r\n0002\tPfiat di\r\n0003\tSpaeter entfernt\r\n");
+  ASSERT_EQ(textpo(dir, {"extract", "--translation=v1-at.txt", "-o", "at.po", "v1.txt"}).exit_code, 0);
+  ASSERT_EQ(gettext_tool(dir, "msgcat", {"-o", "both.po", "de.po", "at.po"}).exit_code, 0);
+  applied = textpo(dir, {"apply", "--untranslated=empty", "-o", "v1-both.txt", "both.po", "v1.txt"});
+  EXPECT_EQ(applied.exit_code, 0);
+  EXPECT_EQ(applied.err, "both.po: 2 translations applied, 2 fuzzy translations skipped, 2 entries left empty.\n");
+  EXPECT_EQ(read_file(dir + "/v1-both.txt"), kBom + "0000\t\r\n0001\tSchwert: \\l" + kSword +
+                                                 "\r\n0002\t\r\n0003\tSpaeter entfernt\r\n");
 }

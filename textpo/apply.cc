@@ -29,8 +29,14 @@ struct Catalogue {
   std::vector<char> used;
   std::string_view translation;  // of the message last chosen
   uint8_t translation_holds = 0;  // what PoText::holds says of it
-  uint64_t translation_line = 0;  // and the line of its msgid
+  uint64_t translation_line = 0;  // and the line of its msgstr
 };
+
+// Whether any message names `entry`, without moving Catalogue::next.
+bool has_message(const Catalogue& c, uint64_t entry) {
+  auto found = std::lower_bound(c.by_entry.begin(), c.by_entry.end(), std::make_pair(entry, size_t{0}));
+  return found != c.by_entry.end() && found->first == entry;
+}
 
 // The entry that a context names: its number in hexadecimal digits of
 // either case (as the script's own form, 000A, and a platform's 000a or
@@ -140,14 +146,20 @@ bool is_message(const PoIndex& po, const PoText& id, LineMessage* message) {
   return po.text(id) == message->get();
 }
 
-// The translation of `entry`, whose line's message is *message, in
-// c->translation, or false. Warns where the message's source is not the
-// entry's text.
-bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const ApplyOptions& options,
-                    std::FILE* err) {
+// What an entry found in the catalogue.
+enum class Found {
+  kTranslation,  // a translation, in Catalogue::translation
+  kFuzzy,        // a translation marked fuzzy, which is not taken
+  kNothing,      // no message, one of another text, or one without a translation
+};
+
+// The translation of `entry`, whose line's message is *message. Warns
+// where the message's source is not the entry's text.
+Found translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const ApplyOptions& options,
+                     std::FILE* err) {
   size_t first, last;
   messages_of(c, entry, &first, &last);
-  if (first == last) return false;
+  if (first == last) return Found::kNothing;
   const PoEntry* chosen = nullptr;
   for (size_t k = first; k < last; k++) {
     size_t m = c->by_entry[k].second;
@@ -159,24 +171,25 @@ bool translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const Ap
     write_diagnostic(err, name, c->po.entries[c->by_entry[first].second].line, 0, Severity::kWarning,
                      "entry " + entry_name(entry) +
                          ": the message's msgid is not the script's text (the PO was made from another "
-                         "version: run msgmerge); the entry keeps its text");
-    return false;
+                         "version: run msgmerge); the entry " +
+                         (options.untranslated_empty ? "is left empty" : "keeps its text"));
+    return Found::kNothing;
   }
-  if (chosen->fuzzy) return false;
   c->translation = c->po.text(chosen->translation);
   c->translation_holds = chosen->translation.holds;
-  c->translation_line = chosen->line;
-  if (c->translation.empty()) return false;
+  c->translation_line = chosen->translation_line;
+  if (c->translation.empty()) return Found::kNothing;
+  if (chosen->fuzzy) return Found::kFuzzy;
   // As msgfmt -c tells: a translation should begin and end with a line
   // break where its source does.
   const std::string_view id = c->po.text(chosen->id);
   if (!id.empty() && ((id.front() == '\n') != (c->translation.front() == '\n') ||
                       (id.back() == '\n') != (c->translation.back() == '\n')))
-    write_diagnostic(err, name, chosen->line, 0, Severity::kWarning,
+    write_diagnostic(err, name, c->translation_line, 0, Severity::kWarning,
                      "entry " + entry_name(entry) +
                          ": the translation begins or ends with a line break where the msgid does not "
                          "(or the other way round)");
-  return true;
+  return Found::kTranslation;
 }
 
 }  // namespace
@@ -248,7 +261,7 @@ ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue
 }
 
 // Wraps the translation that was just written at (*out)[at...] to the
-// limits of --wrap, and tells what does not fit at the message's line.
+// limits of --wrap, and tells what does not fit at the msgstr's line.
 void wrap_translation(const Catalogue& c, uint64_t entry, size_t at, const ApplyOptions& options,
                       LineMessage* room, std::string* out, std::FILE* err) {
   ScriptLine& view = room->wrap_view;
@@ -266,66 +279,165 @@ void wrap_translation(const Catalogue& c, uint64_t entry, size_t at, const Apply
   *out += rest;
 }
 
+// Tells how textpack reads the bytes below 0x20 of a translation just
+// written in script form, text[0..size): a backslash before one makes it
+// the escape's letter, and the text goes on; any other ends the entry there.
+void tell_control_bytes(const Catalogue& c, uint64_t entry, const unsigned char* text, size_t size,
+                        const ApplyOptions& options, std::FILE* err) {
+  auto what = [](unsigned char b) {
+    return b == '\t'   ? std::string("tab")
+           : b == '\r' ? std::string("carriage return")
+                       : format("control byte 0x%02X", b);
+  };
+  auto warn = [&](const std::string& message) {
+    write_diagnostic(err, options.po_name, c.translation_line, 0, Severity::kWarning,
+                     "entry " + entry_name(entry) + ": " + message);
+  };
+  const size_t stop = walk_script_text(text, 0, size, [&](const ScriptPiece& piece, size_t at) {
+    if (piece.kind != PieceKind::kBadEscape || at + 1 >= size || text[at + 1] >= 0x20) return;
+    const std::string letter = what(text[at + 1]);
+    warn("the translation holds a backslash before a " + letter + ": textpack takes the " + letter +
+         " for the escape's letter, writes nothing for the two, and goes on with the text after them");
+  });
+  if (stop < size)
+    warn("the translation holds " + std::string(text[stop] == '\t' ? "a " : "the ") + what(text[stop]) +
+         ", which ends the entry there");
+}
+
 // Appends the translation last chosen in script form, wrapped where --wrap
-// asks, and warns of a byte in it that ends the entry early.
+// asks, and tells how textpack reads the bytes below 0x20 in it.
 void write_translation(const Catalogue& c, uint64_t entry, const ApplyOptions& options, LineMessage* room,
                        std::string* out, std::FILE* err) {
   const size_t at = out->size();
-  int ending = -1;
   if ((c.translation_holds & (kPoLineBreak | kPoControl)) == 0) {
     out->append(c.translation);  // no byte below 0x20: the script holds it as it stands
   } else {
+    int ending = -1;
     out->resize(at + kEscapeSize * c.translation.size());
     out->resize(static_cast<size_t>(write_script_text(out->data() + at, c.translation, &ending) - out->data()));
+    if (ending >= 0)
+      tell_control_bytes(c, entry, reinterpret_cast<const unsigned char*>(out->data() + at), out->size() - at,
+                         options, err);
   }
-  if (ending >= 0)
-    write_diagnostic(err, options.po_name, c.translation_line, 0, Severity::kWarning,
-                     ending == '\t' ? "entry " + entry_name(entry) + ": the translation holds a tab, which ends the entry there"
-                                    : format("entry %s: the translation holds the control byte 0x%02X, which "
-                                             "ends the entry there",
-                                             entry_name(entry).c_str(), ending));
   if (options.wrap.columns > 0) wrap_translation(c, entry, at, options, room, out, err);
 }
 
-enum class LineWritten { kWhole, kCutPart, kTooLong };
+// The lines of the script as a first reading finds them: the entry that
+// each fills, and which of them are the rest of a line cut after 65,535
+// bytes, so that each line is known for what follows it.
+struct ScriptLayout {
+  struct Line {
+    uint64_t editor_line;
+    bool continues_cut;  // the rest of a line cut after 65,535 bytes
+    bool has_number;     // digits where its line number stands, or a script in series
+  };
+  std::vector<uint64_t> entries;
+  std::vector<Line> lines;
+  std::vector<size_t> last;  // last_lines_of_entries
 
-// Appends the script line that `script` has read, with its translation
-// where it has one, and then its line end. A line that textpack cuts after
-// 65,535 bytes goes through as it is, as textpack reads it; a translation
-// that would make a line that textpack cuts is refused (kTooLong, told).
-LineWritten translate_line(const ScriptReader& script, Catalogue* catalogue, LineMessage* message,
-                           const ApplyOptions& options, std::string* out, std::FILE* err) {
-  const ScriptLine& line = script.line();
-  const LineParts& parts = script.parts();
-  const uint64_t entry = script.entry();
-  const char* bytes = reinterpret_cast<const char*>(line.data);
-  const size_t end = content_end(line.data, line.length);
-  if (line.length == kScriptLineMax && line.data[line.length - 1] != '\n') {
-    out->append(bytes, line.length);  // its rest follows as it stands
-    return LineWritten::kCutPart;
+  bool cut(size_t i) const { return i + 1 < lines.size() && lines[i + 1].continues_cut; }
+  bool replaced(size_t i) const { return !last.empty() && last[i] != i; }
+};
+
+// The script's layout; false, with errno set, where a read failed.
+bool read_layout(std::FILE* script, const ScriptStart& start, bool numbered, ScriptLayout* layout) {
+  ByteReader input(script);
+  ScriptReader lines(&input, start.first_line, numbered);
+  while (lines.next()) {
+    layout->entries.push_back(lines.entry());
+    layout->lines.push_back({lines.editor_line(), lines.continues_cut_line(), !numbered || lines.parts().has_number});
   }
-  const size_t line_start = out->size();
-  if (entry == kNoEntry || script.continues_cut_line()) {  // the line as it is
-    out->append(bytes, end);
-    *out += kLineEnd;
-    return LineWritten::kWhole;
+  if (lines.failed()) {
+    errno = lines.error();
+    return false;
   }
-  char field[kLineNumberFieldMax];
-  out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
-  message->begin(line, parts.text_start);
-  if (translation_of(catalogue, entry, message, options, err)) {
-    write_translation(*catalogue, entry, options, message, out, err);
-  } else if (!options.untranslated_empty && parts.text_start < end) {
-    out->append(bytes + parts.text_start, end - parts.text_start);
-  }
-  *out += kLineEnd;
-  if (out->size() - line_start <= kScriptLineMax) return LineWritten::kWhole;
-  write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kError,
-                   format("entry %s: the translation makes a script line of %llu bytes, and textpack cuts "
-                          "lines after 65,535: nothing is written",
-                          entry_name(entry).c_str(), static_cast<unsigned long long>(out->size() - line_start)));
-  return LineWritten::kTooLong;
+  layout->last = last_lines_of_entries(layout->entries);
+  return true;
 }
+
+enum class LineWritten { kWhole, kTooLong };
+
+// The script being written, and what it needs from line to line.
+struct ScriptWriter {
+  Catalogue* catalogue;
+  const ApplyOptions& options;
+  const ScriptLayout& layout;
+  std::string* out;
+  std::FILE* err;
+  LineMessage message;
+  ApplyCounts* counts;
+
+  // Appends the line as it stands: where textpack cuts it, its bytes
+  // without a line end, so that its rest, which follows, is read as before.
+  void append_as_it_stands(const ScriptReader& script, size_t index) {
+    const ScriptLine& line = script.line();
+    const char* bytes = reinterpret_cast<const char*>(line.data);
+    if (layout.cut(index)) {
+      out->append(bytes, line.length);
+      return;
+    }
+    out->append(bytes, content_end(line.data, line.length));
+    *out += kLineEnd;
+  }
+
+  // Appends line `index`, which `script` has read, with its translation
+  // where it has one, and then its line end. A line that a later line of
+  // its entry replaces, and one of no entry, go through as they stand; so
+  // does an untranslated line that textpack cuts, and the rest of one. A
+  // translation that would make a line that textpack cuts is refused
+  // (kTooLong, told).
+  LineWritten translate_line(const ScriptReader& script, size_t index) {
+    const ScriptLine& line = script.line();
+    const uint64_t entry = script.entry();
+    if (layout.cut(index) && !script.continues_cut_line())
+      write_diagnostic(err, options.script_name, script.editor_line(), 0, Severity::kWarning,
+                       cut_line_text(entry, layout.entries[index + 1]));
+    if (entry == kNoEntry) {
+      append_as_it_stands(script, index);
+      return LineWritten::kWhole;
+    }
+    if (layout.replaced(index)) {
+      const ScriptLayout::Line& later = layout.lines[layout.last[index]];
+      if (has_message(*catalogue, entry))
+        write_diagnostic(err, options.script_name, script.editor_line(), 0, Severity::kWarning,
+                         also_on_line(entry, later.editor_line, later.has_number, later.continues_cut) +
+                             ", whose text the game gets: the message is matched with that line, and this one "
+                             "is left as it was");
+      append_as_it_stands(script, index);
+      return LineWritten::kWhole;
+    }
+    message.begin(line, script.parts().text_start);
+    const Found found = translation_of(catalogue, entry, &message, options, err);
+    if (found != Found::kTranslation) {
+      if (found == Found::kFuzzy) counts->fuzzy++;
+      const bool has_text = !message.get().empty();
+      counts->kept += has_text;
+      if (!options.untranslated_empty || !has_text) {
+        if (layout.cut(index) || script.continues_cut_line()) {
+          append_as_it_stands(script, index);
+          return LineWritten::kWhole;
+        }
+      }
+    }
+    const size_t line_start = out->size();
+    char field[kLineNumberFieldMax];
+    out->append(field, format_line_number(static_cast<uint32_t>(entry), field));
+    const size_t end = script.content_end(), text_start = script.parts().text_start;
+    if (found == Found::kTranslation) {
+      counts->applied++;
+      write_translation(*catalogue, entry, options, &message, out, err);
+    } else if (!options.untranslated_empty && text_start < end) {
+      out->append(reinterpret_cast<const char*>(line.data) + text_start, end - text_start);
+    }
+    *out += kLineEnd;
+    if (out->size() - line_start <= kScriptLineMax) return LineWritten::kWhole;
+    write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kError,
+                     format("entry %s: the translation makes a script line of %llu bytes, and textpack cuts "
+                            "lines after 65,535: nothing is written",
+                            entry_name(entry).c_str(), static_cast<unsigned long long>(out->size() - line_start)));
+    return LineWritten::kTooLong;
+  }
+};
 
 // Warns of each message that no entry of the script asked for.
 void report_unused(const Catalogue& catalogue, const ApplyOptions& options, std::FILE* err) {
@@ -337,10 +449,28 @@ void report_unused(const Catalogue& catalogue, const ApplyOptions& options, std:
   }
 }
 
+// "N things", the noun in the singular for one.
+std::string counted(uint64_t n, const char* one, const char* many) {
+  return format("%llu %s", static_cast<unsigned long long>(n), n == 1 ? one : many);
+}
+
 }  // namespace
 
+std::string apply_summary(const ApplyCounts& counts, const ApplyOptions& options) {
+  std::string text = counted(counts.applied, "translation", "translations") + " applied";
+  if (counts.fuzzy > 0) text += ", " + counted(counts.fuzzy, "fuzzy translation", "fuzzy translations") + " skipped";
+  if (counts.kept > 0 && options.untranslated_empty)
+    text += ", " + counted(counts.kept, "entry", "entries") + " left empty";
+  else if (counts.kept > 0)
+    text += ", " + counted(counts.kept, "entry kept its", "entries kept their") + " text";
+  if (counts.obsolete > 0)
+    text += ", " + counted(counts.obsolete, "obsolete message", "obsolete messages") + " ignored";
+  return options.po_name + ": " + text + ".\n";
+}
+
 ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& options,
-                     std::string* script_out, std::FILE* err) {
+                     std::string* script_out, ApplyCounts* counts, std::FILE* err) {
+  *counts = ApplyCounts{};
   Catalogue catalogue;
   if (ApplyResult read = read_catalogue(po, options, &catalogue, err); read != ApplyResult::kApplied) return read;
   ScriptStart start;
@@ -356,14 +486,20 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
                      "lines as entries in series");
     return ApplyResult::kSyntaxError;
   }
+  const bool numbered = has_line_numbers(start, options.in_series);
+  ScriptLayout layout;
+  if (!read_layout(script, start, numbered, &layout)) {
+    report_unreadable(err, options.script_name, errno);
+    return ApplyResult::kUnreadable;
+  }
   ByteReader input(script);
-  ScriptReader lines(&input, start.first_line, has_line_numbers(start, options.in_series));
+  ScriptReader lines(&input, start.first_line, numbered);
   std::string& out = *script_out;
   out.assign(reinterpret_cast<const char*>(kByteOrderMark), kByteOrderMarkSize);
-  LineMessage message;
+  ScriptWriter writer{&catalogue, options, layout, &out, err, {}, counts};
   bool too_long = false;
-  while (lines.next())
-    too_long = translate_line(lines, &catalogue, &message, options, &out, err) == LineWritten::kTooLong || too_long;
+  for (size_t index = 0; lines.next(); index++)
+    too_long = writer.translate_line(lines, index) == LineWritten::kTooLong || too_long;
   if (too_long) {
     out.clear();
     return ApplyResult::kSyntaxError;
@@ -374,5 +510,6 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     return ApplyResult::kUnreadable;
   }
   report_unused(catalogue, options, err);
+  counts->obsolete = catalogue.po.obsolete;
   return ApplyResult::kApplied;
 }

@@ -18,27 +18,40 @@
 
 namespace {
 
+// The index of the last line of each line's entry in `reader` (see
+// last_lines_of_entries).
+std::vector<size_t> last_lines_of(const EntryReader& reader) {
+  std::vector<uint64_t> entries;
+  entries.reserve(reader.entries.size());
+  for (const ScriptEntry& e : reader.entries) entries.push_back(e.entry);
+  return last_lines_of_entries(entries);
+}
+
+// The words for line i of `reader` where textpack cuts it after 65,535
+// bytes (once, at the line's first part), or an empty string.
+std::string cut_warning(const EntryReader& reader, size_t i) {
+  const std::vector<ScriptEntry>& entries = reader.entries;
+  if (entries[i].continues_cut || i + 1 == entries.size() || !entries[i + 1].continues_cut) return "";
+  return cut_line_text(entries[i].entry, entries[i + 1].entry);
+}
+
 // The entries whose line is the last to fill them: the ones textpack keeps.
 std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const std::string& name,
                                              std::FILE* err) {
   const std::vector<ScriptEntry>& entries = reader.entries;
   std::vector<const ScriptEntry*> kept;
   kept.reserve(entries.size());
-  bool rising = true;  // as textdump writes them: no entry twice
-  for (size_t i = 1; i < entries.size() && rising; i++)
-    rising = entries[i - 1].entry < entries[i].entry && entries[i].entry != kNoEntry;
-  std::unordered_map<uint64_t, size_t> last;
-  if (!rising)
-    for (size_t i = 0; i < entries.size(); i++)
-      if (entries[i].entry != kNoEntry) last[entries[i].entry] = i;
+  const std::vector<size_t> last = last_lines_of(reader);
   for (size_t i = 0; i < entries.size(); i++) {
     const ScriptEntry& e = entries[i];
+    if (std::string cut = cut_warning(reader, i); !cut.empty())
+      write_diagnostic(err, name, e.line, 0, Severity::kWarning, cut);
     if (e.entry == kNoEntry) continue;
-    size_t winner = rising ? i : last[e.entry];
-    if (winner != i) {
+    if (!last.empty() && last[i] != i) {
+      const ScriptEntry& later = entries[last[i]];
       write_diagnostic(err, name, e.line, 0, Severity::kWarning,
-                       format("entry %s is also on line %llu, which replaces this one", entry_name(e.entry).c_str(),
-                              static_cast<unsigned long long>(entries[winner].line)));
+                       also_on_line(e.entry, later.line, later.has_number, later.continues_cut) +
+                           ", which replaces this one");
       continue;
     }
     const std::string_view message = reader.message(e);
@@ -169,6 +182,27 @@ struct CatalogueWriter {
                                   "entry " + entry_name(e->entry) + " is not in the script: its translation is left out");
   }
 
+  // The translated script's entries as textpack keeps them: the last line
+  // of each; the others, and its cut lines, are told.
+  void index_translations() {
+    const std::vector<ScriptEntry>& entries = translated_script.entries;
+    const std::vector<size_t> last = last_lines_of(translated_script);
+    for (size_t i = 0; i < entries.size(); i++) {
+      const ScriptEntry& e = entries[i];
+      if (std::string cut = cut_warning(translated_script, i); !cut.empty())
+        warnings += diagnostic_line(options.translation_name, e.line, 0, Severity::kWarning, cut);
+      if (e.entry == kNoEntry) continue;
+      if (!last.empty() && last[i] != i) {
+        const ScriptEntry& later = entries[last[i]];
+        warnings += diagnostic_line(options.translation_name, e.line, 0, Severity::kWarning,
+                                    also_on_line(e.entry, later.line, later.has_number, later.continues_cut) +
+                                        ", which replaces this one: this translation is left out");
+        continue;
+      }
+      translated[e.entry] = &e;
+    }
+  }
+
   // Every entry that textpack keeps, in the script's order.
   void write_messages() {
     for (const ScriptEntry* e : kept_entries(reader, options.script_name, err)) {
@@ -201,8 +235,7 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
       report_unreadable(err, options.translation_name, error);
       return ExtractResult::kUnreadable;
     }
-    for (const ScriptEntry& e : w.translated_script.entries)
-      if (e.entry != kNoEntry) w.translated[e.entry] = &e;
+    w.index_translations();
   }
   w.po = header(options);
   // Room for the usual catalogue at once: the texts, and the comments, the

@@ -30,7 +30,8 @@ const char kHelp[] =
     "extract writes a PO template of SCRIPT: one message per entry that is not\n"
     "empty, its msgctxt the entry number and its msgid the entry's text.\n"
     "apply writes SCRIPT with the translated, non-fuzzy messages of PO in place\n"
-    "of its entries' texts: numbered, with a byte order mark and CR LF.\n"
+    "of its entries' texts: numbered, with a byte order mark and CR LF; then it\n"
+    "tells on standard error how many it applied, and skipped.\n"
     "\n"
     "  -o, --output=FILE          write to FILE instead of standard output\n"
     "  -n, --in-series            read the script as textpack -N does\n"
@@ -215,12 +216,15 @@ int apply(const Arguments& a) {
   options.po_name = a.files[0];
   options.script_name = a.files[1];
   std::string translated;
-  switch (apply_po(po, script, options, &translated, stderr)) {
+  ApplyCounts counts;
+  switch (apply_po(po, script, options, &translated, &counts, stderr)) {
     case ApplyResult::kApplied: break;
     case ApplyResult::kSyntaxError: return kExitProblem;
     case ApplyResult::kUnreadable: return kExitTrouble;
   }
-  return write_result(a, translated);
+  if (int written = write_result(a, translated); written != kExitDone) return written;
+  std::fputs(apply_summary(counts, options).c_str(), stderr);
+  return kExitDone;
 }
 
 int run(int raw_argc, char** raw_argv) {

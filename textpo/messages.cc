@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "diagnostic.h"
 #include "files.h"
@@ -85,7 +86,9 @@ struct PoFormOfText {
 // built at the end of *room.
 std::string_view message_of(const ScriptLine& line, size_t start, std::string* room, bool* into_line_end) {
   const char* bytes = reinterpret_cast<const char*>(line.data);
-  const size_t end = std::min(line.text_end, content_end(line.data, line.length));
+  // A field that ends at the line's CR or LF leaves the text empty: its
+  // start lies past the content's end.
+  const size_t end = std::max(start, std::min(line.text_end, content_end(line.data, line.length)));
   size_t run = start;  // the bytes since the last line break go over at once
   size_t last_end = start;  // of the last escape or character
   size_t begin = room->size();
@@ -139,6 +142,8 @@ void EntryReader::read(const ScriptReader& script, ScriptEntry* e) {
   e->size = 0;
   e->po_form = false;
   e->into_line_end = false;  // a piece that does reads as no usual piece
+  e->has_number = !script.numbered() || parts.has_number;
+  e->continues_cut = script.continues_cut_line();
   if (glyph_sets != nullptr) {  // the size, and the text in PO form in the same walk
     if (po_room == nullptr) po_room.reset(new char[po_string_room(0, kScriptLineMax)]);
     PoFormOfText form{line.data, line.text_end, PoStringWriter(po_room.get())};
@@ -156,6 +161,37 @@ void EntryReader::read(const ScriptReader& script, ScriptEntry* e) {
     if (texts.size() == e->message_begin) texts += message;  // a view of the line, which goes
   }
   e->message_size = texts.size() - e->message_begin;
+}
+
+std::vector<size_t> last_lines_of_entries(const std::vector<uint64_t>& entries) {
+  bool rising = true;  // as textdump writes them: no entry twice
+  for (size_t i = 1; i < entries.size() && rising; i++)
+    rising = entries[i - 1] < entries[i] && entries[i] != kNoEntry;
+  if (rising) return {};
+  std::unordered_map<uint64_t, size_t> last;
+  for (size_t i = 0; i < entries.size(); i++)
+    if (entries[i] != kNoEntry) last[entries[i]] = i;
+  std::vector<size_t> lines(entries.size());
+  for (size_t i = 0; i < entries.size(); i++) lines[i] = entries[i] == kNoEntry ? i : last[entries[i]];
+  return lines;
+}
+
+std::string also_on_line(uint64_t entry, uint64_t later_line, bool later_has_number, bool later_continues_cut) {
+  std::string text = format("entry %s is also on line %llu", entry_name(entry).c_str(),
+                            static_cast<unsigned long long>(later_line));
+  if (later_continues_cut)
+    text += " (in its rest past 65,535 bytes, which textpack reads as a line of its own)";
+  else if (!later_has_number)
+    text += " (which has no line number, and textpack reads 0 for it)";
+  return text;
+}
+
+std::string cut_line_text(uint64_t entry, uint64_t rest_entry) {
+  std::string text = entry == kNoEntry ? "" : "entry " + entry_name(entry) + ": ";
+  text += "the line is longer than 65,535 bytes, the most that a script line holds: textpack ends the text "
+          "there and reads the rest as a line of its own";
+  if (rest_entry != kNoEntry) text += ", which fills entry " + entry_name(rest_entry);
+  return text;
 }
 
 // Where the first line begins, and whether the script is numbered, as

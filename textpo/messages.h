@@ -28,6 +28,8 @@ struct ScriptEntry {
   bool po_form = false;
   bool starts_with_break = false, ends_with_break = false;  // of the message, in PO form
   bool into_line_end = false;  // its text ends in a piece that textpack reads on into the line's end
+  bool has_number = true;      // a numbered script's line holds digits where its number stands
+  bool continues_cut = false;  // the rest of a line cut after 65,535 bytes, which textpack reads as a line
 };
 
 // The text of a line in message form: the line-break escape becomes a line
@@ -68,6 +70,22 @@ struct EntryReader {
     read(script, &entries.back());
   }
 };
+
+// For the lines of a script, which fill `entries` in order: the index of
+// the last line that fills each line's entry, the one whose string textpack
+// keeps (a line of kNoEntry is its own). Empty where no entry has two
+// lines, as in every script that textdump writes.
+std::vector<size_t> last_lines_of_entries(const std::vector<uint64_t>& entries);
+
+// The words for a line that a later line of the same entry replaces:
+// "entry 0000 is also on line 3", and why where that is the rest of a line
+// cut after 65,535 bytes, or a line without a line number (an empty line,
+// most often), which textpack reads as 0.
+std::string also_on_line(uint64_t entry, uint64_t later_line, bool later_has_number, bool later_continues_cut);
+
+// The words for a line that textpack cuts after 65,535 bytes, whose rest
+// it reads as a line of its own, filling `rest_entry`.
+std::string cut_line_text(uint64_t entry, uint64_t rest_entry);
 
 // Where the first line begins, and whether the script is numbered, as
 // textpack decides them; sets *read_failed when the first bytes cannot be

@@ -136,6 +136,12 @@ bool has_fuzzy_flag(std::string_view text) {
   return false;
 }
 
+// True when the obsolete line whose text begins at p (past its "#~") is
+// the msgid of an obsolete message, which each has one of.
+bool is_obsolete_msgid(const unsigned char* p) {
+  return std::memcmp(p, "msgid", 5) == 0 && (is_blank(p[5]) || p[5] == '"');
+}
+
 // The message being read and what has been seen of it.
 struct MessageState {
   PoEntry m;
@@ -249,6 +255,7 @@ struct PoReader {
     const unsigned char kind = p[1];
     if (kind == '~') {
       next_fuzzy = false;  // the flags before an obsolete message are its own
+      if (is_obsolete_msgid(skip_blanks(p + 2))) index->obsolete++;
     } else {
       if (s.has_translation && !finish_message()) return false;
       if (kind == ',') {
@@ -312,7 +319,10 @@ struct PoReader {
         if ((keyword == Keyword::kIndexedTranslation) != m.plural)
           return fail(line_number, m.plural ? "a plural message needs msgstr[N]" : "msgstr[N] without msgid_plural");
         if (!m.plural && s.has_translation) return fail(line_number, "a second msgstr in one message");
-        if (!s.has_translation) target = &m.translation;  // msgstr, or msgstr[0]
+        if (!s.has_translation) {  // msgstr, or msgstr[0]
+          target = &m.translation;
+          m.translation_line = line_number;
+        }
         s.has_translation = true;
         break;
     }
@@ -505,6 +515,7 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error) {
     m.plural = e.plural;
     m.fuzzy = e.fuzzy;
     m.line = e.line;
+    m.translation_line = e.translation_line;
     m.context = index.text(e.context);
     m.id = index.text(e.id);
     m.translation = index.text(e.translation);

@@ -43,6 +43,7 @@ struct PoEntry {
   bool plural = false;  // it has msgid_plural and msgstr[N]
   bool fuzzy = false;
   uint64_t line = 0;    // of its msgid
+  uint64_t translation_line = 0;  // of its msgstr (or msgstr[0])
 };
 
 // The messages of a PO file, whose strings are kept, with their pieces
@@ -51,6 +52,7 @@ struct PoEntry {
 struct PoIndex {
   std::vector<PoEntry> entries;
   std::unique_ptr<char[]> values;
+  uint64_t obsolete = 0;  // the obsolete messages ("#~ msgid"), which are skipped
 
   std::string_view text(PoText t) const { return std::string_view(values.get() + t.begin, t.size); }
 };
@@ -86,7 +88,7 @@ struct PoMessage {
   std::string context, id, translation;
   bool plural = false;
   bool fuzzy = false;
-  uint64_t line = 0;
+  uint64_t line = 0, translation_line = 0;  // of its msgid and its msgstr
 };
 
 // Reads the whole of `in` and every message in it; false on an error.
@@ -96,13 +98,16 @@ bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
 // only text that a PO file of this set holds.
 bool is_utf8(const char* text, size_t size);
 
-// Writing a PO string: a keyword, a space and the value in quotes. The
-// bytes that gettext's own writer escapes are written as escapes of a letter
-// (\a \b \t \n \v \f \r \" \\), 0x00 as \000, and every other byte as it
-// is: the libraries that platforms read PO files with take an octal escape
-// such as \177 for its four characters. A value that holds a line break
-// before its last byte is written as gettext writes it: an empty first
-// piece, then one piece per line, each ending with its line break.
+// Writing a PO string: a keyword, a space and the value in quotes. The tab,
+// the line break, the carriage return, the quote and the backslash are
+// written as escapes of a letter (\t \n \r \" \\), 0x00 as \000, and every
+// other byte as it is, the other control bytes among them: every PO reader
+// takes those five escapes and the bytes as they are alike, but not the
+// escapes that gettext's own writer also makes (\a \b \v \f, which some
+// libraries take for a backslash and a letter, or for the letter alone),
+// nor an octal escape such as \177. A value that holds a line break before
+// its last byte is written as gettext writes it: an empty first piece, then
+// one piece per line, each ending with its line break.
 
 // The room that a value of n bytes may take in a PO string, keyword aside:
 // a line break's escape and the end of its piece for each byte, the empty
@@ -117,12 +122,8 @@ constexpr size_t po_string_room(size_t keyword_size, size_t value_size) {
 constexpr std::array<char, 256> kPoEscapeLetters = [] {
   std::array<char, 256> table{};
   table[0] = '0';
-  table['\a'] = 'a';
-  table['\b'] = 'b';
   table['\t'] = 't';
   table['\n'] = 'n';
-  table['\v'] = 'v';
-  table['\f'] = 'f';
   table['\r'] = 'r';
   table['"'] = '"';
   table['\\'] = '\\';

@@ -64,6 +64,7 @@ TEST(PoRead, MessagesCommentsAndStrings) {
   EXPECT_EQ(hello.translation, "Hallo\nWelt");
   EXPECT_TRUE(hello.fuzzy);
   EXPECT_EQ(hello.line, 10u);
+  EXPECT_EQ(hello.translation_line, 13u);
   EXPECT_EQ(r.messages[2].id, "esc \t\r\a\b\f\v\\\"'? A\7 AJ!");
   EXPECT_FALSE(r.messages[2].fuzzy);
   EXPECT_TRUE(r.messages[3].plural);
@@ -126,9 +127,11 @@ TEST(PoWrite, StringsReadBackAsTheyWere) {
       {"ends\n", "msgid \"ends\\n\"\n"},
       {"\n\nb", "msgid \"\"\n\"\\n\"\n\"\\n\"\n\"b\"\n"},
       {"a\n\n", "msgid \"\"\n\"a\\n\"\n\"\\n\"\n"},
-      // gettext's escapes, and every other byte as it is (DEL among them,
-      // which PO libraries do not read back from \177).
-      {"\a\b\t\v\f\r\"\\", "msgid \"\\a\\b\\t\\v\\f\\r\\\"\\\\\"\n"},
+      // The five escapes that every PO reader takes alike, and every other
+      // byte as it is: BEL, BS, VT and FF, which some libraries do not
+      // read back from gettext's \a \b \v \f, and DEL, which they do not
+      // read back from \177.
+      {"\a\b\t\v\f\r\"\\", "msgid \"\a\b\\t\v\f\\r\\\"\\\\\"\n"},
       {"\x01\x1B\x7F?'", "msgid \"\x01\x1B\x7F?'\"\n"},
       {std::string("a\0" "4", 3), "msgid \"a\\0004\"\n"},  // 0x00, which no PO file holds as it is
   };
@@ -172,6 +175,30 @@ TEST(PoRead, TheIndexNotesWhatAStringHolds) {
     EXPECT_EQ(index.entries[0].id.holds, holds) << string;
     EXPECT_EQ(index.entries[0].translation.holds, holds) << string;
     EXPECT_EQ(index.entries[0].context.holds, 0) << string;
+  }
+}
+
+// Obsolete messages are skipped and counted, one for each msgid of one.
+TEST(PoRead, ObsoleteMessagesAreCounted) {
+  const std::pair<std::string, uint64_t> files[] = {
+      {"msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"b\"\n", 0},
+      {"#~ msgctxt \"0\"\n#~ msgid \"a\"\n#~ msgstr \"b\"\n\n#~ msgid \"c\"\n#~ msgstr \"d\"\n", 2},
+      // The previous strings of an obsolete fuzzy message, a plural one, a
+      // string of several pieces, and no blank after the mark.
+      {"#, fuzzy\n#~| msgid \"old\"\n#~ msgid \"\"\n#~ \"a\\n\"\n#~ \"b\"\n#~ msgid_plural \"bs\"\n"
+       "#~ msgstr[0] \"x\"\n#~msgid\"e\"\n#~msgstr\"f\"\n#~ msgidx\n",
+       2},
+  };
+  for (const auto& [text, obsolete] : files) {
+    std::FILE* file = file_holding(text);
+    WholeFile whole;
+    ASSERT_TRUE(read_whole(file, 0, &whole));
+    std::fclose(file);
+    PoIndex index;
+    PoError error;
+    ASSERT_TRUE(index_po(whole, &index, &error)) << text << ": " << error.message;
+    EXPECT_EQ(index.obsolete, obsolete) << text;
+    EXPECT_EQ(index.entries.size(), obsolete == 0 ? 1u : 0u) << text;
   }
 }
 

@@ -51,8 +51,25 @@ enum class ApplyResult {
   kUnreadable,   // a read of the PO file or the script failed before its end
 };
 
+// What apply did with the entries that the game gets (the last line of
+// each), and with the catalogue.
+struct ApplyCounts {
+  uint64_t applied = 0;   // translations written
+  uint64_t fuzzy = 0;     // translations skipped as fuzzy
+  uint64_t kept = 0;      // entries with a text that got no translation (the fuzzy ones among
+                          // them): kept, or left empty with untranslated_empty
+  uint64_t obsolete = 0;  // obsolete messages, which are ignored
+};
+
 // Writes to *script_out the script with the translations of `po` in place of
 // its entries' texts: numbered, with a byte order mark and CR LF line ends.
-// Warnings and errors go to `err` as "PO:LINE: ...".
+// Warnings and errors go to `err` as "PO:LINE: ...", or "SCRIPT:LINE: ..."
+// for what textpack makes of the script's lines.
 ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& options,
-                     std::string* script_out, std::FILE* err);
+                     std::string* script_out, ApplyCounts* counts, std::FILE* err);
+
+// The line that tells what apply did, once its script is written, in the
+// manner of msgfmt --statistics: "PO: 12 translations applied, 1 fuzzy
+// translation skipped, 3 entries kept their text, 2 obsolete messages
+// ignored.", each part but the first only where its count is not 0.
+std::string apply_summary(const ApplyCounts& counts, const ApplyOptions& options);

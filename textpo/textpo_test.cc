@@ -50,10 +50,13 @@ Applied apply_catalogue(const std::string& po, const std::string& script, bool u
   std::FILE* err = create_temp_file();
   ApplyOptions options;
   options.po_name = "t.po";
+  options.script_name = "s.txt";
   options.untranslated_empty = untranslated_empty;
   Applied a;
-  a.result = apply_po(po_file, script_file, options, &a.script, err);
+  ApplyCounts counts;
+  a.result = apply_po(po_file, script_file, options, &a.script, &counts, err);
   a.err = stream_bytes(err);
+  if (a.result == ApplyResult::kApplied) a.err += apply_summary(counts, options);  // as the program ends
   for (std::FILE* f : {po_file, script_file, err}) std::fclose(f);
   return a;
 }
@@ -133,13 +136,23 @@ TEST(TextpoApply, TranslationsReplaceTheTexts) {
             "t.po:25: warning: a plural message: skipped, as an entry has one text\n"
             "t.po:9: warning: entry 0001: the message's msgid is not the script's text (the PO was "
             "made from another version: run msgmerge); the entry keeps its text\n"
-            "t.po:18: warning: entry 0004: the translation holds a tab, which ends the entry there\n"
-            "t.po:31: warning: entry 0005: the translation holds the control byte 0x01, which ends the entry "
+            "t.po:19: warning: entry 0004: the translation holds a tab, which ends the entry there\n"
+            "t.po:32: warning: entry 0005: the translation holds the control byte 0x01, which ends the entry "
             "there\n"
-            "t.po:22: warning: the script holds no entry 0009 for this message\n");
+            "t.po:22: warning: the script holds no entry 0009 for this message\n"
+            "t.po: 4 translations applied, 1 fuzzy translation skipped, 2 entries kept their text.\n");
+  // Emptied, the entries are said to be so, in the warnings and the count.
   a = apply_catalogue(po, script, true);
   EXPECT_EQ(a.script, kBom + "0000\tHallo\\nWelt\r\n0001\t\r\n0002\tNein\r\n0003\t\r\n0004\ta\tb\r\n"
                              "0005\tEins\\nZwei drei vier\x01\r\n");
+  EXPECT_NE(a.err.find("t.po:9: warning: entry 0001: the message's msgid is not the script's text (the PO was "
+                       "made from another version: run msgmerge); the entry is left empty\n"),
+            std::string::npos)
+      << a.err;
+  EXPECT_EQ(a.err.find("keeps its text"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("\nt.po: 4 translations applied, 1 fuzzy translation skipped, 2 entries left empty.\n"),
+            std::string::npos)
+      << a.err;
 }
 
 TEST(TextpoApply, ASyntaxErrorWritesNothing) {
@@ -163,7 +176,8 @@ TEST(TextpoApply, AFileThatCannotBeReadWritesNothing) {
   for (auto [po_file, script_file, name] : {std::tuple{po, directory, "s.txt"}, {directory, script, "t.po"}}) {
     std::FILE* err = create_temp_file();
     std::string out;
-    EXPECT_EQ(apply_po(po_file, script_file, options, &out, err), ApplyResult::kUnreadable);
+    ApplyCounts counts;
+    EXPECT_EQ(apply_po(po_file, script_file, options, &out, &counts, err), ApplyResult::kUnreadable);
     std::string expected = std::string(name) + ": error: cannot be read: ";
     EXPECT_EQ(stream_bytes(err).substr(0, expected.size()), expected);
     EXPECT_EQ(out, "");
@@ -201,7 +215,9 @@ TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {
   ApplyOptions options;
   options.in_series = true;
   std::string out;
-  EXPECT_EQ(apply_po(po, script, options, &out, stderr), ApplyResult::kApplied);
+  ApplyCounts counts;
+  EXPECT_EQ(apply_po(po, script, options, &out, &counts, stderr), ApplyResult::kApplied);
+  EXPECT_EQ(counts.applied, 1u);
   EXPECT_EQ(out, kBom + "0000\t" + std::string(20, 'A') + "\r\n0001\tBe\r\n");
   std::fclose(po);
   std::fclose(script);
@@ -248,8 +264,73 @@ TEST(TextpoRoundTrip, EveryKindOfPieceComesBack) {
   EXPECT_EQ(messages[13].id, "\\" + kA + " and \\\xC3\xA9 on");  // as written
   Applied a = apply_catalogue(po, script);
   EXPECT_EQ(a.result, ApplyResult::kApplied);
-  EXPECT_EQ(a.err, "");
+  EXPECT_EQ(a.err, "t.po: 13 translations applied.\n");
   EXPECT_EQ(a.script, script);
+}
+
+// Where two lines fill one entry, the game gets the later one's text: the
+// message is matched with it and written there, and the earlier line is
+// left as it was, as the warning says.
+TEST(TextpoApply, TwoLinesForOneEntry) {
+  const std::string script = kBom + "0000\tfirst\r\n0001\tx\r\n0000\tsecond\r\n";
+  const std::string left = "s.txt:1: warning: entry 0000 is also on line 3, whose text the game gets: the message "
+                           "is matched with that line, and this one is left as it was\n";
+  std::string po;
+  append_po_string(&po, "msgctxt", "0000");
+  append_po_string(&po, "msgid", "second");
+  append_po_string(&po, "msgstr", "zweite");
+  Applied a = apply_catalogue(po, script);
+  EXPECT_EQ(a.script, kBom + "0000\tfirst\r\n0001\tx\r\n0000\tzweite\r\n");
+  EXPECT_EQ(a.err, left + "t.po: 1 translation applied, 1 entry kept its text.\n");
+  a = apply_catalogue(po, script, true);
+  EXPECT_EQ(a.script, kBom + "0000\tfirst\r\n0001\t\r\n0000\tzweite\r\n");
+  EXPECT_EQ(a.err, left + "t.po: 1 translation applied, 1 entry left empty.\n");
+  // A message of the earlier line's text is not the text that the game gets.
+  po.clear();
+  append_po_string(&po, "msgctxt", "0000");
+  append_po_string(&po, "msgid", "first");
+  append_po_string(&po, "msgstr", "erste");
+  a = apply_catalogue(po, script);
+  EXPECT_EQ(a.script, script);
+  EXPECT_EQ(a.err, left +
+                       "t.po:2: warning: entry 0000: the message's msgid is not the script's text (the PO was made "
+                       "from another version: run msgmerge); the entry keeps its text\n"
+                       "t.po: 0 translations applied, 2 entries kept their text.\n");
+}
+
+// A translation's bytes below 0x20 are told as textpack reads them, at the
+// msgstr's line: a backslash before one takes it for the escape's letter
+// and the text goes on; any other ends the entry there.
+TEST(TextpoApply, ControlBytesInATranslation) {
+  const std::string backslash_before = "t.po:3: warning: entry 0000: the translation holds a backslash before a ";
+  const std::string goes_on =
+      " for the escape's letter, writes nothing for the two, and goes on with the text after them\n";
+  const struct {
+    std::string translation, err;
+  } cases[] = {
+      {"a\\\tb", backslash_before + "tab: textpack takes the tab" + goes_on},
+      {"a\\\rb", backslash_before + "carriage return: textpack takes the carriage return" + goes_on},
+      {"a\\\x01" "b\\\x1F",
+       backslash_before + "control byte 0x01: textpack takes the control byte 0x01" + goes_on + backslash_before +
+           "control byte 0x1F: textpack takes the control byte 0x1F" + goes_on},
+      {"a\tb", "t.po:3: warning: entry 0000: the translation holds a tab, which ends the entry there\n"},
+      {"a\\\\\tb", "t.po:3: warning: entry 0000: the translation holds a tab, which ends the entry there\n"},
+      {"a\\\tb\x02" "c", backslash_before + "tab: textpack takes the tab" + goes_on +
+                           "t.po:3: warning: entry 0000: the translation holds the control byte 0x02, which ends "
+                           "the entry there\n"},
+      {"\\h\t041 and\nmore", ""},  // the escape takes the tab as its digits' white space, and the text goes on
+  };
+  for (const auto& c : cases) {
+    std::string po;
+    append_po_string(&po, "msgctxt", "0000");
+    append_po_string(&po, "msgid", "x");
+    append_po_string(&po, "msgstr", c.translation);
+    Applied a = apply_catalogue(po, kBom + "0000\tx\r\n");
+    EXPECT_EQ(a.err, c.err + "t.po: 1 translation applied.\n") << c.translation;
+    std::string written;
+    for (char b : c.translation) written += b == '\n' ? std::string("\\n") : std::string(1, b);
+    EXPECT_EQ(a.script, kBom + "0000\t" + written + "\r\n") << c.translation;
+  }
 }
 
 // A msgid is the entry's text only where it is the text's message to the

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kForeignBytesMin = 3;  // bytes that begin no character, for a file in another encoding
+constexpr size_t kForeignBytesMin = 8;  // bytes that begin no character, for a file in another encoding
 constexpr size_t kZeroBytesMin = 4;     // 0x00 bytes, for UTF-16 without its mark: two characters
 constexpr size_t kLoneReturnsMin = 2;   // CRs without an LF, for lines of CR alone: two lines
 
@@ -95,7 +95,7 @@ EncodingVerdict judge_encoding(const unsigned char* bytes, size_t size) {
     column++;
     i += length;
   }
-  // A stray byte or two is a slip, told where it is; more, and most of them, an encoding.
+  // A few stray bytes are slips, told where they are; more, and most of them, an encoding.
   if (invalid >= kForeignBytesMin && invalid * 2 > high && first_found) verdict.encoding = ScriptEncoding::kNotUtf8;
   return verdict;
 }

@@ -42,8 +42,9 @@ TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
       {"UTF-16 LE without a mark", utf16(lines, true), ScriptEncoding::kUtf16Little},
       {"UTF-16 BE without a mark", utf16(lines, false), ScriptEncoding::kUtf16Big},
       {"Shift-JIS", "0000\t" + sjis_kana + "\r\n0001\t" + sjis_kana + "\r\n", ScriptEncoding::kNotUtf8},
-      {"Windows-1252", "0000\tcaf\xE9 cr\xE8me br\xFB" "l\xE9" "e\r\n", ScriptEncoding::kNotUtf8},
-      {"two stray bytes", "0000\tcaf\xE9 cr\xE8me\r\n", ScriptEncoding::kUtf8},
+      {"Windows-1252", "0000\tcaf\xE9 cr\xE8me br\xFB" "l\xE9" "e\r\n0001\t\xC0 la for\xEAt, \xE9t\xE9 \xE0 No\xEB" "l\r\n",
+       ScriptEncoding::kNotUtf8},
+      {"a few stray bytes", "0000\tcaf\xE9 cr\xE8me br\xFB" "l\xE9" "e\r\n", ScriptEncoding::kUtf8},
       {"lines of CR alone", bom + "0000\tHello\r0001\tWorld\r", ScriptEncoding::kCarriageReturnLines},
   };
   for (const auto& c : cases) EXPECT_EQ(judged(c.bytes).encoding, c.encoding) << c.what;
@@ -51,7 +52,7 @@ TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
 
 TEST(JudgeEncoding, NamesWhereTheFirstForeignByteIs) {
   // Columns in characters, the mark not counted.
-  EncodingVerdict v = judged("\xEF\xBB\xBF" "0000\tok\r\n0001\t\xE3\x81\x82x\x82\xA0\x82\xA2\x82\xA4\r\n");
+  EncodingVerdict v = judged("\xEF\xBB\xBF" "0000\tok\r\n0001\t\xE3\x81\x82x\x82\xA0\x82\xA2\x82\xA4\x82\xA6\r\n");
   EXPECT_EQ(v.encoding, ScriptEncoding::kNotUtf8);
   EXPECT_EQ(v.line, 2u);
   EXPECT_EQ(v.column, 8u);

@@ -42,7 +42,7 @@ std::vector<Saved> saved_files() {
       {"UTF-16 without a mark", utf16_little(kLines, false), kUtf16Little, true},
       {"UTF-16 big-endian", utf16_big(kLines), kUtf16Big, true},
       {"lines of CR alone", "\xEF\xBB\xBF" "0000\tHello\r0001\tWorld\r0002\tAgain\r", kCrLines, true},
-      {"Shift-JIS", "\xEF\xBB\xBF" "0000\t\x82\xA0\x82\xA2\r\n0001\t\x82\xA4\r\n",
+      {"Shift-JIS", "\xEF\xBB\xBF" "0000\t\x82\xA0\x82\xA2\r\n0001\t\x82\xA4\x82\xA6\r\n",
        "error: the file is not UTF-8: most of its bytes from 0x80 up begin no UTF-8 character (the first at line "
        "1, column 6), so it was saved in another encoding, such as Shift-JIS or a Windows code page: save it "
        "again as \"UTF-8 with BOM\"",
@@ -97,5 +97,26 @@ TEST(OtherEncodings, TextwrapRefusesEveryOne) {
     EXPECT_EQ(run.exit_code, 2) << f.what;
     EXPECT_EQ(run.err, "s.txt:1:1: " + f.error + "\n") << f.what;
     EXPECT_FALSE(file_exists(dir + "/out.txt")) << f.what;
+  }
+}
+
+TEST(OtherEncodings, TextpoRefusesEveryOne) {
+  for (const Saved& f : saved_files()) {
+    std::string dir = make_scratch_dir();
+    write_test_language_files(dir);
+    write_file(dir + "/s.txt", f.bytes);
+    write_file(dir + "/good.txt", "\xEF\xBB\xBF" "0000\tHello\r\n");
+    write_file(dir + "/t.po", "msgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Salut\"\n");
+    const struct {
+      std::vector<std::string> args;
+    } runs[] = {{{"extract", "-o", "out.pot", "s.txt"}},
+                {{"extract", "-o", "out.pot", "--translation=s.txt", "good.txt"}},
+                {{"apply", "-o", "out.txt", "t.po", "s.txt"}}};
+    for (const auto& r : runs) {
+      RunResult run = run_tool(dir, TEXTPO_PATH, r.args);
+      EXPECT_EQ(run.exit_code, 2) << f.what << " " << r.args[0];
+      EXPECT_EQ(run.err, "s.txt:1:1: " + f.error + "\n") << f.what << " " << r.args[0];
+      EXPECT_FALSE(file_exists(dir + "/out.pot") || file_exists(dir + "/out.txt")) << f.what;
+    }
   }
 }

@@ -478,6 +478,12 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
     report_unreadable(err, options.script_name, errno);
     return ApplyResult::kUnreadable;
   }
+  // A script in another encoding would have its texts replaced on a misreading.
+  if (const EncodingRead encoding = read_script_encoding(script, options.script_name, err);
+      encoding != EncodingRead::kUtf8) {
+    if (encoding == EncodingRead::kReadFailed) report_unreadable(err, options.script_name, errno);
+    return ApplyResult::kUnreadable;
+  }
   // A script without line numbers read as textpack reads it without N would
   // come out as entries of nothing but their numbers' remains.
   if (!options.in_series && !start.tab_found && !start.empty) {

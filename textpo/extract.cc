@@ -225,6 +225,14 @@ ExtractResult extract_po(std::FILE* script, const ExtractOptions& options, const
   CatalogueWriter w(options, err);
   w.sizes = languages != nullptr;
   int error = 0;
+  // A script in another encoding would make messages of its bytes misread.
+  for (const auto& [file, name] : {std::pair{script, &options.script_name},
+                                   std::pair{options.translation, &options.translation_name}}) {
+    if (file == nullptr) continue;
+    const EncodingRead encoding = read_script_encoding(file, *name, err);
+    if (encoding == EncodingRead::kReadFailed) report_unreadable(err, *name, errno);
+    if (encoding != EncodingRead::kUtf8) return ExtractResult::kUnreadable;
+  }
   if (!(languages != nullptr ? read_entries_with_sizes(script, options.in_series, *languages, &w.reader, &error)
                              : read_entries(script, options.in_series, &w.reader, &error))) {
     report_unreadable(err, options.script_name, error);

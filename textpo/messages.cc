@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "diagnostic.h"
+#include "encoding.h"
 #include "files.h"
 #include "platform.h"
 #include "po.h"
@@ -202,6 +203,14 @@ uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool
   *read_failed = !read_script_start(script, &start);
   *numbered = has_line_numbers(start, in_series);
   return start.first_line;
+}
+
+EncodingRead read_script_encoding(std::FILE* script, const std::string& name, std::FILE* err) {
+  EncodingVerdict verdict;
+  if (!read_encoding(script, &verdict)) return EncodingRead::kReadFailed;
+  if (verdict.encoding == ScriptEncoding::kUtf8) return EncodingRead::kUtf8;
+  write_diagnostic(err, name, 1, 1, Severity::kError, encoding_problem(verdict));
+  return EncodingRead::kOtherEncoding;
 }
 
 // Reports that the file `name` could not be read, for the errno `error`.

@@ -92,6 +92,13 @@ std::string cut_line_text(uint64_t entry, uint64_t rest_entry);
 // read.
 uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool* read_failed);
 
+enum class EncodingRead { kUtf8, kOtherEncoding, kReadFailed };
+
+// Reads what the file `name` is as a script: UTF-8 as it should be, or in
+// another encoding (UTF-16, not UTF-8, lines of CR alone), which is told as
+// one error at its line 1 on `err`. A failed read leaves errno telling why.
+EncodingRead read_script_encoding(std::FILE* script, const std::string& name, std::FILE* err);
+
 // Reports that the file `name` could not be read, for the errno `error`.
 void report_unreadable(std::FILE* err, const std::string& name, int error);
 

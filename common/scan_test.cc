@@ -5,8 +5,27 @@
 #include <cstring>
 #include <memory>
 
-// The searches of a line's end and its first 0x00, sixteen bytes at a time,
-// find what a byte-by-byte search finds, at every length and place around
+namespace {
+
+// Each form of the searches, and the one that the readers use.
+struct Form {
+  const char* name;
+  const unsigned char* (*find_byte)(const unsigned char*, size_t, unsigned char);
+  const unsigned char* (*find_line_feed_and_zero)(const unsigned char*, size_t, size_t*);
+};
+
+const Form kForms[] = {
+    {"bytewise", find_byte_bytewise, find_line_feed_and_zero_bytewise},
+#if defined(__SSE2__)
+    {"sse2", find_byte_sse2, find_line_feed_and_zero_sse2},
+#endif
+    {"chosen", find_byte, find_line_feed_and_zero},
+};
+
+}  // namespace
+
+// The searches of a line's end and its first 0x00, in each form, find what
+// memchr finds, at every length and place around
 // the sixteen-byte steps, reading nothing past the run (the run ends a heap
 // block, where a sanitizer sees any read past it).
 TEST(Scan, FindsWhatAByteSearchFinds) {
@@ -19,13 +38,16 @@ TEST(Scan, FindsWhatAByteSearchFinds) {
         if (zero < size && zero != line_feed) run[zero] = 0;
         const unsigned char* p = run.get();
         const void* byte_search = size == 0 ? nullptr : std::memchr(p, '\n', size);
-        EXPECT_EQ(find_byte(p, size, '\n'), byte_search) << size << " " << line_feed;
-        size_t found_zero = 99;
-        EXPECT_EQ(find_line_feed_and_zero(p, size, &found_zero), byte_search) << size << " " << line_feed;
         size_t end = byte_search ? static_cast<const unsigned char*>(byte_search) - p + 1 : size;
         const void* first_zero = end == 0 ? nullptr : std::memchr(p, 0, end);
-        EXPECT_EQ(found_zero, first_zero ? static_cast<const unsigned char*>(first_zero) - p : end)
-            << size << " " << line_feed << " " << zero;
+        const size_t expected_zero = first_zero ? static_cast<const unsigned char*>(first_zero) - p : end;
+        for (const Form& form : kForms) {
+          EXPECT_EQ(form.find_byte(p, size, '\n'), byte_search) << form.name << " " << size << " " << line_feed;
+          size_t found_zero = 99;
+          EXPECT_EQ(form.find_line_feed_and_zero(p, size, &found_zero), byte_search)
+              << form.name << " " << size << " " << line_feed;
+          EXPECT_EQ(found_zero, expected_zero) << form.name << " " << size << " " << line_feed << " " << zero;
+        }
       }
     }
   }

@@ -73,6 +73,11 @@ bool read_script_start(std::FILE* script, ScriptStart* start) {
   return true;
 }
 
+std::string no_line_numbers_text(const char* series_option) {
+  return "the script has no line numbers (no tab among its first " + std::to_string(kTabTestBytes) +
+         " bytes): give " + series_option + " to read its lines as entries in series";
+}
+
 bool has_tab(const unsigned char* bytes, size_t size) {
   if (size > kTabTestBytes) size = kTabTestBytes;
   return std::memchr(bytes, '\t', size) != nullptr;

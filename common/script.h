@@ -101,6 +101,16 @@ bool read_script_start(std::FILE* script, ScriptStart* start);
 // read in series (textpack's N) and no tab was found among its first bytes.
 inline bool has_line_numbers(const ScriptStart& start, bool in_series) { return !in_series || start.tab_found; }
 
+// True for a script that a reader without textpack's N would misread: one
+// without line numbers (no tab among its first bytes) and not empty, whose
+// lines would come out as entries of nothing but their numbers' remains.
+inline bool lacks_line_numbers(const ScriptStart& start, bool in_series) {
+  return !in_series && !start.tab_found && !start.empty;
+}
+
+// What a program that refuses such a script says of it.
+std::string no_line_numbers_text(const char* series_option);
+
 // Reads a number from text[0..length) as strtoll does with base 16: white
 // space, a sign, an optional 0x, hexadecimal digits; no digits give 0.
 // Values beyond 64 bits saturate.

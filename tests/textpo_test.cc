@@ -535,7 +535,7 @@ TEST(TextpoHostile, CataloguesThatLoseTranslations) {
        script},
       {"a script without line numbers, without -n",
        header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n", "plain.txt", 1,
-       "plain.txt: error: the script has no line numbers (no tab among its first bytes): give -n to read "
+       "plain.txt: error: the script has no line numbers (no tab among its first 20 bytes): give -n to read "
        "its lines as entries in series\n", ""},
       {"a byte order mark at the start", kBom + header + "msgctxt \"0001\"\nmsgid \"World\"\nmsgstr \"Welt\"\n",
        "s.txt", 0,

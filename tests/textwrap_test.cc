@@ -91,7 +91,7 @@ TEST(TextwrapCommandLine, UsageFilesAndExitStatus) {
   write_file(dir + "/series.txt", kBom + "The quick brown fox\r\nshort\r\n");
   run = textwrap(dir, {"-w9", "series.txt"});
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.err, "textwrap: series.txt: the script has no line numbers (no tab among its first bytes): give -n "
+  EXPECT_EQ(run.err, "textwrap: series.txt: the script has no line numbers (no tab among its first 20 bytes): give -n "
                      "to read its lines as entries in series\n");
   run = textwrap(dir, {"-nw9", "series.txt"});
   EXPECT_EQ(run.exit_code, 0) << run.err;

@@ -120,7 +120,7 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
     std::fprintf(console.out, "\t%s\nAllocating offset table...", (*flags & bit(PackFlag::kTabFound)) ? "yes" : "no");
 
   ByteReader reader(script);
-  const bool numbered = line_numbers_in_use(*flags);
+  const bool numbered = has_line_numbers(start, in_series(*flags));
   uint32_t count = 0;
   uint64_t bad_line = 0;
   const CountResult counted = count_entries(&reader, read_position, numbered, &count, &bad_line);

@@ -68,8 +68,9 @@ enum class EncodingCheck {
 // in another encoding told, on console.err, under the script's `name`.
 EncodingCheck check_script_encoding(std::FILE* script, const std::string& name, const Console& console);
 
-// Line numbers are in use unless N was given and no tab was found.
-inline bool line_numbers_in_use(uint8_t flags) { return flags & (bit(PackFlag::kLineNumbers) | bit(PackFlag::kTabFound)); }
+// The N option's setting: the lines are read as entries in series (unless
+// a tab among the script's first bytes says otherwise: has_line_numbers).
+inline bool in_series(uint8_t flags) { return !(flags & bit(PackFlag::kLineNumbers)); }
 
 // Runs everything after the files are open: the byte-order-mark test, the
 // line-number test, the entry count, the zero-filled table and the line

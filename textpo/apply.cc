@@ -486,10 +486,8 @@ ApplyResult apply_po(std::FILE* po, std::FILE* script, const ApplyOptions& optio
   }
   // A script without line numbers read as textpack reads it without N would
   // come out as entries of nothing but their numbers' remains.
-  if (!options.in_series && !start.tab_found && !start.empty) {
-    write_diagnostic(err, options.script_name, 0, 0, Severity::kError,
-                     "the script has no line numbers (no tab among its first bytes): give -n to read its "
-                     "lines as entries in series");
+  if (lacks_line_numbers(start, options.in_series)) {
+    write_diagnostic(err, options.script_name, 0, 0, Severity::kError, no_line_numbers_text("-n"));
     return ApplyResult::kSyntaxError;
   }
   const bool numbered = has_line_numbers(start, options.in_series);

@@ -111,8 +111,7 @@ int wrap(const Arguments& a) {
     case WrapScriptResult::kWrapped: return write_result(a, wrapped, kExitDone);
     case WrapScriptResult::kSomeDoNotFit: return write_result(a, wrapped, kExitDoesNotFit);
     case WrapScriptResult::kNoLineNumbers:
-      std::fprintf(stderr, "textwrap: %s: the script has no line numbers (no tab among its first bytes): give -n to "
-                           "read its lines as entries in series\n", name.c_str());
+      std::fprintf(stderr, "textwrap: %s: %s\n", name.c_str(), no_line_numbers_text("-n").c_str());
       return kExitTrouble;
     case WrapScriptResult::kUnreadable: return trouble(name);
     case WrapScriptResult::kOtherEncoding: return kExitTrouble;

@@ -103,7 +103,7 @@ WrapScriptResult wrap_script(std::FILE* script, const WrapScriptOptions& options
     write_diagnostic(err, options.script_name, 1, 1, Severity::kError, encoding_problem(verdict));
     return WrapScriptResult::kOtherEncoding;
   }
-  if (!options.in_series && !start.tab_found && !start.empty) return WrapScriptResult::kNoLineNumbers;
+  if (lacks_line_numbers(start, options.in_series)) return WrapScriptResult::kNoLineNumbers;
   out->clear();
   // Room for the script and a few breaks at once, which growing would copy.
   if (int64_t size = size_of(script); size > 0)

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr size_t kForeignBytesMin = 8;  // bytes that begin no character, for a file in another encoding
-constexpr size_t kZeroBytesMin = 4;     // 0x00 bytes, for UTF-16 without its mark: two characters
+constexpr size_t kZeroBytesMin = 16;    // 0x00 bytes, for UTF-16 without its mark: a short line's
 constexpr size_t kLoneReturnsMin = 2;   // CRs without an LF, for lines of CR alone: two lines
 
 // UTF-16 of text that is mostly ASCII, as scripts are (line numbers, tabs,
@@ -19,10 +19,13 @@ ScriptEncoding utf16_by_zero_bytes(const unsigned char* bytes, size_t size) {
   if (std::memchr(bytes, 0, size) == nullptr) return ScriptEncoding::kUtf8;  // as most files
   size_t zeros[2] = {0, 0};  // at even and at odd positions
   for (size_t i = 0; i < size; i++) zeros[i & 1] += bytes[i] == 0;
+  // Nearly all of them on one side, and a quarter of that side's bytes at
+  // least (the ASCII characters: numbers, tabs, line ends).
   const size_t all = zeros[0] + zeros[1];
-  if (all < kZeroBytesMin || all * 8 < size) return ScriptEncoding::kUtf8;
-  if (zeros[1] * 10 >= all * 9) return ScriptEncoding::kUtf16Little;  // 'A' 00: the high byte second
-  if (zeros[0] * 10 >= all * 9) return ScriptEncoding::kUtf16Big;
+  auto one_side = [&](size_t side) { return zeros[side] * 10 >= all * 9 && zeros[side] * 8 >= size; };
+  if (all < kZeroBytesMin) return ScriptEncoding::kUtf8;
+  if (one_side(1)) return ScriptEncoding::kUtf16Little;  // 'A' 00: the high byte second
+  if (one_side(0)) return ScriptEncoding::kUtf16Big;
   return ScriptEncoding::kUtf8;
 }
 

@@ -12,6 +12,17 @@ std::string utf16(const std::string& ascii, bool little) {
   return out;
 }
 
+// Three numbered lines of ten kana each (U+3042), as UTF-16 without a mark.
+std::string utf16_kana_lines() {
+  std::string out;
+  for (int line = 0; line < 3; line++) {
+    out += utf16("000" + std::to_string(line) + "\t", true);
+    for (int k = 0; k < 10; k++) out += "\x42\x30";
+    out += utf16("\r\n", true);
+  }
+  return out;
+}
+
 EncodingVerdict judged(const std::string& bytes) {
   return judge_encoding(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
@@ -41,6 +52,9 @@ TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
       {"UTF-16 with FE FF", "\xFE\xFF" + utf16(lines, false), ScriptEncoding::kUtf16Big},
       {"UTF-16 LE without a mark", utf16(lines, true), ScriptEncoding::kUtf16Little},
       {"UTF-16 BE without a mark", utf16(lines, false), ScriptEncoding::kUtf16Big},
+      {"UTF-16 LE of kana, without a mark", utf16_kana_lines(), ScriptEncoding::kUtf16Little},
+      {"a few 0x00 bytes on one side", std::string("\x01\0\xF2\n0fF`\tTe\xCF\x98\0" "0\0\xFB\0\n", 20),
+       ScriptEncoding::kUtf8},
       {"Shift-JIS", "0000\t" + sjis_kana + "\r\n0001\t" + sjis_kana + "\r\n", ScriptEncoding::kNotUtf8},
       {"Windows-1252", "0000\tcaf\xE9 cr\xE8me br\xFB" "l\xE9" "e\r\n0001\t\xC0 la for\xEAt, \xE9t\xE9 \xE0 No\xEB" "l\r\n",
        ScriptEncoding::kNotUtf8},

@@ -39,11 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* in = file_holding(script);
   const WrapScriptResult first = wrap_script(in, options, &once, null_stream());
   std::fclose(in);
-  if (first == WrapScriptResult::kNoLineNumbers) return 0;
+  if (first == WrapScriptResult::kNoLineNumbers || first == WrapScriptResult::kOtherEncoding) return 0;
   if (first == WrapScriptResult::kUnreadable) std::abort();
   in = file_holding(once);
-  if (wrap_script(in, options, &twice, null_stream()) == WrapScriptResult::kUnreadable) std::abort();
+  const WrapScriptResult second = wrap_script(in, options, &twice, null_stream());
   std::fclose(in);
+  if (second == WrapScriptResult::kUnreadable) std::abort();
+  // Wrapping drops spaces, which may move the 0x00 bytes of a file that is no
+  // script to the other side of their pairs: only such a file may read as UTF-16 after.
+  if (second == WrapScriptResult::kOtherEncoding && script.find('\0') != std::string::npos) return 0;
   if (twice != once) std::abort();
   // One line's text: the same bytes but its breaks and spaces.
   ScriptLine line;

@@ -115,3 +115,5 @@ std::string entry_name(uint64_t entry) {
   char field[kLineNumberFieldMax];
   return std::string(field, format_line_number(static_cast<uint32_t>(entry), field) - 1);
 }
+
+std::string entry_lead(uint64_t entry) { return entry == kNoEntry ? "" : "entry " + entry_name(entry) + ": "; }

@@ -336,6 +336,9 @@ inline size_t walk_script_text(const unsigned char* text, size_t position, size_
 // The entry's number as its line number field writes it, without the tab.
 std::string entry_name(uint64_t entry);
 
+// What leads a message about an entry: "entry 0012: ", or nothing for kNoEntry.
+std::string entry_lead(uint64_t entry);
+
 // Writes the line number field of `entry`, "%04X\t", into `out`; returns its
 // length (5 to 9 bytes).
 constexpr size_t kLineNumberFieldMax = 9;

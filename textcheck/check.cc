@@ -125,7 +125,7 @@ void ReportWriter::begin() {
 
 void ReportWriter::diagnostic(const Diagnostic& d) {
   if (!json_) {
-    const std::string lead = d.entry == kNoEntry ? "" : "entry " + entry_name(d.entry) + ": ";
+    const std::string lead = entry_lead(d.entry);
     write_diagnostic(out_, name_, d.line, d.column, d.severity, lead + d.text);
     return;
   }

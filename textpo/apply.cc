@@ -169,8 +169,8 @@ Found translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const A
   const char* name = options.po_name.c_str();
   if (chosen == nullptr) {
     write_diagnostic(err, name, c->po.entries[c->by_entry[first].second].line, 0, Severity::kWarning,
-                     "entry " + entry_name(entry) +
-                         ": the message's msgid is not the script's text (the PO was made from another "
+                     entry_lead(entry) +
+                         "the message's msgid is not the script's text (the PO was made from another "
                          "version: run msgmerge); the entry " +
                          (options.untranslated_empty ? "is left empty" : "keeps its text"));
     return Found::kNothing;
@@ -186,8 +186,8 @@ Found translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const A
   if (!id.empty() && ((id.front() == '\n') != (c->translation.front() == '\n') ||
                       (id.back() == '\n') != (c->translation.back() == '\n')))
     write_diagnostic(err, name, c->translation_line, 0, Severity::kWarning,
-                     "entry " + entry_name(entry) +
-                         ": the translation begins or ends with a line break where the msgid does not "
+                     entry_lead(entry) +
+                         "the translation begins or ends with a line break where the msgid does not "
                          "(or the other way round)");
   return Found::kTranslation;
 }
@@ -271,7 +271,7 @@ void wrap_translation(const Catalogue& c, uint64_t entry, size_t at, const Apply
   wrap_text(view, 0, options.wrap, &wrapped);
   for (const WrapProblem& problem : wrapped.problems)
     write_diagnostic(err, options.po_name, c.translation_line, 0, Severity::kWarning,
-                     "entry " + entry_name(entry) + ": " + wrap_problem_text(problem, options.wrap, "--lines"));
+                     entry_lead(entry) + wrap_problem_text(problem, options.wrap, "--lines"));
   if (!wrapped.changed) return;
   const std::string rest(out->data() + at + wrapped.end, view.length - wrapped.end);  // past the text's end
   out->resize(at);
@@ -291,7 +291,7 @@ void tell_control_bytes(const Catalogue& c, uint64_t entry, const unsigned char*
   };
   auto warn = [&](const std::string& message) {
     write_diagnostic(err, options.po_name, c.translation_line, 0, Severity::kWarning,
-                     "entry " + entry_name(entry) + ": " + message);
+                     entry_lead(entry) + message);
   };
   const size_t stop = walk_script_text(text, 0, size, [&](const ScriptPiece& piece, size_t at) {
     if (piece.kind != PieceKind::kBadEscape || at + 1 >= size || text[at + 1] >= 0x20) return;

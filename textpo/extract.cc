@@ -57,8 +57,8 @@ std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const st
     const std::string_view message = reader.message(e);
     if (e.into_line_end && is_utf8(message.data(), message.size()))  // else an error names the entry
       write_diagnostic(err, name, e.line, 0, Severity::kWarning,
-                       "entry " + entry_name(e.entry) +
-                           ": the text ends in an escape or a character that textpack reads on into the "
+                       entry_lead(e.entry) +
+                           "the text ends in an escape or a character that textpack reads on into the "
                            "line's end (textcheck tells more); the message leaves the line's end out");
     kept.push_back(&e);
   }
@@ -113,7 +113,7 @@ struct CatalogueWriter {
     std::string_view t = translated_script.message(*found->second);
     if (is_utf8(t.data(), t.size())) return t;
     warnings += diagnostic_line(options.translation_name, *line, 0, Severity::kWarning,
-                                "entry " + entry_name(e.entry) + ": the translation is not UTF-8: left out");
+                                entry_lead(e.entry) + "the translation is not UTF-8: left out");
     return {};
   }
 
@@ -148,8 +148,8 @@ struct CatalogueWriter {
     if (!translation.empty() && breaks_differ(e, text, translation)) {
       po += "#, fuzzy\n";
       warnings += diagnostic_line(options.translation_name, translation_line, 0, Severity::kWarning,
-                                  "entry " + entry_name(e.entry) +
-                                      ": the translation begins or ends with a line break where the text "
+                                  entry_lead(e.entry) +
+                                      "the translation begins or ends with a line break where the text "
                                       "does not (or the other way round): marked fuzzy");
     }
     char field[kLineNumberFieldMax];
@@ -209,7 +209,7 @@ struct CatalogueWriter {
       std::string_view text = reader.message(*e);  // the message, or its msgid string in PO form
       if (!e->po_form && !is_utf8(text.data(), text.size())) {
         write_diagnostic(err, options.script_name, e->line, 0, Severity::kError,
-                         "entry " + entry_name(e->entry) + ": the text is not UTF-8, which a PO file cannot hold");
+                         entry_lead(e->entry) + "the text is not UTF-8, which a PO file cannot hold");
         clean = false;  // no catalogue: only the other errors to find
       }
       if (clean && !text.empty()) write_message(*e, text);

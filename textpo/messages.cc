@@ -188,7 +188,7 @@ std::string also_on_line(uint64_t entry, uint64_t later_line, bool later_has_num
 }
 
 std::string cut_line_text(uint64_t entry, uint64_t rest_entry) {
-  std::string text = entry == kNoEntry ? "" : "entry " + entry_name(entry) + ": ";
+  std::string text = entry_lead(entry);
   text += "the line is longer than 65,535 bytes, the most that a script line holds: textpack ends the text "
           "there and reads the rest as a line of its own";
   if (rest_entry != kNoEntry) text += ", which fills entry " + entry_name(rest_entry);

@@ -117,3 +117,19 @@ std::string entry_name(uint64_t entry) {
 }
 
 std::string entry_lead(uint64_t entry) { return entry == kNoEntry ? "" : "entry " + entry_name(entry) + ": "; }
+
+std::string line_max_text() {
+  const std::string digits = std::to_string(kScriptLineMax);
+  std::string text;  // in groups of three
+  for (size_t i = 0; i < digits.size(); i++) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string largest_line_number_text() {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(kLineNumberLimit - 1));
+  return text;
+}

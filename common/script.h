@@ -339,6 +339,11 @@ std::string entry_name(uint64_t entry);
 // What leads a message about an entry: "entry 0012: ", or nothing for kNoEntry.
 std::string entry_lead(uint64_t entry);
 
+// The limits as the messages state them: the bytes of a line, "65,535", and
+// the largest line number that a table can hold, "3FFFFFFE".
+std::string line_max_text();
+std::string largest_line_number_text();
+
 // Writes the line number field of `entry`, "%04X\t", into `out`; returns its
 // length (5 to 9 bytes).
 constexpr size_t kLineNumberFieldMax = 9;

@@ -330,9 +330,9 @@ inline bool is_valid_character(const ScriptPiece& piece, const unsigned char* b,
     explain_through(c, at + kThreeByteReading);
     c->cut_inside_character = true;
     report_at(c, at, Severity::kError,
-              "the line is longer than 65,535 bytes and textpack cuts it inside this character: the "
-              "entry ends with the character's first bytes, and the rest of the line is read as a "
-              "line of its own, its characters misread");
+              "the line is longer than " + line_max_text() +
+                  " bytes and textpack cuts it inside this character: the entry ends with the character's "
+                  "first bytes, and the rest of the line is read as a line of its own, its characters misread");
     return;
   }
   if (is_valid_character(piece, b, at, end)) {
@@ -470,8 +470,8 @@ void report_line_event(Checker* c, LineEvent event, size_t at) {
   switch (event) {
     case LineEvent::kContinuesCutLine:
       report_at(c, at, Severity::kError,
-                "the line is longer than 65,535 bytes: textpack ends its entry before this character "
-                "and reads the rest as a line of its own");
+                "the line is longer than " + line_max_text() +
+                    " bytes: textpack ends its entry before this character and reads the rest as a line of its own");
       break;
     case LineEvent::kNoLineNumber:
       report_at(c, at, Severity::kError, "no line number: textpack reads 0 here, so this line replaces entry 0000");
@@ -480,9 +480,8 @@ void report_line_event(Checker* c, LineEvent event, size_t at) {
       size_t field = std::min<size_t>(c->text_start, 24);
       while (field > 0 && b[field - 1] < 0x20) field--;
       report_at(c, at, Severity::kError,
-                format("line number %s is outside 0 to 3FFFFFFE: no offset table can hold it, so "
-                       "textpack writes no file",
-                       shown_bytes(b, field).c_str()));
+                format("line number %s is outside 0 to %s: no offset table can hold it, so textpack writes no file",
+                       shown_bytes(b, field).c_str(), largest_line_number_text().c_str()));
       break;
     }
     case LineEvent::kFieldEndBeforeNumber:
@@ -754,7 +753,8 @@ uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed, ScriptEnc
   }
   c->numbered = has_line_numbers(start, c->options->in_series);
   if (c->options->in_series && c->numbered)
-    report_script(c, Severity::kWarning, "a tab among the first 20 bytes: textpack reads line numbers even with N");
+    report_script(c, Severity::kWarning,
+                  format("a tab among the first %zu bytes: textpack reads line numbers even with N", kTabTestBytes));
   if (!start.mark_taken) {
     add_diagnostic(c, {1, 1, Severity::kWarning,
                               "no byte order mark: textpack asks before it compiles this script, "

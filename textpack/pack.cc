@@ -22,9 +22,8 @@ void report_translation_problem(void* console, int code, const ScriptLine&, size
 PackResult report_out_of_range(bool numbered, uint64_t line, const Console& console) {
   if (numbered)
     std::fprintf(console.err,
-                 "\nLine %llu of the script has a line number outside 0 to 3FFFFFFE, "
-                 "which no offset table can hold.\n",
-                 static_cast<unsigned long long>(line));
+                 "\nLine %llu of the script has a line number outside 0 to %s, which no offset table can hold.\n",
+                 static_cast<unsigned long long>(line), largest_line_number_text().c_str());
   else
     std::fputs("\nThe script has more lines than an offset table can hold.\n", console.err);
   return PackResult::kOutOfRange;

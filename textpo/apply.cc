@@ -432,9 +432,10 @@ struct ScriptWriter {
     *out += kLineEnd;
     if (out->size() - line_start <= kScriptLineMax) return LineWritten::kWhole;
     write_diagnostic(err, options.po_name, catalogue->translation_line, 0, Severity::kError,
-                     format("entry %s: the translation makes a script line of %llu bytes, and textpack cuts "
-                            "lines after 65,535: nothing is written",
-                            entry_name(entry).c_str(), static_cast<unsigned long long>(out->size() - line_start)));
+                     entry_lead(entry) +
+                         format("the translation makes a script line of %llu bytes, and textpack cuts lines after "
+                                "%s: nothing is written",
+                                static_cast<unsigned long long>(out->size() - line_start), line_max_text().c_str()));
     return LineWritten::kTooLong;
   }
 };

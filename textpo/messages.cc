@@ -181,7 +181,7 @@ std::string also_on_line(uint64_t entry, uint64_t later_line, bool later_has_num
   std::string text = format("entry %s is also on line %llu", entry_name(entry).c_str(),
                             static_cast<unsigned long long>(later_line));
   if (later_continues_cut)
-    text += " (in its rest past 65,535 bytes, which textpack reads as a line of its own)";
+    text += " (in its rest past " + line_max_text() + " bytes, which textpack reads as a line of its own)";
   else if (!later_has_number)
     text += " (which has no line number, and textpack reads 0 for it)";
   return text;
@@ -189,8 +189,9 @@ std::string also_on_line(uint64_t entry, uint64_t later_line, bool later_has_num
 
 std::string cut_line_text(uint64_t entry, uint64_t rest_entry) {
   std::string text = entry_lead(entry);
-  text += "the line is longer than 65,535 bytes, the most that a script line holds: textpack ends the text "
-          "there and reads the rest as a line of its own";
+  text += "the line is longer than " + line_max_text() +
+          " bytes, the most that a script line holds: textpack ends the text there and reads the rest as a line "
+          "of its own";
   if (rest_entry != kNoEntry) text += ", which fills entry " + entry_name(rest_entry);
   return text;
 }

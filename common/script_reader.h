@@ -40,7 +40,7 @@ class ScriptReader {
     if (ended_) return false;
     if (has_line_) {  // where the line before leaves the editor's count
       if (ended_with_line_feed_) editor_line_++;
-      continues_cut_ = !ended_with_line_feed_ && line_.length == kScriptLineMax;
+      continues_cut_ = is_cut();
       index_++;
     }
     has_line_ = read_script_line(input_, &line_);
@@ -62,6 +62,9 @@ class ScriptReader {
   uint64_t index() const { return index_; }                // the lines read before this one
   uint64_t editor_line() const { return editor_line_; }    // from 1; a cut line's rest keeps its number
   bool continues_cut_line() const { return continues_cut_; }
+  // True when the line was cut after kScriptLineMax bytes: what follows it,
+  // up to the next line feed, is read as a line of its own.
+  bool is_cut() const { return !ended_with_line_feed_ && line_.length == kScriptLineMax; }
   size_t content_end() const { return ::content_end(line_.data, line_.length); }
   bool failed() const { return input_->failed(); }
   int error() const { return input_->error(); }

@@ -231,6 +231,7 @@ struct Checker {
   size_t cursor_byte = 0;       // the column of cursor_byte is known
   uint64_t cursor_characters = 0;
   size_t explained_until = 0;   // bytes that a diagnostic already covers
+  bool line_is_cut = false;           // the reader cut the current line (ScriptReader::is_cut)
   bool cut_inside_character = false;  // the line before was cut inside a character, told there
   // The file is in another encoding, told once: what its reading finds
   // after that is the encoding's doing, and is not told.
@@ -323,8 +324,7 @@ inline bool is_valid_character(const ScriptPiece& piece, const unsigned char* b,
   const unsigned char* b = line.data;
   const size_t end = line.text_end;
   const unsigned char lead = b[at];
-  if (line.length == kScriptLineMax && b[line.length - 1] != '\n' && at + sequence_length(lead) > line.length &&
-      end == line.length) {
+  if (c->line_is_cut && at + sequence_length(lead) > line.length && end == line.length) {
     // The cut falls inside this character: one error here, none for what
     // the rest of the line, read on its own, misreads.
     explain_through(c, at + kThreeByteReading);
@@ -557,6 +557,7 @@ void on_line(void* context, const ScriptReader& script, size_t text_stop, uint64
   c->editor_line = script.editor_line();
   if (!script.continues_cut_line()) c->column_base = 0;
   c->entry = script.entry();
+  c->line_is_cut = script.is_cut();
   c->lines.push_back({c->entry, c->editor_line, c->column_base + 1, size});
   // The text's end is told after what the text holds before it.
   LineEvent text_end = LineEvent::kContinuesCutLine;

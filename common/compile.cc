@@ -7,8 +7,8 @@
 
 namespace {
 
-void report(const CompileEvents* events, int code, const ScriptLine& line, size_t position) {
-  if (events->problem != nullptr) events->problem(events->context, code, line, position);
+void report(const CompileEvents* events, CompileProblem problem, const ScriptLine& line, size_t position) {
+  if (events->problem != nullptr) events->problem(events->context, problem, line, position);
 }
 
 // Room that the Sink reserved for a whole line's string, written without a
@@ -53,8 +53,8 @@ size_t translate_text(const ScriptLine& line, size_t position, const GlyphSets& 
   bool large_set = false;  // every line starts in the base set
   size_t end = walk_script_text(line.data, position, line.text_end,
                                 [out, &sets, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
-    if (!translate_piece(piece, sets, &large_set, out)) report(events, kUnknownCharacter, line, at);
-    if (piece.kind == PieceKind::kBadEscape) report(events, kUnknownEscape, line, at);
+    if (!translate_piece(piece, sets, &large_set, out)) report(events, CompileProblem::kUnknownCharacter, line, at);
+    if (piece.kind == PieceKind::kBadEscape) report(events, CompileProblem::kUnknownEscape, line, at);
   });
   out->put(kTerminator);
   return end;

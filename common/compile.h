@@ -22,15 +22,18 @@
 #include "textbin.h"
 
 
-// The two problems that the translation meets, by their report codes.
-constexpr int kUnknownCharacter = 0;  // a character its language file lacks
-constexpr int kUnknownEscape = 1;     // a backslash that begins no escape
+// The two problems that the translation meets; their values are textpack's
+// report codes.
+enum class CompileProblem {
+  kUnknownCharacter = 0,  // a character its language file lacks
+  kUnknownEscape = 1,     // a backslash that begins no escape
+};
 
 // What a compile tells its caller as it goes. Either routine may be null.
 struct CompileEvents {
   void* context = nullptr;
   // A problem in `line`, at byte `position` of it.
-  void (*problem)(void* context, int code, const ScriptLine& line, size_t position) = nullptr;
+  void (*problem)(void* context, CompileProblem problem, const ScriptLine& line, size_t position) = nullptr;
   // A line has been translated, as `script` read it: `text_stop` where the
   // walk of its text ended, `slot` its slot's byte position (past the table
   // when it was not written), `size` the bytes of its string.

@@ -218,7 +218,7 @@ struct Checker {
   std::vector<Diagnostic> held;
   std::vector<Diagnostic> whole_script;
   std::vector<LineRecord> lines;
-  std::vector<std::pair<int, size_t>> problems;  // textpack's reports for the current line
+  std::vector<std::pair<CompileProblem, size_t>> problems;  // textpack's reports for the current line
   // Where the current line stands among the editor's lines (the reader's
   // count): a line that textpack cuts at 65,535 bytes goes on in the next
   // one it reads.
@@ -410,7 +410,7 @@ inline bool is_valid_character(const ScriptPiece& piece, const unsigned char* b,
 bool reported_unknown(Checker* c, size_t at, size_t* next) {
   while (*next < c->problems.size() && c->problems[*next].second < at) ++*next;
   return *next < c->problems.size() && c->problems[*next].second == at &&
-         c->problems[*next].first == kUnknownCharacter;
+         c->problems[*next].first == CompileProblem::kUnknownCharacter;
 }
 
 // Walks the text as textpack translates it. Returns where the text ended.
@@ -513,8 +513,8 @@ void report_line_event(Checker* c, LineEvent event, size_t at) {
   }
 }
 
-void on_problem(void* context, int code, const ScriptLine&, size_t position) {
-  static_cast<Checker*>(context)->problems.push_back({code, position});
+void on_problem(void* context, CompileProblem problem, const ScriptLine&, size_t position) {
+  static_cast<Checker*>(context)->problems.push_back({problem, position});
 }
 
 // The letters of the escapes that need no closer look: all but \h.

@@ -52,7 +52,7 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
     return kExitFailure;
   }
   if (opened.status != LanguageFilesResult::kOpened) {
-    report_problem(kExitNoIndex, ProblemMode::kEnd, console);
+    report_problem(ProblemCode::kNoIndex, ProblemMode::kEnd, console);
     return kExitNoIndex;
   }
 

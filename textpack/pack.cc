@@ -15,8 +15,8 @@
 namespace {
 
 // The translation's problems go to report_problem, which waits for a key.
-void report_translation_problem(void* console, int code, const ScriptLine&, size_t) {
-  report_problem(code, ProblemMode::kGoOn, *static_cast<const Console*>(console));
+void report_translation_problem(void* console, CompileProblem problem, const ScriptLine&, size_t) {
+  report_problem(static_cast<ProblemCode>(problem), ProblemMode::kGoOn, *static_cast<const Console*>(console));
 }
 
 PackResult report_out_of_range(bool numbered, uint64_t line, const Console& console) {
@@ -73,14 +73,14 @@ void print_pack_help(std::FILE* out, bool pause) {
   std::fputs(pause ? "\npress enter to quit" : "\n", out);
 }
 
-void report_problem(int code, ProblemMode mode, const Console& console) {
+void report_problem(ProblemCode code, ProblemMode mode, const Console& console) {
   const char* message = "";
   switch (code) {
-    case 0: message = "\nunrecognised text character\tskipping"; break;
-    case 1:
+    case ProblemCode::kUnknownCharacter: message = "\nunrecognised text character\tskipping"; break;
+    case ProblemCode::kUnknownEscape:
       message = "\nimproper!\tUnknown \"\\\" code.  Write \"\\\\\" to display \"\\\".";
       break;
-    case -1: message = "\nunable to create table for language file."; break;
+    case ProblemCode::kNoIndex: message = "\nunable to create table for language file."; break;
   }
   std::fputs(message, console.err);
   std::fprintf(console.err, "\nPress -enter- to %s", mode == ProblemMode::kEnd ? "quit" : "continue");

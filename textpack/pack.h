@@ -42,11 +42,18 @@ void print_pack_help(std::FILE* out, bool pause);
 // (its caller returns `code` from main).
 enum class ProblemMode { kGoOn, kEnd };
 
-// Code 0: a character that its language file lacks; 1: a backslash that
-// begins no escape; -1: a temporary index that cannot be made. Writes the
-// message and "Press -enter- to ..." to the console's error stream and waits
-// for one character; in mode kEnd it says "quit" instead of "continue".
-void report_problem(int code, ProblemMode mode, const Console& console);
+// The problems that report_problem tells, by their codes: the translation's
+// two (CompileProblem), and a temporary index that cannot be made.
+enum class ProblemCode {
+  kUnknownCharacter = static_cast<int>(CompileProblem::kUnknownCharacter),  // 0
+  kUnknownEscape = static_cast<int>(CompileProblem::kUnknownEscape),        // 1
+  kNoIndex = -1,
+};
+
+// Writes the problem's message and "Press -enter- to ..." to the console's
+// error stream and waits for one character; in mode kEnd it says "quit"
+// instead of "continue".
+void report_problem(ProblemCode code, ProblemMode mode, const Console& console);
 
 enum class PackResult {
   kCompiled,    // the whole script was translated

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform.h"
 
@@ -132,4 +133,17 @@ std::string largest_line_number_text() {
   char text[24];
   std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(kLineNumberLimit - 1));
   return text;
+}
+
+std::vector<size_t> last_lines_of_entries(const std::vector<uint64_t>& entries) {
+  bool rising = true;  // as textdump writes them: no entry twice
+  for (size_t i = 1; i < entries.size() && rising; i++)
+    rising = entries[i - 1] < entries[i] && entries[i] != kNoEntry;
+  if (rising) return {};
+  std::unordered_map<uint64_t, size_t> last;
+  for (size_t i = 0; i < entries.size(); i++)
+    if (entries[i] != kNoEntry) last[entries[i]] = i;
+  std::vector<size_t> lines(entries.size());
+  for (size_t i = 0; i < entries.size(); i++) lines[i] = entries[i] == kNoEntry ? i : last[entries[i]];
+  return lines;
 }

@@ -201,6 +201,13 @@ inline uint64_t entry_of_line(const LineParts& parts, bool numbered, uint64_t li
   return parts.number >= 0 && parts.number < kLineNumberLimit ? static_cast<uint64_t>(parts.number) : kNoEntry;
 }
 
+// For the lines of a script, which fill `entries` in order: the index of
+// the last line that fills each line's entry, the one whose string textpack
+// keeps, since a slot that two lines name points at the later string (a
+// line of kNoEntry is its own). Empty where no entry has two lines, as in
+// every script that textdump writes.
+std::vector<size_t> last_lines_of_entries(const std::vector<uint64_t>& entries);
+
 // Where the line's content ends: before its line feed and a carriage
 // return before that.
 inline size_t content_end(const unsigned char* line, size_t length) {

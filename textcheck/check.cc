@@ -707,19 +707,21 @@ bool compare_with_original(Checker* c) {
   unsigned char first[kSlotSize];
   uint64_t original_entries = 0;
   if (binary.read_at(0, first, kSlotSize) == kSlotSize) original_entries = entry_count(first);
-  std::vector<size_t> last_of(c->lines.size());  // the lines that fill their entries
-  size_t kept = 0;
-  std::vector<size_t> order = lines_by_entry(*c);
-  for (size_t k = 0; k < order.size(); k++) {
-    const LineRecord& record = c->lines[order[k]];
-    if (record.entry == kNoEntry) continue;
-    if (k + 1 < order.size() && c->lines[order[k + 1]].entry == record.entry) continue;
-    last_of[kept++] = order[k];
+  // The lines whose strings textpack keeps, in the script's order.
+  std::vector<uint64_t> entries(c->lines.size());
+  for (size_t i = 0; i < entries.size(); i++) entries[i] = c->lines[i].entry;
+  const std::vector<size_t> last = last_lines_of_entries(entries);
+  std::vector<size_t> kept;
+  uint64_t past_last_entry = 0;
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (entries[i] == kNoEntry || (!last.empty() && last[i] != i)) continue;
+    kept.push_back(i);
+    past_last_entry = std::max(past_last_entry, entries[i] + 1);
   }
-  check_lost_tail(c, &binary, original_entries, kept > 0 ? c->lines[last_of[kept - 1]].entry + 1 : 0);
+  check_lost_tail(c, &binary, original_entries, past_last_entry);
   uint64_t grew = 0;
-  for (size_t k = 0; k < kept; k++) {
-    const LineRecord& record = c->lines[last_of[k]];
+  for (size_t k : kept) {
+    const LineRecord& record = c->lines[k];
     uint64_t before = record.entry < original_entries ? original_size(&binary, record.entry) : 0;
     if (record.size <= before) continue;
     grew++;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 
 #include "diagnostic.h"
 #include "encoding.h"
@@ -162,19 +161,6 @@ void EntryReader::read(const ScriptReader& script, ScriptEntry* e) {
     if (texts.size() == e->message_begin) texts += message;  // a view of the line, which goes
   }
   e->message_size = texts.size() - e->message_begin;
-}
-
-std::vector<size_t> last_lines_of_entries(const std::vector<uint64_t>& entries) {
-  bool rising = true;  // as textdump writes them: no entry twice
-  for (size_t i = 1; i < entries.size() && rising; i++)
-    rising = entries[i - 1] < entries[i] && entries[i] != kNoEntry;
-  if (rising) return {};
-  std::unordered_map<uint64_t, size_t> last;
-  for (size_t i = 0; i < entries.size(); i++)
-    if (entries[i] != kNoEntry) last[entries[i]] = i;
-  std::vector<size_t> lines(entries.size());
-  for (size_t i = 0; i < entries.size(); i++) lines[i] = entries[i] == kNoEntry ? i : last[entries[i]];
-  return lines;
 }
 
 std::string also_on_line(uint64_t entry, uint64_t later_line, bool later_has_number, bool later_continues_cut) {

@@ -71,12 +71,6 @@ struct EntryReader {
   }
 };
 
-// For the lines of a script, which fill `entries` in order: the index of
-// the last line that fills each line's entry, the one whose string textpack
-// keeps (a line of kNoEntry is its own). Empty where no entry has two
-// lines, as in every script that textdump writes.
-std::vector<size_t> last_lines_of_entries(const std::vector<uint64_t>& entries);
-
 // The words for a line that a later line of the same entry replaces:
 // "entry 0000 is also on line 3", and why where that is the rest of a line
 // cut after 65,535 bytes, or a line without a line number (an empty line,

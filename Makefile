@@ -72,7 +72,7 @@ dist: windows web
 	bash dist.sh $(DEMO_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
 
 dist-test: dist
-	bash tests/dist-test.sh $(WINDOWS_BUILD)/dist-test
+	bash tests/dist-test.sh $(WINDOWS_BUILD)/dist-test $(WEB_BUILD)
 
 demo:
 	bash setup.sh demo

@@ -14,7 +14,7 @@ windows=$2
 web=$3
 version=$("$linux/textpo" --version | awk '{print $NF}')  # as the programs report it
 mapfile -t tools < <(sed -n 's/^\([a-z]\+\).*/\1/p' programs.txt)
-mapfile -t examples < <(grep -v '^#' examples/shipped.txt)
+mapfile -t shipped < <(grep -v '^#' examples/shipped.txt)  # "FILE beside" or "FILE examples"
 rm -rf dist
 mkdir -p dist/stage
 
@@ -27,14 +27,14 @@ stage() {
   cp README.md "$folder/"
   mkdir -p "$folder/web"
   cp web/screenshot.png "$folder/web/"  # the README's picture of the page
-  cp man/*.1 "$folder/man/"
+  for tool in "${tools[@]}"; do cp "man/$tool.1" "$folder/man/"; done
   # The language files beside the programs, which look for them there; the
   # other examples in a folder of their own.
-  local file
-  for file in "${examples[@]}"; do
-    case "$file" in
-      japanese.txt | japaneselarge.txt) cp "examples/$file" "$folder/" ;;
-      *) cp "examples/$file" "$folder/examples/" ;;
+  local line
+  for line in "${shipped[@]}"; do
+    case "${line##* }" in
+      beside) cp "examples/${line% *}" "$folder/" ;;
+      examples) cp "examples/${line% *}" "$folder/examples/" ;;
     esac
   done
 }
@@ -46,14 +46,14 @@ tar -C dist/stage --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner \
 
 windows_name="wrenfall-text-tools-$version-windows-x86_64"
 stage "$windows_name" ".exe" "$windows"
-for page in man/*.1; do
-  groff -man -Thtml "$page" >"dist/stage/$windows_name/man/$(basename "$page" .1).html"
+for tool in "${tools[@]}"; do
+  groff -man -Thtml "man/$tool.1" >"dist/stage/$windows_name/man/$tool.html"
 done
 (cd dist/stage && find "$windows_name" -exec touch -d @0 {} + && zip -qrX "../$windows_name.zip" "$windows_name")
 web_name="wrenfall-text-tools-$version-web"
 mkdir -p "dist/stage/$web_name/examples"
 cp "$web/index.html" "dist/stage/$web_name/"
-for file in japanese.txt japaneselarge.txt sample.bin sample_dump.txt; do cp "examples/$file" "dist/stage/$web_name/examples/"; done
+for line in "${shipped[@]}"; do cp "examples/${line% *}" "dist/stage/$web_name/examples/"; done
 (cd dist/stage && find "$web_name" -exec touch -d @0 {} + && zip -qrX "../$web_name.zip" "$web_name")
 rm -rf dist/stage
 ls -l dist

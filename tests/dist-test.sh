@@ -4,10 +4,11 @@
 # the script beside it, which packs back to the same binary, which
 # condenses, and textcheck passes it; the web archive holds the page.
 #
-# usage: tests/dist-test.sh WORK_FOLDER
+# usage: tests/dist-test.sh WORK_FOLDER WEB_BUILD
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "$1" && cd "$1" && pwd)
+web_build=$(cd "$2" && pwd)
 rm -rf "$work/unpacked"
 mkdir -p "$work/unpacked"
 source "$source_dir/tests/wine-start.sh" "$work"
@@ -71,6 +72,6 @@ try "$windows_folder" ".exe" "$source_dir/tests/wine-run.sh"
 unzip -q -d "$work/unpacked" "$source_dir"/dist/*-web.zip
 web_folder=$(echo "$work"/unpacked/*-web)
 grep -q '<title>Wrenfall text tools</title>' "$web_folder/index.html"
-cmp "$web_folder/index.html" "$source_dir/build-web/index.html"
+cmp "$web_folder/index.html" "$web_build/index.html"
 [ -s "$web_folder/examples/sample.bin" ]
 echo "the archive of $(basename "$web_folder") holds the page"

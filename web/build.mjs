@@ -1,6 +1,7 @@
 // Writes the page: web/page.html with its style, its script, the worker's
-// source and the modules of the programs that programs.txt marks "web" (each one's JavaScript and WebAssembly,
-// base64) put inside it, so that the page is one file that needs no other.
+// source and the modules of the programs that programs.txt marks "web"
+// (each one's JavaScript and WebAssembly, base64) put inside it, so that
+// the page is one file that needs no other.
 //
 // usage: node web/build.mjs BUILD_FOLDER   (writes BUILD_FOLDER/index.html)
 import fs from 'fs';

@@ -771,9 +771,6 @@ uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed, ScriptEnc
   return start.first_line;
 }
 
-}  // namespace
-
-namespace {
 
 // The script compiled as textpack compiles it, into a temporary file.
 struct PackedScript {

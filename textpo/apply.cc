@@ -192,9 +192,6 @@ Found translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const A
   return Found::kTranslation;
 }
 
-}  // namespace
-
-namespace {
 
 // Reads the PO file whole and indexes its messages by the entries that they
 // name. Returns kApplied when it is read, or the failure, reported.

@@ -84,9 +84,6 @@ std::string header(const ExtractOptions& options) {
   return h;
 }
 
-}  // namespace
-
-namespace {
 
 // The catalogue being written, with what its messages need.
 struct CatalogueWriter {

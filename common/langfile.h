@@ -4,11 +4,16 @@
 // three-byte byte order mark that is never tested: the first line always
 // starts at byte 3. It is read as text, so a carriage return right before a
 // line feed is dropped. The file is read in pieces of at most 19 characters
-// (a read also stops after a line feed or at the end of the file); the
-// temporary index holds, for each read in turn, the byte position where it
-// began, as one 4-byte slot in host order. A glyph's number is its slot
-// number, which is its line number while every line is shorter than 19
-// characters.
+// (a read also stops after a line feed or at the end of the file), and a
+// glyph's number counts those reads, which is its line number while every
+// line is shorter than 19 characters.
+//
+// The temporary index is the record of those reads that the file format
+// defines: for each read in turn, the byte position where it began, as one
+// 4-byte slot in host order, in a temporary file that vanishes with the
+// run. build_temp_index writes it, and keeps in memory (GlyphTables) what
+// reading the index and the file back would give; the lookups use those
+// tables, and nothing reads the index again.
 //
 // A glyph code is 16 bits, stored high byte first: bit 15 is always set,
 // bit 14 picks the set (clear: base set, 8xxx characters; set: large set,

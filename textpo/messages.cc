@@ -108,10 +108,6 @@ std::string_view message_of(const ScriptLine& line, size_t start, std::string* r
   return std::string_view(*room).substr(begin);
 }
 
-// Writes a message's text in script form at w, which has room for
-// kEscapeSize bytes for each of its bytes: each line break becomes the
-// escape. Returns the end, and in *ending the first byte that would end the
-// entry's text there (one below 0x20 but the line break), or -1.
 char* write_script_text(char* w, std::string_view message, int* ending) {
   *ending = -1;
   const unsigned char* text = reinterpret_cast<const unsigned char*>(message.data());
@@ -182,9 +178,6 @@ std::string cut_line_text(uint64_t entry, uint64_t rest_entry) {
   return text;
 }
 
-// Where the first line begins, and whether the script is numbered, as
-// textpack decides them; sets *read_failed when the first bytes cannot be
-// read.
 uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool* read_failed) {
   ScriptStart start;
   *read_failed = !read_script_start(script, &start);
@@ -200,13 +193,10 @@ EncodingRead read_script_encoding(std::FILE* script, const std::string& name, st
   return EncodingRead::kOtherEncoding;
 }
 
-// Reports that the file `name` could not be read, for the errno `error`.
 void report_unreadable(std::FILE* err, const std::string& name, int error) {
   write_diagnostic(err, name, 0, 0, Severity::kError, std::string("cannot be read: ") + error_text(error));
 }
 
-// Reads the script's entries; false, with the reason in *error, where a read
-// failed before its end.
 bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* error) {
   bool start_failed = false;
   uint64_t position = start_of_script(script, in_series, &reader->numbered, &start_failed);
@@ -221,8 +211,6 @@ bool read_entries(std::FILE* script, bool in_series, EntryReader* reader, int* e
   return !lines.failed();
 }
 
-// Reads the script's entries with the bytes each takes in the text binary;
-// false, with the reason in *error, where a read failed before its end.
 bool read_entries_with_sizes(std::FILE* script, bool in_series, const LanguagePair& languages,
                              EntryReader* reader, int* error) {
   const LanguageFile* const files[2] = {&languages.base, &languages.large};

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "diagnostic.h"
-#include "po.h"
+#include "po_messages.h"
 #include "tools.h"
 
 #ifdef _WIN32

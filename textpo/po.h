@@ -82,18 +82,6 @@ struct PoError {
 // false at the first error, described in *error.
 bool index_po(const WholeFile& file, PoIndex* index, PoError* error);
 
-// A message with its strings read.
-struct PoMessage {
-  bool has_context = false;
-  std::string context, id, translation;
-  bool plural = false;
-  bool fuzzy = false;
-  uint64_t line = 0, translation_line = 0;  // of its msgid and its msgstr
-};
-
-// Reads the whole of `in` and every message in it; false on an error.
-bool read_po(std::FILE* in, std::vector<PoMessage>* messages, PoError* error);
-
 // True when text[0..size) is UTF-8 (no overlong forms, no surrogates), the
 // only text that a PO file of this set holds.
 bool is_utf8(const char* text, size_t size);

@@ -1,4 +1,4 @@
-#include "po.h"
+#include "po_messages.h"
 
 #include <gtest/gtest.h>
 

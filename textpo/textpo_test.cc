@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "languages.h"
-#include "po.h"
+#include "po_messages.h"
 #include "support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "fuzz_input.h"
 #include "languages.h"
-#include "po.h"
+#include "po_messages.h"
 #include "textpo.h"
 
 namespace {

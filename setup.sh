@@ -8,8 +8,10 @@
 #   setup.sh test      everything that `make test` runs: all of the above,
 #                      GoogleTest, clang for the sanitizers and the fuzz
 #                      targets, gettext and two PO libraries (polib and
-#                      translate-toolkit), and zip, unzip and groff for the
-#                      release archives
+#                      translate-toolkit), Unicode's character database
+#                      (unicode-data, for the line-breaking table and its
+#                      test), and zip, unzip and groff for the release
+#                      archives
 # As root it installs Debian's packages; otherwise it names the one command
 # to run.
 set -euo pipefail
@@ -49,6 +51,8 @@ everything() {
   # Two PO libraries of the platforms, which read textpo's catalogues in its tests.
   [ -e /usr/lib/python3/dist-packages/polib.py ] || missing+=(python3-polib)
   [ -e /usr/lib/python3/dist-packages/translate/storage/po.py ] || missing+=(translate-toolkit)
+  # Unicode's LineBreak.txt and LineBreakTest.txt, for the line-breaking table and its test.
+  [ -e /usr/share/unicode/auxiliary/LineBreakTest.txt ] || missing+=(unicode-data)
 }
 case "${1:-test}" in
   demo) demo ;;

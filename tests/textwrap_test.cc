@@ -130,6 +130,21 @@ TEST(TextwrapCommandLine, EveryOtherByteStaysAsItWas) {
             "s.txt:5:6: warning: entry 0003: 3 displayed lines after wrapping, over the 2 of -l\n");
 }
 
+// Dropping ideographic spaces at breaks takes bytes from 0x80 up out of a
+// script's first bytes; where most of those left begin no character, the
+// wrapped script would read as another encoding: its lines there stay.
+TEST(TextwrapCommandLine, TheFirstBytesStillReadAsUtf8) {
+  std::string dir = make_scratch_dir();
+  const std::string script = kBom + "0000\tab" + kIdeographicSpace + kIdeographicSpace + "cd\x80\x80\x80\r\n";
+  write_file(dir + "/s.txt", script);
+  RunResult run = textwrap(dir, {"-w", "3", "s.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, script);
+  EXPECT_EQ(run.err,
+            "s.txt:1:6: warning: entry 0000: wrapped, the script's first bytes would no longer read as UTF-8: "
+            "left as it is\n");
+}
+
 // Generated scripts: where textwrap gives no warning, textcheck finds no
 // displayed line too long at the same width, nor too many lines; packing the wrapped script
 // changes only the entries that were wrapped, and only by their breaks; and

@@ -87,6 +87,9 @@ TEST(Wrap, BreaksAtTheLastOpportunityBeforeTheLimit) {
       {"no break before a full stop after a space", "拡張子は .gschema", 8, "拡張子\\nは .gschema"},
       {"no break before a closing bracket after a space", "while (( EXP2 )); do", 13,
        "while\\n(( EXP2 ));\\ndo"},
+      {"a character that requires a break only allows one: the game breaks at \\n alone", "ab\u2028cd", 5,
+       "ab\u2028cd"},
+      {"... where the line is too long", "ab\u2028cd", 3, "ab\u2028\\ncd"},
   };
   for (const Case& c : cases) {
     WrappedText w = wrapped(c.text, c.columns);
@@ -107,6 +110,13 @@ TEST(Wrap, TellsWhatDoesNotFit) {
   EXPECT_EQ(w.problems[0].kind, WrapProblem::kTooManyLines);
   EXPECT_EQ(w.problems[0].count, 3u);
   EXPECT_TRUE(wrapped("one two", 5, 2).problems.empty());
+  // A word is told where it begins: past an indentation, at a number.
+  w = wrapped("      indented text", 6);
+  ASSERT_EQ(w.problems.size(), 1u);
+  EXPECT_EQ(w.problems[0].position, 6u);
+  w = wrapped("HP \xEF\xBC\x91\xEF\xBC\x8C\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90", 4);  // HP １，０００
+  ASSERT_EQ(w.problems.size(), 1u);
+  EXPECT_EQ(w.problems[0].position, 3u);
   // What follows the text's end is no part of it: the caller keeps it.
   w = wrapped("ab cd\tef gh", 2);
   EXPECT_EQ(w.text, "ab\\ncd");

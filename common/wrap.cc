@@ -60,15 +60,11 @@ struct Wrapper {
     return run;
   }
 
-  // The first opportunity from `from` on (to `to`) that leaves something
-  // besides spaces before it, scanning down or up, or `to` for none; sets
-  // *kept to the characters before the spaces that a break there drops.
-  size_t opportunity(size_t from, size_t to, size_t first, size_t* kept) const {
-    const std::vector<BreakAction>& before = wrapped->before;
-    const ptrdiff_t step = to < from ? -1 : 1;
-    for (size_t k = from; k != to; k += step)
-      if (before[k] != BreakAction::kProhibited && (*kept = spaces_before(k, first, 0)) > first) return k;
-    return to;
+  // True for a break opportunity before shown[k] in the displayed line
+  // that begins at shown[first] with something besides spaces before it;
+  // sets *kept to the characters before the spaces that a break there drops.
+  bool can_break(size_t k, size_t first, size_t* kept) const {
+    return wrapped->before[k] != BreakAction::kProhibited && (*kept = spaces_before(k, first, 0)) > first;
   }
 
   // Breaks the displayed line of `shown` that begins at `start` and ends at
@@ -92,13 +88,14 @@ struct Wrapper {
       // The line breaks at its last opportunity up to that character; a
       // word longer than a line stays whole, to the opportunity after it.
       size_t kept = 0;
-      size_t at = opportunity(over, first, first, &kept);
+      size_t at = over;
+      while (at > first && !can_break(at, first, &kept)) at--;
       if (at == first) {
         size_t word = first;
         while (shown[word].space) word++;
         tell_long(shown[word].at);
         told = true;
-        at = opportunity(over + 1, n, first, &kept);
+        for (at = over + 1; at < n && !can_break(at, first, &kept);) at++;
         if (at == n) break;
       }
       if (kept - first > limit && !told) tell_long(line_at);  // spaces that a set change parts

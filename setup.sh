@@ -9,8 +9,10 @@
 #                      GoogleTest, clang for the sanitizers and the fuzz
 #                      targets, gettext and three PO libraries (polib,
 #                      babel and translate-toolkit; the test installs two
-#                      more from npm), and zip, unzip and groff for the
-#                      release archives
+#                      more from npm), Unicode's character database
+#                      (unicode-data, for the line-breaking table and its
+#                      test), and zip, unzip and groff for the release
+#                      archives
 # As root it installs Debian's packages; otherwise it names the one command
 # to run.
 set -euo pipefail
@@ -52,6 +54,8 @@ everything() {
   [ -e /usr/lib/python3/dist-packages/polib.py ] || missing+=(python3-polib)
   [ -e /usr/lib/python3/dist-packages/babel/messages/pofile.py ] || missing+=(python3-babel)
   [ -e /usr/lib/python3/dist-packages/translate/storage/po.py ] || missing+=(translate-toolkit)
+  # Unicode's LineBreak.txt and LineBreakTest.txt, for the line-breaking table and its test.
+  [ -e /usr/share/unicode/auxiliary/LineBreakTest.txt ] || missing+=(unicode-data)
 }
 case "${1:-test}" in
   demo) demo ;;

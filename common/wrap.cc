@@ -1,63 +1,42 @@
 #include "wrap.h"
 
-#include <array>
-#include <string_view>
-
 #include "diagnostic.h"
 #include "utf8.h"
 
 namespace {
 
-// Ideographs, kana and the CJK punctuation and full-width forms: between
-// two of them a line may break.
-bool is_cjk(uint32_t c) {
-  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+// The displayed lines of a text as they are, and whether one passes the limit.
+struct Measure {
+  size_t end = 0;  // where the text ends
+  uint64_t lines = 1;
+  bool too_long = false;
+};
+
+Measure measure(const ScriptLine& line, size_t start, uint64_t columns) {
+  Measure m;
+  uint64_t column = 0;
+  m.end = walk_script_text(line.data, start, line.text_end, [&](const ScriptPiece& piece, size_t) {
+    if (piece.kind == PieceKind::kLineBreak) {
+      m.too_long |= column > columns;
+      column = 0;
+      m.lines++;
+    } else if (shows_a_character(piece.kind)) {
+      column++;
+    }
+  });
+  m.too_long |= column > columns;
+  return m;
 }
 
-// Closing punctuation, the prolonged sound mark, iteration marks and small
-// kana: a line never begins with one.
-constexpr std::u16string_view kNoBreakBefore =
-    u"、。，．・：；？！ー‐゠–〜～…‥」』）〕〉》】〙〗〟’”｝］｠｣々〻ゝゞヽヾ"
-    u"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ、。，．！？）：；｡､･ｰ";
-// Opening punctuation: a line never ends with one.
-constexpr std::u16string_view kNoBreakAfter = u"「『（〔〈《【〘〖〝‘“｛［｟｢（";
-
-// What each character of the ranges that hold those marks allows, by a
-// table for each range: kNoBreakBefore and kNoBreakAfter as bits.
-enum : uint8_t { kNotBefore = 1, kNotAfter = 2 };
-struct BreakRules {
-  struct Range {
-    uint32_t first;
-    std::array<uint8_t, 0x100> rules;
-  };
-  std::array<Range, 4> ranges = {{{0x2000, {}}, {0x3000, {}}, {0x3100, {}}, {0xFF00, {}}}};
-
-  constexpr void mark(std::u16string_view set, uint8_t rule) {
-    for (char16_t c : set)
-      for (Range& range : ranges)
-        if (c >= range.first && c < range.first + 0x100) range.rules[c - range.first] |= rule;
-  }
-  constexpr uint8_t of(uint32_t c) const {
-    for (const Range& range : ranges)
-      if (c >= range.first && c < range.first + 0x100) return range.rules[c - range.first];
-    return 0;
-  }
-};
-constexpr BreakRules kBreakRules = [] {
-  BreakRules rules;
-  rules.mark(kNoBreakBefore, kNotBefore);
-  rules.mark(kNoBreakAfter, kNotAfter);
-  return rules;
-}();
-
-// The state of one text's wrapping, piece by piece.
+// The breaking of one text, a displayed line at a time.
 struct Wrapper {
-  Wrapper(const WrapLimits& wrap_limits, std::vector<WrapProblem>* problems_out, size_t start)
-      : limits(wrap_limits), problems(problems_out), after_shown(start), line_start(start) {}
+  Wrapper(const WrapLimits& wrap_limits, WrappedText* wrapped_text)
+      : limits(wrap_limits), wrapped(wrapped_text), shown(wrapped_text->shown) {}
 
   const WrapLimits& limits;
-  std::vector<WrapProblem>* problems;
+  WrappedText* wrapped;
+  std::vector<WrappedText::Shown>& shown;  // the characters of the current displayed line
+  size_t shown_count = 0;
   // Where line breaks go, with the spaces that they replace, and where spaces
   // that pass the limit at a displayed line's end are dropped.
   struct Edit {
@@ -66,100 +45,97 @@ struct Wrapper {
   };
   std::vector<Edit> edits;
   size_t breaks = 0;
-  uint64_t column = 0;  // characters shown in the current displayed line
-  uint64_t lines = 1;
-  // The last break opportunity of the current displayed line.
-  bool can_break = false;
-  size_t break_at = 0, dropped = 0;
-  uint64_t break_column = 0;  // characters before it
-  size_t after_shown = 0;     // just past the last piece shown
-  bool last_was_space = false;
-  uint32_t last_cjk = 0;      // the last piece shown, where it is a CJK character
-  size_t word_start = SIZE_MAX;  // of the characters since the last opportunity
-  bool told_long_word = false;
-  size_t line_start = 0;      // where the current displayed line begins
-  bool told_in_line = false;  // that the current displayed line does not fit
 
-  void tell_long(size_t at) {
-    problems->push_back({WrapProblem::kLongWord, at, limits.columns});
-    told_long_word = told_in_line = true;
+  void tell_long(size_t at) { wrapped->problems.push_back({WrapProblem::kLongWord, at, limits.columns}); }
+
+  // The first of the spaces that end at shown[end - 1], one run of bytes
+  // in the line (the break's edit takes them out at once), from `first` on;
+  // `end` itself where shown[end - 1] is no space. `until` is where the run
+  // must reach, or 0 for anywhere.
+  size_t spaces_before(size_t end, size_t first, size_t until) const {
+    size_t run = end;
+    while (run > first && shown[run - 1].space &&
+           (run == end ? until == 0 || shown[run - 1].end == until : shown[run - 1].end == shown[run].at))
+      run--;
+    return run;
   }
 
-  // The end of a displayed line at `at` (a line break, or the text's end):
-  // spaces at its very end that pass the limit go, as they would at a
-  // break, and a line that passes it all the same is told.
-  void end_displayed_line(size_t at) {
-    if (column > limits.columns && can_break && dropped > 0 && break_at + dropped == at) {
-      edits.push_back({break_at, dropped, false});
-      column -= dropped;
-    }
-    if (column > limits.columns && !told_in_line) tell_long(line_start);
-    column = 0;
-    can_break = last_was_space = told_long_word = told_in_line = false;
-    last_cjk = 0;
-    word_start = SIZE_MAX;
+  // True for a break opportunity before shown[k] in the displayed line
+  // that begins at shown[first] with something besides spaces before it;
+  // sets *kept to the characters before the spaces that a break there drops.
+  bool can_break(size_t k, size_t first, size_t* kept) const {
+    return wrapped->before[k] != BreakAction::kProhibited && (*kept = spaces_before(k, first, 0)) > first;
   }
 
-  void opportunity(size_t at, size_t drop) {
-    can_break = true;
-    break_at = at;
-    dropped = drop;
-    break_column = column;
-    word_start = SIZE_MAX;
-    told_long_word = false;
-  }
-
-  void space(size_t at) {
-    if (last_was_space && can_break && break_at + dropped == at)
-      dropped++;  // a run of spaces, all dropped at a break
-    else if (column > 0)
-      opportunity(at, 1);
-    column++;
-    last_was_space = true;
-    last_cjk = 0;
-    after_shown = at + 1;
-  }
-
-  // A character shown past the limit: the line breaks at its last
-  // opportunity, or the word is told.
-  [[gnu::noinline]] void overflow() {
-    if (can_break) {
-      if (break_column > limits.columns && !told_in_line) tell_long(line_start);  // spaces before the break
-      edits.push_back({break_at, dropped, true});
+  // Breaks the displayed line of `shown` that begins at `start` and ends at
+  // `end`, where it is too long.
+  void displayed_line(size_t start, size_t end) {
+    const size_t n = shown_count;
+    const uint64_t limit = limits.columns;
+    if (n <= limit) return;
+    std::vector<BreakAction>& before = wrapped->before;
+    if (before.size() < n) before.resize(n);
+    find_line_breaks(wrapped->classes.data(), n, before.data());
+    size_t first = 0;        // the first character of the current displayed line
+    size_t line_at = start;  // where it begins
+    bool told = false;       // that it does not fit
+    for (;;) {
+      // The first character past the limit that is no space (spaces there
+      // are dropped, at a break or at the end).
+      size_t over = first + limit;
+      while (over < n && shown[over].space) over++;
+      if (over >= n) break;
+      // The line breaks at its last opportunity up to that character; a
+      // word longer than a line stays whole, to the opportunity after it.
+      size_t kept = 0;
+      size_t at = over;
+      while (at > first && !can_break(at, first, &kept)) at--;
+      if (at == first) {
+        size_t word = first;
+        while (shown[word].space) word++;
+        tell_long(shown[word].at);
+        told = true;
+        for (at = over + 1; at < n && !can_break(at, first, &kept);) at++;
+        if (at == n) break;
+      }
+      if (kept - first > limit && !told) tell_long(line_at);  // spaces that a set change parts
+      const size_t from = kept < at ? shown[kept].at : shown[at - 1].end;
+      edits.push_back({from, shown[at - 1].end - from, true});
       breaks++;
-      column -= break_column + dropped;
-      lines++;
-      can_break = told_in_line = false;
-      line_start = break_at + dropped;
+      first = at;
+      line_at = shown[at - 1].end;
+      told = false;
     }
-    if (column + 1 > limits.columns && !told_long_word) tell_long(word_start);
+    if (n - first > limit) {  // the spaces at its end go
+      const size_t run = spaces_before(n, first, end);
+      if (run < n) edits.push_back({shown[run].at, end - shown[run].at, false});
+      if (run - first > limit && !told) tell_long(line_at);
+    }
   }
 
-  void shown(const ScriptPiece& piece, size_t at) {
-    uint32_t c = 0;
-    if (piece.kind == PieceKind::kCharacter && is_three_byte_character(piece.key)) c = three_byte_bits(piece.key);
-    if (!is_cjk(c)) c = 0;
-    if (c != 0 && last_cjk != 0 && !(kBreakRules.of(c) & kNotBefore) && !(kBreakRules.of(last_cjk) & kNotAfter))
-      opportunity(after_shown, 0);
-    if (word_start == SIZE_MAX) word_start = at;
-    if (column + 1 > limits.columns) overflow();
-    column++;
-    last_was_space = false;
-    last_cjk = c;
-    after_shown = at + piece.size;
-  }
-
-  void visit(const ScriptPiece& piece, size_t at) {
-    if (piece.kind == PieceKind::kLineBreak) {
-      end_displayed_line(at);
-      lines++;
-      line_start = at + piece.size;
-    } else if (shows_a_character(piece.kind)) {
-      if (piece.kind == PieceKind::kByte && piece.value == ' ')
-        space(at);
-      else
-        shown(piece, at);
+  // Walks the text, breaking each displayed line that is too long.
+  void wrap(const ScriptLine& line, size_t start) {
+    // Room for every character of the text at once.
+    const size_t most = line.text_end - start;
+    if (shown.size() < most) {
+      shown.resize(most);
+      wrapped->classes.resize(most);
     }
+    uint8_t* classes = wrapped->classes.data();
+    size_t line_at = start;
+    walk_script_text(line.data, start, line.text_end, [&](const ScriptPiece& piece, size_t at) {
+      if (piece.kind == PieceKind::kLineBreak) {
+        displayed_line(line_at, at);
+        shown_count = 0;
+        line_at = at + piece.size;
+      } else if (shows_a_character(piece.kind)) {
+        const uint8_t value = piece_line_break_value(piece);
+        classes[shown_count] = value;
+        shown[shown_count++] = {static_cast<uint32_t>(at), static_cast<uint32_t>(at + piece.size),
+                                line_break_class_of(value) == LineBreakClass::kSP};
+      }
+    });
+    displayed_line(line_at, wrapped->end);
   }
 };
 
@@ -167,19 +143,20 @@ struct Wrapper {
 
 void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, WrappedText* wrapped) {
   wrapped->problems.clear();
-  Wrapper w(limits, &wrapped->problems, start);
-  wrapped->end = walk_script_text(line.data, start, line.text_end,
-                                  [&](const ScriptPiece& piece, size_t at) { w.visit(piece, at); });
-  w.end_displayed_line(wrapped->end);
-  if (limits.lines > 0 && w.lines > limits.lines)
-    wrapped->problems.insert(wrapped->problems.begin(), {WrapProblem::kTooManyLines, start, w.lines});
+  wrapped->text.clear();
+  const Measure m = measure(line, start, limits.columns);
+  wrapped->end = m.end;
+  Wrapper w(limits, wrapped);
+  if (m.too_long) w.wrap(line, start);
+  const uint64_t lines = m.lines + w.breaks;
+  if (limits.lines > 0 && lines > limits.lines)
+    wrapped->problems.insert(wrapped->problems.begin(), {WrapProblem::kTooManyLines, start, lines});
   // The text with its edits; a text without any stays in the line.
-  const char* bytes = reinterpret_cast<const char*>(line.data);
-  std::string& text = wrapped->text;
-  text.clear();
   wrapped->breaks = w.breaks;
   wrapped->changed = !w.edits.empty();
   if (!wrapped->changed) return;
+  const char* bytes = reinterpret_cast<const char*>(line.data);
+  std::string& text = wrapped->text;
   size_t from = start;
   for (const Wrapper::Edit& edit : w.edits) {
     text.append(bytes + from, edit.at - from);

@@ -1,18 +1,24 @@
 // Word wrap: the text of a script entry broken into displayed lines (the
 // text between line breaks) that fit the game's text box.
 //
-// A displayed line is measured in the characters that the game shows: each
-// byte, escaped backslash, raw code (\hXXXX) and character counts one; the
-// set changes, line breaks and unknown escapes show nothing. A line that is
-// too long is broken at its last break opportunity before the limit with the
-// line-break escape: after a space (the spaces there are dropped, as are
-// spaces that pass the limit at the end of a displayed line), or
-// between two CJK characters, but never before closing punctuation or small
-// kana (、。」ー and the like) nor after opening punctuation (「『（). The
-// line breaks that the text has stay, no escape is split, and the glyph set
-// that a character is looked up in stays the same, since a set change
-// lasts to the line's end whatever breaks come between. A word longer than
-// the limit is left whole.
+// A displayed line is measured in the characters that the game shows, each
+// one cell wide, as the game draws its glyphs: each byte, escaped
+// backslash, raw code (\hXXXX) and character counts one; the set changes,
+// line breaks and unknown escapes show nothing. A line that is too long is
+// broken with the line-break escape at its last break opportunity that
+// fits, by the Unicode line-breaking rules as linebreak.h tailors them
+// (after a space, between two Japanese characters, never before closing
+// punctuation or small kana nor after opening punctuation, ...). The spaces
+// (U+0020 and U+3000) before a break are dropped there and not counted, as
+// are spaces that pass the limit at the end of a displayed line; a displayed
+// line never breaks after nothing but spaces (an indentation stays with the
+// word after it). The line breaks that the text has stay, no escape is
+// split, and the glyph set that a character is looked up in stays the same,
+// since a set change lasts to the line's end whatever breaks come between.
+// The game breaks a line at the line-break escape alone, so a character
+// after which the rules require a break (U+2028 and the like) only allows
+// one. A word longer than the limit (a run of characters with no break
+// opportunity) is left whole.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "linebreak.h"
 #include "script.h"
 
 // True for a piece that the game shows as one character of a displayed line.
@@ -45,6 +52,18 @@ struct WrappedText {
   size_t breaks = 0;     // line breaks put in
   bool changed = false;  // line breaks put in, or spaces dropped
   std::vector<WrapProblem> problems;  // in the order of their positions
+
+  // Working room, kept from one text to the next: the characters of the
+  // displayed line being broken, their line-breaking classes and what the
+  // rules allow before each.
+  struct Shown {
+    uint32_t at;   // in the line
+    uint32_t end;  // just past it
+    bool space;    // U+0020 or U+3000 (SP): dropped at a break
+  };
+  std::vector<Shown> shown;
+  std::vector<uint8_t> classes;
+  std::vector<BreakAction> before;
 };
 
 // Wraps the text of `line` that begins at `start` to `limits` (columns from

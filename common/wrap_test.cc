@@ -57,7 +57,7 @@ TEST(Wrap, BreaksAtTheLastOpportunityBeforeTheLimit) {
        kA + "\\n" + kI + kSmallTsu + kLong + "\\n" + kU},
       {"never after opening punctuation", kA + kOpen + kI + kClose + kComma + kU, 2,
        kA + "\\n" + kOpen + kI + kClose + kComma + "\\n" + kU},
-      {"mixed: no break between a letter and a character", "HP" + kA, 2, "HP" + kA},
+      {"between a Latin letter and a Japanese character", "HP" + kA, 2, "HP\\n" + kA},
       {"an escape is never split", "ab\\\\cd ef", 5, "ab\\\\cd\\nef"},
       {"a raw code counts one", "\\h8A81\\h8A81\\h8A81 x", 3, "\\h8A81\\h8A81\\h8A81\\nx"},
       {"a set change goes with the character after it", kA + "\\l" + kSword + kA, 1,
@@ -66,6 +66,30 @@ TEST(Wrap, BreaksAtTheLastOpportunityBeforeTheLimit) {
       {"a limit of one", "a b c", 1, "a\\nb\\nc"},
       {"a limit of one, Japanese", kA + kI, 1, kA + "\\n" + kI},
       {"the text ends at a control byte", "aaa bbb\tccc ddd", 3, "aaa\\nbbb"},
+      // Where the line-breaking rules part from a break at every space and
+      // between every two Japanese characters.
+      {"an indentation stays with its word, never a line of spaces", "      indented text", 6,
+       "      indented\\ntext"},
+      {"Latin letters within Japanese", "勇者はExcaliburを手に入れた", 6, "勇者は\\nExcalibur\\nを手に入れた"},
+      {"Latin letters within Japanese, then the long mark", "これはPostgreSQLのデータベースです", 6,
+       "これは\\nPostgreSQL\\nのデータベー\\nスです"},
+      {"an ellipsis stays with what it follows", "えっ……そんな", 3, "えっ……\\nそんな"},
+      {"a pair of dashes is never parted", "それは――違う", 3, "それは\\n――違\\nう"},
+      {"a break after a dash", "left—forever", 8, "left—\\nforever"},
+      {"a break after a hyphen", "state-of-the-art", 12, "state-of-\\nthe-art"},
+      {"no break before ? or ! after a space", "Tu veux vraiment partir ? Oui !", 23,
+       "Tu veux vraiment\\npartir ? Oui !"},
+      {"no break after an opening bracket and its space", "Open the ( left ) door", 10,
+       "Open the\\n( left )\\ndoor"},
+      {"ideographic spaces are dropped at a break", "はい　　　　　いいえ", 5, "はい\\nいいえ"},
+      {"full-width numbers stay whole", "１２３４５６７８ゴールド", 5, "１２３４５６７８\\nゴールド"},
+      {"a full-width number with a comma stays whole", "ＨＰ１，０００", 4, "ＨＰ１，０００"},
+      {"no break before a full stop after a space", "拡張子は .gschema", 8, "拡張子\\nは .gschema"},
+      {"no break before a closing bracket after a space", "while (( EXP2 )); do", 13,
+       "while\\n(( EXP2 ));\\ndo"},
+      {"a character that requires a break only allows one: the game breaks at \\n alone", "ab\u2028cd", 5,
+       "ab\u2028cd"},
+      {"... where the line is too long", "ab\u2028cd", 3, "ab\u2028\\ncd"},
   };
   for (const Case& c : cases) {
     WrappedText w = wrapped(c.text, c.columns);
@@ -86,6 +110,13 @@ TEST(Wrap, TellsWhatDoesNotFit) {
   EXPECT_EQ(w.problems[0].kind, WrapProblem::kTooManyLines);
   EXPECT_EQ(w.problems[0].count, 3u);
   EXPECT_TRUE(wrapped("one two", 5, 2).problems.empty());
+  // A word is told where it begins: past an indentation, at a number.
+  w = wrapped("      indented text", 6);
+  ASSERT_EQ(w.problems.size(), 1u);
+  EXPECT_EQ(w.problems[0].position, 6u);
+  w = wrapped("HP \xEF\xBC\x91\xEF\xBC\x8C\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90", 4);  // HP １，０００
+  ASSERT_EQ(w.problems.size(), 1u);
+  EXPECT_EQ(w.problems[0].position, 3u);
   // What follows the text's end is no part of it: the caller keeps it.
   w = wrapped("ab cd\tef gh", 2);
   EXPECT_EQ(w.text, "ab\\ncd");

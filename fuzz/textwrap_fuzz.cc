@@ -1,7 +1,7 @@
 // Fuzzes the wrapping: arbitrary script bytes at an arbitrary width (the
 // first byte), and checks what must hold of the result: wrapping it again
 // changes nothing; it is the text with line breaks put in where spaces were
-// or between characters, and spaces dropped; and each displayed line fits
+// or between characters, and spaces (U+0020, U+3000) dropped; and each displayed line fits
 // unless a word longer than the limit was told.
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,10 @@ std::string without_breaks(const std::string& text) {
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'N')) {
       i++;
+      continue;
+    }
+    if (text.compare(i, 3, "\xE3\x80\x80") == 0) {  // the ideographic space, dropped at a break too
+      i += 2;
       continue;
     }
     if (text[i] != ' ') kept += text[i];

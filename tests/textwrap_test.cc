@@ -13,6 +13,7 @@ namespace {
 
 const std::string kA = "\xE3\x81\x82", kI = "\xE3\x81\x84", kSun = "\xE6\x97\xA5", kSword = "\xE5\x89\xA3";
 const std::string kStop = "\xE3\x80\x82";
+const std::string kIdeographicSpace = "\xE3\x80\x80";
 
 RunResult textwrap(const std::string& dir, const std::vector<std::string>& args) {
   return run_tool(dir, TEXTWRAP_PATH, args);
@@ -45,11 +46,15 @@ std::vector<std::string> lines_of(const std::string& script) {
   return lines;
 }
 
-// A string without its line breaks and spaces.
+// A string without its line breaks and spaces (U+0020, U+3000).
 std::string without_breaks(const std::string& text) {
   std::string kept;
-  for (char c : text)
-    if (c != '\n' && c != ' ') kept += c;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text.compare(i, kIdeographicSpace.size(), kIdeographicSpace) == 0)
+      i += kIdeographicSpace.size() - 1;
+    else if (text[i] != '\n' && text[i] != ' ')
+      kept += text[i];
+  }
   return kept;
 }
 
@@ -126,13 +131,33 @@ TEST(TextwrapCommandLine, EveryOtherByteStaysAsItWas) {
             "s.txt:5:6: warning: entry 0003: 3 displayed lines after wrapping, over the 2 of -l\n");
 }
 
+// Dropping ideographic spaces at breaks takes bytes from 0x80 up out of a
+// script's first bytes; where most of those left begin no character, the
+// wrapped script would read as another encoding: its lines there stay.
+TEST(TextwrapCommandLine, TheFirstBytesStillReadAsUtf8) {
+  std::string dir = make_scratch_dir();
+  const std::string script = kBom + "0000\tab" + kIdeographicSpace + kIdeographicSpace + "cd\x80\x80\x80\r\n";
+  write_file(dir + "/s.txt", script);
+  RunResult run = textwrap(dir, {"-w", "3", "s.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, script);
+  EXPECT_EQ(run.err,
+            "s.txt:1:6: warning: entry 0000: wrapped, the script's first bytes would no longer read as UTF-8: "
+            "left as it is\n");
+}
+
 // Generated scripts: where textwrap gives no warning, textcheck finds no
 // displayed line too long at the same width, nor too many lines; packing the wrapped script
 // changes only the entries that were wrapped, and only by their breaks; and
 // wrapping it again changes nothing.
 TEST(TextwrapAgainstTheTools, WrappedScriptsFitAndPackAlike) {
-  const std::vector<std::string> words = {"a",  "the",  "sword", "Wrenfall", "HP", kA + kI,       kSun + kA + kI,
-                                          kStop, "\\\\", "\\h8A81", "\\l" + kSword + "\\s", "supercalifragilistic"};
+  const std::vector<std::string> words = {
+      "a", "the", "sword", "Wrenfall", "HP", kA + kI, kSun + kA + kI, kStop, "\\\\", "\\h8A81",
+      "\\l" + kSword + "\\s", "supercalifragilistic", "state-of-the-art", "(", ")", "?", "Excalibur" + kA,
+      "\xEF\xBC\x91\xEF\xBC\x8C\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90",  // １，０００
+      "\xE2\x80\x95\xE2\x80\x95",                                  // ――
+      kA + "\xE3\x81\xA3\xE2\x80\xA6\xE2\x80\xA6",                    // あっ……
+      "\xE3\x80\x8C" + kA + "\xE3\x83\xBC\xE3\x80\x8D"};            // 「あー」
   std::mt19937 random(1225);
   auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
   std::string dir = make_scratch_dir();
@@ -146,7 +171,7 @@ TEST(TextwrapAgainstTheTools, WrappedScriptsFitAndPackAlike) {
       script += field;
       for (size_t k = below(12); k > 0; k--) {
         script += words[below(words.size())];
-        script += below(4) == 0 ? "" : below(8) == 0 ? "\\n" : " ";
+        script += below(4) == 0 ? "" : below(8) == 0 ? "\\n" : below(8) == 0 ? kIdeographicSpace : " ";
       }
       script += "\r\n";
     }

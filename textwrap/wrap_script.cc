@@ -1,5 +1,6 @@
 #include "textwrap.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "diagnostic.h"
@@ -36,8 +37,10 @@ struct Pass {
   std::string* out;
   std::string warnings;
   // Lines that begin before this byte of the output stay as they are, so
-  // that the test for a tab among the script's first bytes comes out alike.
+  // that the tests of the script's first bytes (a tab among them, their
+  // encoding) come out alike; `as_it_is` tells why.
   size_t as_it_is_before = 0;
+  const char* as_it_is = nullptr;
   WrappedText wrapped;
 };
 
@@ -62,7 +65,7 @@ bool wrap_line(const ScriptReader& script, Pass* pass) {
   if (changed && length > kScriptLineMax)
     kept = "wrapped, the line would pass 65,535 bytes, where textpack cuts it: left as it is";
   else if (changed && out->size() < pass->as_it_is_before)
-    kept = "wrapped, the script's first bytes would change whether textpack reads line numbers: left as it is";
+    kept = pass->as_it_is;
   if (kept != nullptr) {
     pass->warnings += diagnostic_line(options.script_name, script.editor_line(), column_of(line, start),
                                       Severity::kWarning, "entry " + entry_name(script.entry()) + ": " + kept);
@@ -121,15 +124,26 @@ WrapScriptResult wrap_script(std::FILE* script, const WrapScriptOptions& options
   const bool numbered = has_line_numbers(start, options.in_series);
   Pass pass(options, out);
   WrapScriptResult result = wrap_lines(&input, start.first_line, numbered, &pass);
-  if (result != WrapScriptResult::kUnreadable &&
-      has_tab(reinterpret_cast<const unsigned char*>(out->data()), out->size()) != start.tab_found) {
+  if (result != WrapScriptResult::kUnreadable) {
     // The edits moved a tab into the script's first bytes or out of them,
-    // which tells textpack's N whether the lines have numbers: once more,
-    // with the lines there as they are.
-    out->resize(marked);
-    pass.warnings.clear();
-    pass.as_it_is_before = kTabTestBytes;
-    result = wrap_lines(&input, start.first_line, numbered, &pass);
+    // which tells textpack's N whether the lines have numbers, or dropped
+    // ideographic spaces or moved bytes into those that tell the encoding
+    // until they no longer read as UTF-8: once more, with the lines there
+    // as they are.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(out->data());
+    if (judge_encoding(bytes, std::min(out->size(), kEncodingSampleBytes)).encoding != ScriptEncoding::kUtf8) {
+      pass.as_it_is_before = kEncodingSampleBytes;
+      pass.as_it_is = "wrapped, the script's first bytes would no longer read as UTF-8: left as it is";
+    } else if (has_tab(bytes, out->size()) != start.tab_found) {
+      pass.as_it_is_before = kTabTestBytes;
+      pass.as_it_is =
+          "wrapped, the script's first bytes would change whether textpack reads line numbers: left as it is";
+    }
+    if (pass.as_it_is != nullptr) {
+      out->resize(marked);
+      pass.warnings.clear();
+      result = wrap_lines(&input, start.first_line, numbered, &pass);
+    }
   }
   if (result == WrapScriptResult::kUnreadable) {
     out->clear();

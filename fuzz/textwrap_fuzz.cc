@@ -48,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   in = file_holding(once);
   const WrapScriptResult second = wrap_script(in, options, &twice, null_stream());
   std::fclose(in);
-  if (second == WrapScriptResult::kUnreadable) std::abort();
-  // Wrapping drops spaces, which may move the 0x00 bytes of a file that is no
-  // script to the other side of their pairs: only such a file may read as UTF-16 after.
-  if (second == WrapScriptResult::kOtherEncoding && script.find('\0') != std::string::npos) return 0;
+  if (second == WrapScriptResult::kUnreadable || second == WrapScriptResult::kOtherEncoding) std::abort();
   if (twice != once) std::abort();
   // One line's text: the same bytes but its breaks and spaces.
   ScriptLine line;

@@ -136,7 +136,8 @@ TEST(TextwrapCommandLine, EveryOtherByteStaysAsItWas) {
 // wrapped script would read as another encoding: its lines there stay.
 TEST(TextwrapCommandLine, TheFirstBytesStillReadAsUtf8) {
   std::string dir = make_scratch_dir();
-  const std::string script = kBom + "0000\tab" + kIdeographicSpace + kIdeographicSpace + "cd\x80\x80\x80\r\n";
+  const std::string script =
+      kBom + "0000\tab" + kIdeographicSpace + kIdeographicSpace + kIdeographicSpace + "cd" + std::string(8, '\x80') + "\r\n";
   write_file(dir + "/s.txt", script);
   RunResult run = textwrap(dir, {"-w", "3", "s.txt"});
   EXPECT_EQ(run.exit_code, 1);

@@ -23,8 +23,7 @@ uint64_t column_of(const ScriptLine& line, size_t position) {
 // Tells why an entry does not fit.
 void report(const ScriptReader& script, const WrapScriptOptions& options, const WrapProblem& problem,
             std::string* warnings) {
-  const std::string text = "entry " + entry_name(script.entry()) + ": " +
-                           wrap_problem_text(problem, options.limits, "-l");
+  const std::string text = entry_lead(script.entry()) + wrap_problem_text(problem, options.limits, "-l");
   *warnings += diagnostic_line(options.script_name, script.editor_line(), column_of(script.line(), problem.position),
                               Severity::kWarning, text);
 }
@@ -51,8 +50,7 @@ bool wrap_line(const ScriptReader& script, Pass* pass) {
   const ScriptLine& line = script.line();
   const char* bytes = reinterpret_cast<const char*>(line.data);
   std::string* out = pass->out;
-  const bool cut = line.length == kScriptLineMax && line.data[line.length - 1] != '\n';
-  if (script.entry() == kNoEntry || script.continues_cut_line() || cut) {
+  if (script.entry() == kNoEntry || script.continues_cut_line() || script.is_cut()) {
     out->append(bytes, line.length);  // as textpack reads it, not one entry's whole text
     return true;
   }
@@ -61,14 +59,14 @@ bool wrap_line(const ScriptReader& script, Pass* pass) {
   wrap_text(line, start, options.limits, wrapped);
   const size_t length = start + wrapped->text.size() + (line.length - wrapped->end);
   const bool changed = wrapped->changed;
-  const char* kept = nullptr;
+  std::string kept;
   if (changed && length > kScriptLineMax)
-    kept = "wrapped, the line would pass 65,535 bytes, where textpack cuts it: left as it is";
-  else if (changed && out->size() < pass->as_it_is_before)
+    kept = "wrapped, the line would pass " + line_max_text() + " bytes, where textpack cuts it: left as it is";
+  else if (changed && out->size() < pass->as_it_is_before && pass->as_it_is != nullptr)
     kept = pass->as_it_is;
-  if (kept != nullptr) {
+  if (!kept.empty()) {
     pass->warnings += diagnostic_line(options.script_name, script.editor_line(), column_of(line, start),
-                                      Severity::kWarning, "entry " + entry_name(script.entry()) + ": " + kept);
+                                      Severity::kWarning, entry_lead(script.entry()) + kept);
     out->append(bytes, line.length);
     return false;
   }

@@ -30,17 +30,22 @@ std::string make_scratch_dir() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
-  fs::path dir = fs::path(SCRATCH_ROOT) / name;
-  // Under Wine a program that has just ended may hold its own file, which
-  // place_program put in the folder, for a moment longer: the removal is
-  // tried again for a while before it counts as failed.
-  std::error_code error;
-  for (int attempt = 0; attempt < 100; attempt++) {
-    fs::remove_all(dir, error);
-    if (!error) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const fs::path base = fs::path(SCRATCH_ROOT) / name;
+  // Each call gets a folder of its own, never one that an earlier call made:
+  // under Wine a program that has just ended may hold its own file, which
+  // place_program put in the folder, for a while longer, so that the folder
+  // cannot be removed yet. The first call of a run removes what earlier
+  // runs left, where it can; a folder still held is removed by a later run.
+  static std::string last_test;
+  static unsigned calls = 0;
+  if (name != last_test) {
+    last_test = name;
+    calls = 0;
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
   }
-  if (error) throw fs::filesystem_error("cannot remove", dir, error);
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const fs::path dir = base / (std::to_string(stamp % 1000000007) + "-" + std::to_string(calls++));
   fs::create_directories(dir);
   return dir.string();
 }

@@ -372,6 +372,7 @@ async function packScript(file) {
   const languages = needLanguages(result);
   if (!languages) return;
   let bytes = new Uint8Array(await file.arrayBuffer());
+  const given = bytes;
   if (looksLikeTextBinary(bytes)) {
     message(result, `${file.name} looks like a game text file (an offset table and 0x00 bytes, no byte order mark), ` +
         'not a script. Give it to section 2, which makes a script of it.', 'bad');
@@ -434,7 +435,7 @@ async function packScript(file) {
   // script with errors is not asked about: what textcheck said comes first
   // (a file saved as UTF-16 has no mark either, and textpack refuses it).
   let packUnmarked = byId('pack-q').checked || lineErrors > 0;
-  if (!hasByteOrderMark(bytes) && !packUnmarked) {
+  if (!hasByteOrderMark(given) && !packUnmarked) {  // textwrap keeps the mark, or what is taken for one
     packUnmarked = await ask(result, `${file.name} has no byte order mark: it was saved as "UTF-8" rather than ` +
         '"UTF-8 with BOM". textpack packs it all the same if it is UTF-8 or plain ASCII text. Pack it anyway?',
         'Pack it anyway', 'Do not pack it');

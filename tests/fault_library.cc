@@ -115,6 +115,20 @@ ssize_t transfer(Family family, size_t size, int error, Call call) {
   return -1;
 }
 
+// A close that fails (a network file system, a disk that fills as the
+// last blocks go out) keeps nothing of what was written to a regular file,
+// so that a run that takes the failure for success leaves a wrong output.
+void lose_what_was_written(FILE* stream) {
+  static auto real_flush = next<int (*)(FILE*)>("fflush");
+  const int fd = fileno(stream);
+  const int flags = fcntl(fd, F_GETFL);
+  struct stat st;
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || syscall(SYS_fstat, fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return;
+  real_flush(stream);
+  if (ftruncate(fd, 0) != 0) errno = EIO;  // the close fails either way
+}
+
 }  // namespace
 
 extern "C" {
@@ -222,6 +236,7 @@ FILE* fdopen(int fd, const char* mode) {
 int fclose(FILE* stream) {
   static auto real = next<int (*)(FILE*)>("fclose");
   bool fail = fails(kClose);
+  if (fail) lose_what_was_written(stream);
   int result = real(stream);
   if (!fail) return result;
   errno = EIO;
@@ -240,6 +255,7 @@ int fflush(FILE* stream) {
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   static auto real = next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  if (size == 0 || count == 0) return real(data, size, count, stream);  // moves nothing, cannot fail
   if (fails(kStreamWrite)) {
     mark_stream_failed(stream);
     errno = ENOSPC;
@@ -250,6 +266,7 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
 
 int fputs(const char* text, FILE* stream) {
   static auto real = next<int (*)(const char*, FILE*)>("fputs");
+  if (text[0] == '\0') return real(text, stream);  // moves nothing, cannot fail
   if (fails(kStreamWrite)) {
     mark_stream_failed(stream);
     errno = ENOSPC;

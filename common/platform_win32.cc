@@ -120,7 +120,8 @@ size_t allowed_write(uint64_t position, size_t size) {
 
 // The test build's fault sweep (see tests/fault_sweep_test.cc): with
 // WRENFALL_TEST_FAULT=FAMILY:K:KIND the K-th call of a family of the calls
-// below fails (KIND error) or moves half its bytes (KIND short); with
+// below fails (KIND error), it and every later one fail (KIND lasting), or
+// it moves half its bytes (KIND short); with
 // WRENFALL_TEST_FAULT_COUNTS=FILE the counts of a run's calls are written
 // there at its end. Only calls made after prepare_console count.
 enum FaultFamily { kFaultRead, kFaultWrite, kFaultOpen, kFaultTempFile, kFaultStat, kFaultRename,
@@ -132,6 +133,7 @@ bool faults_armed = false;
 int fault_family = -1;
 unsigned long fault_at = 0;
 bool fault_short = false;
+bool fault_lasting = false;
 unsigned long fault_counts[kFaultFamilies];
 
 void write_fault_counts() {
@@ -156,6 +158,7 @@ void arm_faults() {
       char* end;
       fault_at = std::strtoul(colon + 1, &end, 10);
       fault_short = std::strcmp(end, ":short") == 0;
+      fault_lasting = std::strcmp(end, ":lasting") == 0;
     }
   }
   if (std::getenv("WRENFALL_TEST_FAULT_COUNTS") != nullptr) std::atexit(write_fault_counts);
@@ -167,7 +170,9 @@ void arm_faults() {
 // fail (*half, where given, tells that it is to move half its bytes).
 bool test_fault(FaultFamily family, bool* half = nullptr) {
 #ifdef WRENFALL_TEST_FAULTS
-  if (!faults_armed || ++fault_counts[family] != fault_at || family != fault_family) return false;
+  if (!faults_armed) return false;
+  const unsigned long n = ++fault_counts[family];
+  if (family != fault_family || n < fault_at || (n > fault_at && !fault_lasting)) return false;
   if (half != nullptr) *half = fault_short;
   if (!fault_short) errno = family == kFaultAllocate ? ENOMEM : family == kFaultWrite ? ENOSPC : EIO;
   return true;

@@ -4,7 +4,9 @@
 //
 //   WRENFALL_FAULT=FAMILY:K:KIND   the K-th call (from 1) of FAMILY after
 //                                  main starts fails; KIND is error (the
-//                                  call fails with a usual errno), short
+//                                  call fails with a usual errno), lasting
+//                                  (so does every later call of FAMILY: a
+//                                  disk that went away, or is full), short
 //                                  (a read or write moves half the bytes)
 //                                  or eintr (the call is interrupted)
 //   WRENFALL_FAULT_COUNTS=FILE     at exit, "FAMILY COUNT" lines of the
@@ -34,7 +36,7 @@ const char* const kFamilyNames[kFamilies] = {
     "read", "write", "open", "fopen", "fclose", "fflush", "fwrite", "getc", "stat",
     "mkstemp", "unlink", "rename", "fchmod", "malloc"};
 
-enum Kind { kError, kShort, kInterrupted };
+enum Kind { kError, kLasting, kShort, kInterrupted };
 
 bool armed = false;         // main has started
 bool set_up = false;
@@ -57,6 +59,7 @@ void set_up_once() {
   char* end;
   fault_at = strtoul(colon + 1, &end, 10);
   if (*end == ':') {
+    if (strcmp(end + 1, "lasting") == 0) fault_kind = kLasting;
     if (strcmp(end + 1, "short") == 0) fault_kind = kShort;
     if (strcmp(end + 1, "eintr") == 0) fault_kind = kInterrupted;
   }
@@ -67,7 +70,7 @@ bool fails(Family family) {
   if (!armed) return false;
   set_up_once();
   unsigned long n = ++counts[family];
-  return family == fault_family && n == fault_at;
+  return family == fault_family && (n == fault_at || (fault_kind == kLasting && n > fault_at));
 }
 
 template <typename F>

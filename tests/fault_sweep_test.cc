@@ -2,7 +2,8 @@
 // made to fail in turn (the K-th call of each family, for every K the normal
 // run reaches, or a spread of them where there are many), as a failing disk,
 // a full one, a lack of memory, a short read or write and an interrupted
-// call. Every faulted run must either end as the normal run did, with the
+// call; and every read or write from the K-th on, as a disk that went away
+// or filled up. Every faulted run must either end as the normal run did, with the
 // same outputs, report and messages, or fail with a message and one of the
 // program's statuses for a failure, leaving its output as the README says;
 // none may hang or abort, leave a temporary file, or change an input.
@@ -76,9 +77,9 @@ const std::string kOldFile = "the file that was there before\n";
 // The faults that a family can take.
 std::vector<std::string> kinds_of(const std::string& family) {
 #ifdef _WIN32
-  if (family == "read" || family == "write") return {"error", "short"};
+  if (family == "read" || family == "write") return {"error", "lasting", "short"};
 #endif
-  if (family == "read" || family == "write") return {"error", "short", "eintr"};
+  if (family == "read" || family == "write") return {"error", "lasting", "short", "eintr"};
   if (family == "fwrite") return {"error", "short"};
   if (family == "open") return {"error", "eintr"};
   return {"error"};

@@ -57,7 +57,30 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void prepare_console() {}
+// A standard stream that the run was started without (closed, as by
+// `program >&-`) gets the null device, opened the other way round, before
+// anything else is opened: otherwise the first file that the run opens takes
+// its number, and what is written to the stream lands in that file. A read
+// or a write of the stream then fails with "Bad file descriptor", as it
+// would on the closed stream, and is told like any other failure. Where the
+// null device cannot be opened, a pipe's other end does the same.
+void prepare_console() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const bool input = fd == STDIN_FILENO;
+    int stand_in = open("/dev/null", (input ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    int ends[2];
+    if (stand_in < 0 && pipe(ends) == 0) {
+      stand_in = input ? ends[1] : ends[0];
+      close(input ? ends[0] : ends[1]);
+    }
+    // The lowest free number, which fd is while those below it are open.
+    if (stand_in > fd) {
+      dup2(stand_in, fd);
+      close(stand_in);
+    }
+  }
+}
 
 int read_console_line(std::string*) { return -1; }
 

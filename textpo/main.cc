@@ -128,8 +128,9 @@ std::time_t creation_time() {
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
   if (epoch != nullptr && *epoch != '\0') {
     char* end;
+    errno = 0;
     long long seconds = std::strtoll(epoch, &end, 10);
-    if (*end == '\0' && seconds >= 0) return static_cast<std::time_t>(seconds);
+    if (*end == '\0' && seconds >= 0 && errno != ERANGE) return static_cast<std::time_t>(seconds);
   }
   return std::time(nullptr);
 }

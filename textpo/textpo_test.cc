@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -21,7 +22,8 @@ struct Extracted {
   std::string po, err;
 };
 
-Extracted extract_catalogue(const std::string& script, const std::string& translation = "") {
+Extracted extract_catalogue(const std::string& script, const std::string& translation = "",
+                            std::time_t created = 1766390400 /* 2025-12-22 08:00 UTC */) {
   TestLanguages languages(language_file({kA}), language_file({kSword}));
   std::FILE* file = file_holding(script);
   std::FILE* translated = translation.empty() ? nullptr : file_holding(translation);
@@ -30,7 +32,7 @@ Extracted extract_catalogue(const std::string& script, const std::string& transl
   options.script_name = "s.txt";
   options.translation = translated;
   options.translation_name = "t.txt";
-  options.created = 1766390400;  // 2025-12-22 08:00 UTC
+  options.created = created;
   Extracted e;
   e.ok = extract_po(file, options, &languages, &e.po, err) == ExtractResult::kExtracted;
   e.err = stream_bytes(err);
@@ -82,6 +84,28 @@ TEST(TextpoExtract, OneMessagePerEntryThatIsNotEmpty) {
             "msgstr \"\"\n"
             "\n#. 15 bytes\n#: s.txt:3\nmsgctxt \"0002\"\n"
             "msgid \"" + kA + "\\\\l" + kSword + " \\\\\\\\ \\\\h8A81 \\\"q\\\"\\n\"\nmsgstr \"\"\n");
+}
+
+// The creation date is the same on every system, for any time: the C
+// library's calendar of Windows ends with the year 3000.
+TEST(TextpoExtract, TheCreationDateOfAnyYear) {
+  const struct {
+    std::time_t created;
+    const char* date;
+  } cases[] = {
+      {0, "1970-01-01 00:00"},
+      {951782400, "2000-02-29 00:00"},
+      {4107542399, "2100-02-28 23:59"},
+      {32535215999, "3000-12-31 23:59"},
+      {32535216000, "3001-01-01 00:00"},
+      {253402300800, "10000-01-01 00:00"},
+  };
+  for (const auto& c : cases) {
+    Extracted e = extract_catalogue(kBom + "0000\tHello\r\n", "", c.created);
+    ASSERT_TRUE(e.ok);
+    EXPECT_NE(e.po.find("\"POT-Creation-Date: " + std::string(c.date) + "+0000\\n\"\n"), std::string::npos)
+        << c.date << "\n" << e.po;
+  }
 }
 
 TEST(TextpoExtract, TranslationsAndTheLinesThatTextpackKeeps) {

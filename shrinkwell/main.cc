@@ -139,11 +139,11 @@ bool open_log(const Options& options, const Console& console, FileId* log_id) {
 }
 
 // What the run holds while it condenses, for the output's removal when it
-// ends otherwise.
+// ends otherwise: closed first, since Windows deletes no open file.
 struct Output {
   std::string name;
   FileId id;
-  bool opened = false;
+  std::FILE* stream = nullptr;  // while open
 };
 
 int run(int raw_argc, char** raw_argv, Output* out) {
@@ -183,7 +183,7 @@ int run(int raw_argc, char** raw_argv, Output* out) {
       [&](const std::string& n) { return open_output(n, "wb+", other_files, options.has_log ? 2 : 1); },
       console);
   if (output == nullptr) return input_ended();
-  *out = {output_name, id_of(output), true};
+  *out = {output_name, id_of(output), output};
   bool remove_flag = true;
 
   CondenseResult result = condense(input, output, options.entry_count, stderr);
@@ -200,13 +200,13 @@ int run(int raw_argc, char** raw_argv, Output* out) {
     case CondenseResult::kReadFailed: break;
   }
   std::fclose(input);
+  out->stream = nullptr;
   if (std::fclose(output) != 0 && !remove_flag) {
     log_write_failed(stderr);
     result = CondenseResult::kWriteFailed;
     remove_flag = true;
   }
   if (remove_flag) remove_output(output_name, out->id);
-  out->opened = false;
   switch (result) {
     case CondenseResult::kWriteFailed: return kExitWriteFailed;
     case CondenseResult::kNoMemory: return kExitNoMemory;
@@ -224,7 +224,10 @@ int main(int argc, char** argv) {
     return run(argc, argv, &output);
   } catch (const std::bad_alloc&) {
     log_no_memory(stderr);
-    if (output.opened) remove_output(output.name, output.id);
+    if (output.stream != nullptr) {
+      std::fclose(output.stream);
+      remove_output(output.name, output.id);
+    }
     return kExitNoMemory;
   }
 }

@@ -289,10 +289,25 @@ std::string real_name(const std::string& name) {
   return name;  // a new name, or one that cannot be resolved: as it is
 }
 
+// The temporary file that a signal must not leave behind, as a plain
+// buffer: the handler may only make async-signal-safe calls.
+static char pending_temp_name[PATH_MAX + 1];
+static const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
 std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   size_t slash = name.rfind('/');
   *temp_name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + ".wrenfall-XXXXXX";
+  // A signal that ends the run deletes the file from the moment it exists:
+  // the signals wait while it is made and its name noted.
+  sigset_t cleanup, kept;
+  sigemptyset(&cleanup);
+  for (int signal_number : kCleanupSignals) sigaddset(&cleanup, signal_number);
+  sigprocmask(SIG_BLOCK, &cleanup, &kept);
   int fd = mkstemp(temp_name->data());
+  const int error = errno;
+  if (fd >= 0) remove_on_signal(*temp_name);
+  sigprocmask(SIG_SETMASK, &kept, nullptr);
+  errno = error;
   if (fd < 0) return nullptr;
   // mkstemp makes it private; the file that it replaces keeps its own
   // permissions, and a new one gets the usual ones.
@@ -314,15 +329,12 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
     int error = errno;
     close(fd);
     unlink(temp_name->c_str());
+    forget_on_signal();
     errno = error;
   }
   return file;
 }
 
-// The temporary file that a signal must not leave behind, as a plain
-// buffer: the handler may only make async-signal-safe calls.
-static char pending_temp_name[PATH_MAX + 1];
-static const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 static void remove_pending_and_raise(int signal_number) {
   if (pending_temp_name[0] != '\0') unlink(pending_temp_name);

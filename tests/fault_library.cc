@@ -7,14 +7,17 @@
 //                                  call fails with a usual errno), lasting
 //                                  (so does every later call of FAMILY: a
 //                                  disk that went away, or is full), short
-//                                  (a read or write moves half the bytes)
-//                                  or eintr (the call is interrupted)
+//                                  (a read or write moves half the bytes),
+//                                  eintr (the call is interrupted) or
+//                                  hangup (SIGHUP comes instead: the
+//                                  terminal went away)
 //   WRENFALL_FAULT_COUNTS=FILE     at exit, "FAMILY COUNT" lines of the
 //                                  calls made, for the sweep to go over
 //
 // Calls made before main (the loader's, the C++ library's start-up) are
 // neither counted nor failed.
 #include <dlfcn.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -36,7 +39,7 @@ const char* const kFamilyNames[kFamilies] = {
     "read", "write", "open", "fopen", "fclose", "fflush", "fwrite", "getc", "stat",
     "mkstemp", "unlink", "rename", "fchmod", "malloc"};
 
-enum Kind { kError, kLasting, kShort, kInterrupted };
+enum Kind { kError, kLasting, kShort, kInterrupted, kHangup };
 
 bool armed = false;         // main has started
 bool set_up = false;
@@ -62,6 +65,7 @@ void set_up_once() {
     if (strcmp(end + 1, "lasting") == 0) fault_kind = kLasting;
     if (strcmp(end + 1, "short") == 0) fault_kind = kShort;
     if (strcmp(end + 1, "eintr") == 0) fault_kind = kInterrupted;
+    if (strcmp(end + 1, "hangup") == 0) fault_kind = kHangup;
   }
 }
 
@@ -70,7 +74,12 @@ bool fails(Family family) {
   if (!armed) return false;
   set_up_once();
   unsigned long n = ++counts[family];
-  return family == fault_family && (n == fault_at || (fault_kind == kLasting && n > fault_at));
+  const bool hit = family == fault_family && (n == fault_at || (fault_kind == kLasting && n > fault_at));
+  if (hit && fault_kind == kHangup) {
+    raise(SIGHUP);  // the call goes on where the run survives it
+    return false;
+  }
+  return hit;
 }
 
 template <typename F>

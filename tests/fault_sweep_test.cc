@@ -74,15 +74,23 @@ const std::vector<int> kCompanionFailures = {2};
 // What a run finds in an output file before it starts: the old file.
 const std::string kOldFile = "the file that was there before\n";
 
-// The faults that a family can take.
-std::vector<std::string> kinds_of(const std::string& family) {
+// The faults that a family can take; with `signals`, for a program that
+// promises to leave no temporary file when a signal ends it, also a SIGHUP
+// at the calls made while one is written (POSIX).
+std::vector<std::string> kinds_of(const std::string& family, bool signals) {
 #ifdef _WIN32
+  (void)signals;
   if (family == "read" || family == "write") return {"error", "lasting", "short"};
-#endif
-  if (family == "read" || family == "write") return {"error", "lasting", "short", "eintr"};
-  if (family == "fwrite") return {"error", "short"};
-  if (family == "open") return {"error", "eintr"};
   return {"error"};
+#else
+  std::vector<std::string> kinds = {"error"};
+  if (family == "read" || family == "write") kinds = {"error", "lasting", "short", "eintr"};
+  if (family == "fwrite") kinds = {"error", "short"};
+  if (family == "open") kinds = {"error", "eintr"};
+  if (signals && (family == "write" || family == "fchmod" || family == "fclose" || family == "rename"))
+    kinds.push_back("hangup");
+  return kinds;
+#endif
 }
 
 // The calls of a family of `count` calls that the sweep makes fail, from
@@ -173,7 +181,7 @@ void sweep(const SweepCase& c, const std::string& dir) {
   size_t runs = 0;
   for (const auto& [family, count] : counts) {
     for (unsigned long k : calls_to_fail(count, c.most_per_family)) {
-      for (const std::string& kind : kinds_of(family)) {
+      for (const std::string& kind : kinds_of(family, c.left == LeftOnFailure::kWholeOrNone)) {
         put_old_outputs();
         const std::string fault = family + ":" + std::to_string(k) + ":" + kind;
         options.env = base_env;
@@ -183,7 +191,20 @@ void sweep(const SweepCase& c, const std::string& dir) {
         const std::string where = std::string(c.what) + ", " + fault + ": exit " +
                                   std::to_string(run.exit_code) + ", " + run.err;
         ASSERT_FALSE(run.timed_out) << where;
-        // Not ended by a signal or an abort (textpack's -1 is its own code).
+        // Not ended by a signal or an abort (textpack's -1 is its own code),
+        // but for the signal sent.
+        if (kind == "hangup" && run.exit_code == -1) {
+          EXPECT_TRUE(list_dir(tmp).empty()) << where;
+          const std::map<std::string, std::string> after = snapshot(dir);
+          for (const auto& [name, bytes] : after) EXPECT_TRUE(after_normal.count(name)) << where << ": left " << name;
+          for (const std::string& output : c.outputs) {
+            auto left = after.find(output);
+            check_left_output(c, output, left == after.end() ? nullptr : &left->second, after_normal.at(output), run,
+                              where);
+          }
+          if (testing::Test::HasFailure()) return;
+          continue;
+        }
         ASSERT_TRUE(run.exit_code >= 0 || run.exit_code == kExitMinusOne) << where;
         ASSERT_EQ(run.err.find("terminate called"), std::string::npos) << where;
         EXPECT_TRUE(list_dir(tmp).empty()) << where;
@@ -299,8 +320,13 @@ std::string corpus_folder() {
   return dir;
 }
 
-// Of the corpus's many calls, a spread of this many of each family.
+// Of the corpus's many calls, a spread of this many of each family (fewer
+// under Wine, where each of the programs' calls costs many times more).
+#ifdef _WIN32
+constexpr unsigned long kCorpusCallsPerFamily = 8;
+#else
 constexpr unsigned long kCorpusCallsPerFamily = 24;
+#endif
 
 }  // namespace
 

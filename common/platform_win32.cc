@@ -69,6 +69,7 @@ void set_errno_from_last_error() {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
     case ERROR_TOO_MANY_OPEN_FILES: errno = EMFILE; break;
+    case ERROR_INVALID_HANDLE: errno = EBADF; break;  // a standard stream that the run was started without
     default: errno = EIO; break;
   }
 }
@@ -427,9 +428,13 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
     std::string name_of_temp = narrow(temp.data(), temp.size());  // made before the file: it may throw
     HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      remove_on_signal(name_of_temp);
       temp_name->swap(name_of_temp);
       std::FILE* file = stream_on(handle, _O_WRONLY, "wb");
-      if (file == nullptr) DeleteFileW(temp.c_str());
+      if (file == nullptr) {
+        DeleteFileW(temp.c_str());
+        forget_on_signal();
+      }
       return file;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) break;

@@ -233,6 +233,27 @@ TEST(TextpoExtract, AScriptThatCannotBeReadWritesNothing) {
   for (std::FILE* f : {script, directory}) std::fclose(f);
 }
 
+// Catalogues as the platforms and gettext's tools hand them back: messages
+// in any order, a template's header, flags written without a space, entry
+// numbers of eight digits.
+TEST(TextpoApply, CataloguesAsOtherToolsWriteThem) {
+  const std::string script = kBom + "0002\tc\r\n1000000A\tbig\r\n0000\ta\r\n0001\tb\r\n";
+  const std::string po =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CHARSET\\n\"\n\n"
+      "msgctxt \"0001\"\nmsgid \"b\"\nmsgstr \"B\"\n\n"
+      "#, c-format,fuzzy\nmsgctxt \"0000\"\nmsgid \"a\"\nmsgstr \"A\"\n\n"
+      "msgctxt \"1000000A\"\nmsgid \"big\"\nmsgstr \"BIG\"\n\n"
+      "#,fuzzy\nmsgctxt \"0002\"\nmsgid \"c\"\nmsgstr \"C\"\n";
+  Applied a = apply_catalogue(po, script);
+  EXPECT_EQ(a.result, ApplyResult::kApplied);
+  EXPECT_EQ(a.script, kBom + "0002\tc\r\n1000000A\tBIG\r\n0000\ta\r\n0001\tB\r\n");
+  EXPECT_EQ(a.err, "t.po: 2 translations applied, 2 fuzzy translations skipped, 2 entries kept their text.\n");
+  // An empty script has no line to number: it needs no -n.
+  a = apply_catalogue(po, "");
+  EXPECT_EQ(a.result, ApplyResult::kApplied) << a.err;
+  EXPECT_EQ(a.script, kBom);
+}
+
 TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {
   std::FILE* po = file_holding("msgctxt \"0001\"\nmsgid \"B\"\nmsgstr \"Be\"\n");
   std::FILE* script = file_holding(kBom + std::string(20, 'A') + "\nB\n");
@@ -341,6 +362,8 @@ TEST(TextpoApply, ControlBytesInATranslation) {
       {"a\\\\\tb", "t.po:3: warning: entry 0000: the translation holds a tab, which ends the entry there\n"},
       {"a\\\tb\x02" "c", backslash_before + "tab: textpack takes the tab" + goes_on +
                            "t.po:3: warning: entry 0000: the translation holds the control byte 0x02, which ends "
+                           "the entry there\n"},
+      {"a\x02" "b\x03" "c", "t.po:3: warning: entry 0000: the translation holds the control byte 0x02, which ends "
                            "the entry there\n"},
       {"\\h\t041 and\nmore", ""},  // the escape takes the tab as its digits' white space, and the text goes on
   };

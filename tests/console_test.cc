@@ -174,6 +174,11 @@ TEST(AllPrograms, AClosedStandardStreamFailsLikeAnyOther) {
   // Entry 3 points past the end of the file: a line in the error log.
   write_file(dir + "/d.bin", be32(16) + be32(21) + be32(27) + be32(9999) + "Iron Sword" + '\0' + "d" + '\0');
   const std::string bad_descriptor = ": Bad file descriptor\n";
+#ifdef _WIN32
+  const int kLostWarnings = 1;
+#else
+  const int kLostWarnings = 2;
+#endif
   struct Case {
     const char* program;
     std::vector<std::string> args;
@@ -192,8 +197,10 @@ TEST(AllPrograms, AClosedStandardStreamFailsLikeAnyOther) {
       {TEXTPO_PATH, {"extract", "s.txt"}, {1}, "", 2, "textpo: standard output" + bad_descriptor},
       {TEXTPO_PATH, {"extract", "-o", "s.pot", "s.txt"}, {0, 1, 2}, "s.pot", 0, ""},
       {TEXTWRAP_PATH, {"-w", "10", "s.txt"}, {1}, "", 2, "textwrap: standard output" + bad_descriptor},
-      // Its warnings lost: status 2, the script written all the same.
-      {TEXTWRAP_PATH, {"-w", "10", "-l", "1", "-o", "w.txt", "s.txt"}, {1, 2}, "w.txt", 2, ""},
+      // Its warnings lost: status 2, the script written all the same. (The
+      // C runtime of Windows takes every write to a stream without a handle
+      // as done: the warnings go unseen there, and the status is 1.)
+      {TEXTWRAP_PATH, {"-w", "10", "-l", "1", "-o", "w.txt", "s.txt"}, {1, 2}, "w.txt", kLostWarnings, ""},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.program) + " " + c.args[0] + " closed " + std::to_string(c.closed.size());

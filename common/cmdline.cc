@@ -30,3 +30,8 @@ int end_standard_output(const char* program, int failure) {
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, error_text(errno));
   return failure;
 }
+
+int end_messages(int status, int failure) {
+  if (!std::ferror(stderr)) return status;  // unbuffered: each write has told
+  return failure;
+}

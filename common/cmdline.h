@@ -26,3 +26,8 @@ void print_version(const char* program);
 // all of it got there; otherwise "PROGRAM: cannot write to standard output:
 // REASON" on standard error, and `failure`.
 int end_standard_output(const char* program, int failure);
+
+// Ends a run of a companion program, which tells its warnings and counts on
+// standard error: `status` when all of them got there; otherwise `failure`,
+// since nobody saw them (standard error itself cannot tell why).
+int end_messages(int status, int failure);

@@ -121,8 +121,7 @@ bool write_whole_file(const std::string& name, const std::string& bytes) {
   if (file == nullptr) return false;
   bool written = false;
   int error = 0;
-  try {  // nothing may end the run between here and the rename but a signal
-    remove_on_signal(temp);
+  try {  // nothing may end the run between here and the rename but a signal, which removes the file
     written = write_and_close(file, bytes) && replace_file(temp, target);
     error = errno;
   } catch (const std::bad_alloc&) {

@@ -124,8 +124,9 @@ std::FILE* create_temp_file();
 // A new, empty file beside `name` (in the same directory, so that it can be
 // renamed over it), open for writing, with the permissions of the regular
 // file `name` where there is one, otherwise those that a newly created file
-// gets. Sets *temp_name to its name. Returns nullptr on a failure, with
-// errno set.
+// gets. Sets *temp_name to its name. From the moment it exists, a signal
+// that ends the run deletes it (remove_on_signal), until forget_on_signal().
+// Returns nullptr on a failure, with errno set.
 std::FILE* create_file_beside(const std::string& name, std::string* temp_name);
 
 // While a temporary file is being written: a signal that ends the run

@@ -57,7 +57,30 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void prepare_console() {}
+// A standard stream that the run was started without (closed, as by
+// `program >&-`) gets the null device, opened the other way round, before
+// anything else is opened: otherwise the first file that the run opens takes
+// its number, and what is written to the stream lands in that file. A read
+// or a write of the stream then fails with "Bad file descriptor", as it
+// would on the closed stream, and is told like any other failure. Where the
+// null device cannot be opened, a pipe's other end does the same.
+void prepare_console() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const bool input = fd == STDIN_FILENO;
+    int stand_in = open("/dev/null", (input ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    int ends[2];
+    if (stand_in < 0 && pipe(ends) == 0) {
+      stand_in = input ? ends[1] : ends[0];
+      close(input ? ends[0] : ends[1]);
+    }
+    // The lowest free number, which fd is while those below it are open.
+    if (stand_in > fd) {
+      dup2(stand_in, fd);
+      close(stand_in);
+    }
+  }
+}
 
 int read_console_line(std::string*) { return -1; }
 
@@ -266,10 +289,25 @@ std::string real_name(const std::string& name) {
   return name;  // a new name, or one that cannot be resolved: as it is
 }
 
+// The temporary file that a signal must not leave behind, as a plain
+// buffer: the handler may only make async-signal-safe calls.
+static char pending_temp_name[PATH_MAX + 1];
+static const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
 std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   size_t slash = name.rfind('/');
   *temp_name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + ".wrenfall-XXXXXX";
+  // A signal that ends the run deletes the file from the moment it exists:
+  // the signals wait while it is made and its name noted.
+  sigset_t cleanup, kept;
+  sigemptyset(&cleanup);
+  for (int signal_number : kCleanupSignals) sigaddset(&cleanup, signal_number);
+  sigprocmask(SIG_BLOCK, &cleanup, &kept);
   int fd = mkstemp(temp_name->data());
+  const int error = errno;
+  if (fd >= 0) remove_on_signal(*temp_name);
+  sigprocmask(SIG_SETMASK, &kept, nullptr);
+  errno = error;
   if (fd < 0) return nullptr;
   // mkstemp makes it private; the file that it replaces keeps its own
   // permissions, and a new one gets the usual ones.
@@ -291,15 +329,12 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
     int error = errno;
     close(fd);
     unlink(temp_name->c_str());
+    forget_on_signal();
     errno = error;
   }
   return file;
 }
 
-// The temporary file that a signal must not leave behind, as a plain
-// buffer: the handler may only make async-signal-safe calls.
-static char pending_temp_name[PATH_MAX + 1];
-static const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 static void remove_pending_and_raise(int signal_number) {
   if (pending_temp_name[0] != '\0') unlink(pending_temp_name);

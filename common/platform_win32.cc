@@ -69,6 +69,7 @@ void set_errno_from_last_error() {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
     case ERROR_TOO_MANY_OPEN_FILES: errno = EMFILE; break;
+    case ERROR_INVALID_HANDLE: errno = EBADF; break;  // a standard stream that the run was started without
     default: errno = EIO; break;
   }
 }
@@ -120,7 +121,8 @@ size_t allowed_write(uint64_t position, size_t size) {
 
 // The test build's fault sweep (see tests/fault_sweep_test.cc): with
 // WRENFALL_TEST_FAULT=FAMILY:K:KIND the K-th call of a family of the calls
-// below fails (KIND error) or moves half its bytes (KIND short); with
+// below fails (KIND error), it and every later one fail (KIND lasting), or
+// it moves half its bytes (KIND short); with
 // WRENFALL_TEST_FAULT_COUNTS=FILE the counts of a run's calls are written
 // there at its end. Only calls made after prepare_console count.
 enum FaultFamily { kFaultRead, kFaultWrite, kFaultOpen, kFaultTempFile, kFaultStat, kFaultRename,
@@ -132,6 +134,7 @@ bool faults_armed = false;
 int fault_family = -1;
 unsigned long fault_at = 0;
 bool fault_short = false;
+bool fault_lasting = false;
 unsigned long fault_counts[kFaultFamilies];
 
 void write_fault_counts() {
@@ -156,6 +159,7 @@ void arm_faults() {
       char* end;
       fault_at = std::strtoul(colon + 1, &end, 10);
       fault_short = std::strcmp(end, ":short") == 0;
+      fault_lasting = std::strcmp(end, ":lasting") == 0;
     }
   }
   if (std::getenv("WRENFALL_TEST_FAULT_COUNTS") != nullptr) std::atexit(write_fault_counts);
@@ -167,7 +171,9 @@ void arm_faults() {
 // fail (*half, where given, tells that it is to move half its bytes).
 bool test_fault(FaultFamily family, bool* half = nullptr) {
 #ifdef WRENFALL_TEST_FAULTS
-  if (!faults_armed || ++fault_counts[family] != fault_at || family != fault_family) return false;
+  if (!faults_armed) return false;
+  const unsigned long n = ++fault_counts[family];
+  if (family != fault_family || n < fault_at || (n > fault_at && !fault_lasting)) return false;
   if (half != nullptr) *half = fault_short;
   if (!fault_short) errno = family == kFaultAllocate ? ENOMEM : family == kFaultWrite ? ENOSPC : EIO;
   return true;
@@ -378,13 +384,17 @@ int64_t size_of(std::FILE* file) {
 
 std::FILE* create_temp_file() {
   static int64_t left = test_limit("WRENFALL_TEST_TEMP_FILES");
+  if (left == 0) errno = EMFILE;  // as the open files limit of the POSIX tests says
   if (left == 0 || test_fault(kFaultTempFile)) return nullptr;
   if (left > 0) left--;
   // The temporary folder's name may be longer than MAX_PATH: asked for its
   // length first.
   std::wstring folder(GetTempPathW(0, nullptr), L'\0');
   DWORD length = folder.empty() ? 0 : GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-  if (length == 0 || length >= folder.size()) return nullptr;
+  if (length == 0 || length >= folder.size()) {
+    set_errno_from_last_error();
+    return nullptr;
+  }
   folder.resize(length);
   for (unsigned attempt = 0; attempt < 100; attempt++) {
     // Nobody else may open it, and the system deletes it when the last
@@ -393,8 +403,9 @@ std::FILE* create_temp_file() {
                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return stream_on(handle, _O_RDWR, "w+b");
-    if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
+  set_errno_from_last_error();  // a folder that is missing, or that may not be written
   return nullptr;
 }
 
@@ -404,15 +415,26 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   while (cut > 0 && !is_path_separator(name[cut - 1])) cut--;
   if (cut == 0) cut = drive_prefix_length(name);
   std::wstring folder = utf16_of(name.substr(0, cut));
+  // A read-only file, the system's form of a file without write permission,
+  // is replaced by a read-only one: the attribute holds for later opens, not
+  // for this handle.
+  const DWORD old = GetFileAttributesW(utf16_of(name).c_str());
+  const DWORD attributes = old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY) &&
+                                   (old & FILE_ATTRIBUTE_READONLY)
+                               ? FILE_ATTRIBUTE_READONLY
+                               : FILE_ATTRIBUTE_NORMAL;
   for (unsigned attempt = 0; attempt < 100; attempt++) {
     std::wstring temp = unique_name(folder, L".wrenfall-", attempt);
     std::string name_of_temp = narrow(temp.data(), temp.size());  // made before the file: it may throw
-    HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      remove_on_signal(name_of_temp);
       temp_name->swap(name_of_temp);
       std::FILE* file = stream_on(handle, _O_WRONLY, "wb");
-      if (file == nullptr) DeleteFileW(temp.c_str());
+      if (file == nullptr) {
+        DeleteFileW(temp.c_str());
+        forget_on_signal();
+      }
       return file;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) break;
@@ -434,10 +456,32 @@ static bool held_open_elsewhere(const std::string& name) {
   return reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION;
 }
 
+// Clears a file's read-only attribute where it has one, for a call that the
+// attribute refuses. Returns the attributes to put back, or 0 when nothing
+// changed.
+static DWORD clear_read_only(const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+      !SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+    return 0;
+  return attributes;
+}
+
 bool replace_file(const std::string& from, const std::string& to) {
   if (test_fault(kFaultRename)) return false;
-  if (MoveFileExW(utf16_of(from).c_str(), utf16_of(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
+  const std::wstring source = utf16_of(from), target = utf16_of(to);
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExW(source.c_str(), target.c_str(), flags)) return true;
+  // A read-only file in the way is replaced, as a rename replaces it on
+  // POSIX systems; the new file is read-only in its turn.
+  if (GetLastError() == ERROR_ACCESS_DENIED) {
+    if (const DWORD kept = clear_read_only(target); kept != 0) {
+      if (MoveFileExW(source.c_str(), target.c_str(), flags)) return true;
+      const DWORD reason = GetLastError();
+      SetFileAttributesW(target.c_str(), kept);
+      SetLastError(reason);
+    }
+  }
   set_errno_from_last_error();
   // "Access denied" is all that a folder in the way or a file that another
   // program holds open gives here: say which.
@@ -448,7 +492,10 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 bool remove_file(const std::string& name) {
   if (test_fault(kFaultUnlink)) return false;
-  return DeleteFileW(utf16_of(name).c_str()) != 0;
+  const std::wstring wide = utf16_of(name);
+  if (DeleteFileW(wide.c_str())) return true;
+  // A read-only file (the replacement of one, given up) is deleted all the same.
+  return GetLastError() == ERROR_ACCESS_DENIED && clear_read_only(wide) != 0 && DeleteFileW(wide.c_str());
 }
 
 std::FILE* open_input(const std::string& name) {

@@ -22,6 +22,8 @@ TEST(Utf8, CharactersTheirLengthsAndCodePoints) {
       {"\xF4\x90\x80\x80", 0, 0},      // past U+10FFFF
       {"\xE3\x81", 0, 0},              // cut short
       {"\x81", 0, 0},                  // a continuation byte
+      {"\xE3\xC1\x81", 0, 0},          // a lead byte where a continuation byte belongs
+      {"\xE3\x81\xC1", 0, 0},
   };
   for (const Case& c : cases) {
     const auto* p = reinterpret_cast<const unsigned char*>(c.bytes.data());
@@ -34,6 +36,10 @@ TEST(Utf8, CharactersTheirLengthsAndCodePoints) {
       EXPECT_EQ(is_three_byte_character(p), c.length == 3) << c.bytes;
     }
   }
+  // Two continuation bytes, told at once, are 10xxxxxx both.
+  for (const char* pair : {"\xC1\x81", "\x81\xC1", "\x01\x81", "\x81\x41"})
+    EXPECT_FALSE(are_continuations(reinterpret_cast<const unsigned char*>(pair))) << pair;
+  EXPECT_TRUE(are_continuations(reinterpret_cast<const unsigned char*>("\x80\xBF")));
   // The three-byte form takes the overlong and surrogate forms too.
   EXPECT_TRUE(has_three_byte_form(reinterpret_cast<const unsigned char*>("\xED\xA0\x80")));
   EXPECT_FALSE(has_three_byte_form(reinterpret_cast<const unsigned char*>("\xE3\x81\x02")));

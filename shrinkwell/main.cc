@@ -1,6 +1,8 @@
 // shrinkwell: condenses a text binary by letting entries share the tails of
 // other entries' strings.
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -33,9 +35,33 @@ struct Options {
   bool has_log = false;
   std::string log_name;
   uint32_t entry_count = 0;
+  bool count_beyond_32_bits = false;             // an E count that no offset table can hold
+  uint64_t given_count = 0;                      // such a count, as far as 64 bits hold it
   bool help = false;                            // H or ?: the help, then exit code 63
   StandardWord standard = StandardWord::kNone;  // --help or --version
 };
+
+// The E option's count: an integer literal (decimal, hexadecimal after 0x,
+// octal after a leading 0, a sign first), read in 64 bits on every system;
+// no digits give 0. A negative count wraps round to the very large unsigned
+// count that the table check refuses. A count of more than 32 bits sets
+// *beyond instead, with *given as much of it as 64 bits hold.
+uint32_t read_entry_count(const char* value, bool* beyond, uint64_t* given) {
+  *beyond = false;
+  const char* digits = value;
+  while (std::isspace(static_cast<unsigned char>(*digits))) digits++;
+  const bool negative = *digits == '-';
+  if (*digits == '-' || *digits == '+') digits++;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return 0;  // no digits (nor a second sign or a space)
+  errno = 0;
+  char* end;
+  const unsigned long long magnitude = std::strtoull(digits, &end, 0);
+  *beyond = errno == ERANGE || magnitude > UINT32_MAX;
+  *given = magnitude;
+  if (end == digits || *beyond) return 0;
+  const uint32_t count = static_cast<uint32_t>(magnitude);
+  return negative ? 0u - count : count;
+}
 
 Options read_options(int argc, char** argv) {
   Options options;
@@ -58,7 +84,7 @@ Options read_options(int argc, char** argv) {
         options.log_name = value;
         break;
       case 'E':
-        options.entry_count = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
+        options.entry_count = read_entry_count(value, &options.count_beyond_32_bits, &options.given_count);
         break;
       case 'H':
       case '?':
@@ -113,11 +139,11 @@ bool open_log(const Options& options, const Console& console, FileId* log_id) {
 }
 
 // What the run holds while it condenses, for the output's removal when it
-// ends otherwise.
+// ends otherwise: closed first, since Windows deletes no open file.
 struct Output {
   std::string name;
   FileId id;
-  bool opened = false;
+  std::FILE* stream = nullptr;  // while open
 };
 
 int run(int raw_argc, char** raw_argv, Output* out) {
@@ -137,6 +163,11 @@ int run(int raw_argc, char** raw_argv, Output* out) {
 
   FileId log_id;
   if (options.has_log && !open_log(options, console, &log_id)) return input_ended();
+  if (options.count_beyond_32_bits) {
+    log_problem(stderr, options.given_count, UINT32_MAX, "Entry count is more than an offset table can hold.\n");
+    log_crash(stderr);
+    return kExitTableOverrun;
+  }
 
   std::string input_name = options.input_name;
   std::FILE* input = open_asking(
@@ -152,7 +183,7 @@ int run(int raw_argc, char** raw_argv, Output* out) {
       [&](const std::string& n) { return open_output(n, "wb+", other_files, options.has_log ? 2 : 1); },
       console);
   if (output == nullptr) return input_ended();
-  *out = {output_name, id_of(output), true};
+  *out = {output_name, id_of(output), output};
   bool remove_flag = true;
 
   CondenseResult result = condense(input, output, options.entry_count, stderr);
@@ -169,13 +200,13 @@ int run(int raw_argc, char** raw_argv, Output* out) {
     case CondenseResult::kReadFailed: break;
   }
   std::fclose(input);
+  out->stream = nullptr;
   if (std::fclose(output) != 0 && !remove_flag) {
     log_write_failed(stderr);
     result = CondenseResult::kWriteFailed;
     remove_flag = true;
   }
   if (remove_flag) remove_output(output_name, out->id);
-  out->opened = false;
   switch (result) {
     case CondenseResult::kWriteFailed: return kExitWriteFailed;
     case CondenseResult::kNoMemory: return kExitNoMemory;
@@ -193,7 +224,10 @@ int main(int argc, char** argv) {
     return run(argc, argv, &output);
   } catch (const std::bad_alloc&) {
     log_no_memory(stderr);
-    if (output.opened) remove_output(output.name, output.id);
+    if (output.stream != nullptr) {
+      std::fclose(output.stream);
+      remove_output(output.name, output.id);
+    }
     return kExitNoMemory;
   }
 }

@@ -94,6 +94,8 @@ printf '0000\tno mark\r\n' >"$inputs/nomark.txt"
 run_case pack-without-mark-input-ends "" textpack nomark.txt
 run_case condense-output-names-input "" shrinkwell sample.bin -Osample.bin
 run_case condense-log-names-input "" shrinkwell sample.bin -Lsample.bin
+run_case condense-count-beyond-32-bits "" shrinkwell sample.bin /E4294967308
+run_case condense-negative-count-beyond-32-bits "" shrinkwell sample.bin -E-4294967308
 run_case pack-without-mark-answered-y $'y\n' textpack nomark.txt
 run_case pack-without-mark-answered-n $'n\n' textpack nomark.txt
 # A failed write: the output is a link to a device that is always full.

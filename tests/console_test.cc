@@ -1,7 +1,11 @@
 // What textdump, textpack and shrinkwell have in common, one table for each:
 // the end of standard input at a question, a temporary index that cannot be
-// made, and an output that cannot be written.
+// made, and an output that cannot be written; and what all six programs do
+// with a standard stream that they are started without.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "tools.h"
 
@@ -154,5 +158,70 @@ TEST(ConsoleTools, AFailedWriteIsReportedNotClaimedAsSuccess) {
     EXPECT_EQ(run.out.find("(be patient)\tDone!"), std::string::npos) << c.program;
     EXPECT_EQ(run.out.find("Shaznastic"), std::string::npos) << c.program;
     EXPECT_EQ(file_exists(dir + "/" + c.output_name), c.output_left) << c.program;
+  }
+}
+
+// A standard stream that a program is started without (closed, as by
+// `>&-`) fails like any other: what would go there is lost, or the run fails
+// where that was its result, and no file that the run opens takes the
+// stream's place (shrinkwell's log lines would land in its output, and
+// textcheck's report or textpo's catalogue in a temporary index).
+TEST(AllPrograms, AClosedStandardStreamFailsLikeAnyOther) {
+  std::string dir = make_scratch_dir();
+  for (const char* name : {"japanese.txt", "japaneselarge.txt", "sample.bin"})
+    write_file(dir + "/" + name, read_file(std::string(EXAMPLES_DIR) + "/" + name));
+  write_file(dir + "/s.txt", read_file(std::string(EXAMPLES_DIR) + "/sample_dump.txt"));
+  // Entry 3 points past the end of the file: a line in the error log.
+  write_file(dir + "/d.bin", be32(16) + be32(21) + be32(27) + be32(9999) + "Iron Sword" + '\0' + "d" + '\0');
+  const std::string bad_descriptor = ": Bad file descriptor\n";
+#ifdef _WIN32
+  const int kLostWarnings = 1;
+#else
+  const int kLostWarnings = 2;
+#endif
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    std::string output;  // a file that the run writes
+    int exit_code;
+    std::string err;     // where standard error is open
+  } cases[] = {
+      {TEXTDUMP_PATH, {"sample.bin"}, {1, 2}, "sample.txt", 0, ""},
+      {TEXTDUMP_PATH, {"sample.bin"}, {0, 1, 2}, "sample.txt", 0, ""},
+      {TEXTPACK_PATH, {"s.txt"}, {1, 2}, "s.bin", 0, ""},
+      {SHRINKWELL_PATH, {"d.bin"}, {1, 2}, "d_slim.bin", 0, ""},
+      {SHRINKWELL_PATH, {"d.bin"}, {0, 1}, "d_slim.bin", 0, "\nC\t270F\tEntry points beyond the end of the file.\n"},
+      {TEXTCHECK_PATH, {"s.txt"}, {1}, "", 2, "textcheck: cannot write the report" + bad_descriptor},
+      {TEXTCHECK_PATH, {"s.txt"}, {0, 2}, "", 0, ""},
+      {TEXTPO_PATH, {"extract", "s.txt"}, {1}, "", 2, "textpo: standard output" + bad_descriptor},
+      {TEXTPO_PATH, {"extract", "-o", "s.pot", "s.txt"}, {0, 1, 2}, "s.pot", 0, ""},
+      {TEXTWRAP_PATH, {"-w", "10", "s.txt"}, {1}, "", 2, "textwrap: standard output" + bad_descriptor},
+      // Its warnings lost: status 2, the script written all the same. (The
+      // C runtime of Windows takes every write to a stream without a handle
+      // as done: the warnings go unseen there, and the status is 1.)
+      {TEXTWRAP_PATH, {"-w", "10", "-l", "1", "-o", "w.txt", "s.txt"}, {1, 2}, "w.txt", kLostWarnings, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.program) + " " + c.args[0] + " closed " + std::to_string(c.closed.size());
+    RunOptions options = tool_in(dir, c.program);
+    options.args = c.args;
+    options.env = {"SOURCE_DATE_EPOCH=0"};
+    const RunResult normal = run_program(options);
+    const std::string output = c.output.empty() ? "" : read_file(dir + "/" + c.output);
+    const std::vector<std::string> files = list_dir(dir);
+    if (!c.output.empty()) std::remove((dir + "/" + c.output).c_str());
+    options.closed_streams = c.closed;
+    const RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << what << ": " << run.err;
+    EXPECT_EQ(run.err, c.err) << what;
+    if (!c.output.empty()) {
+      EXPECT_NE(output, "") << what;
+      EXPECT_EQ(read_file(dir + "/" + c.output), output) << what;
+    }
+    EXPECT_EQ(list_dir(dir), files) << what;
+    if (std::find(c.closed.begin(), c.closed.end(), 1) == c.closed.end()) {
+      EXPECT_EQ(run.out, normal.out) << what;
+    }
   }
 }

@@ -4,15 +4,20 @@
 //
 //   WRENFALL_FAULT=FAMILY:K:KIND   the K-th call (from 1) of FAMILY after
 //                                  main starts fails; KIND is error (the
-//                                  call fails with a usual errno), short
-//                                  (a read or write moves half the bytes)
-//                                  or eintr (the call is interrupted)
+//                                  call fails with a usual errno), lasting
+//                                  (so does every later call of FAMILY: a
+//                                  disk that went away, or is full), short
+//                                  (a read or write moves half the bytes),
+//                                  eintr (the call is interrupted) or
+//                                  hangup (SIGHUP comes instead: the
+//                                  terminal went away)
 //   WRENFALL_FAULT_COUNTS=FILE     at exit, "FAMILY COUNT" lines of the
 //                                  calls made, for the sweep to go over
 //
 // Calls made before main (the loader's, the C++ library's start-up) are
 // neither counted nor failed.
 #include <dlfcn.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -34,7 +39,7 @@ const char* const kFamilyNames[kFamilies] = {
     "read", "write", "open", "fopen", "fclose", "fflush", "fwrite", "getc", "stat",
     "mkstemp", "unlink", "rename", "fchmod", "malloc"};
 
-enum Kind { kError, kShort, kInterrupted };
+enum Kind { kError, kLasting, kShort, kInterrupted, kHangup };
 
 bool armed = false;         // main has started
 bool set_up = false;
@@ -57,8 +62,10 @@ void set_up_once() {
   char* end;
   fault_at = strtoul(colon + 1, &end, 10);
   if (*end == ':') {
+    if (strcmp(end + 1, "lasting") == 0) fault_kind = kLasting;
     if (strcmp(end + 1, "short") == 0) fault_kind = kShort;
     if (strcmp(end + 1, "eintr") == 0) fault_kind = kInterrupted;
+    if (strcmp(end + 1, "hangup") == 0) fault_kind = kHangup;
   }
 }
 
@@ -67,7 +74,12 @@ bool fails(Family family) {
   if (!armed) return false;
   set_up_once();
   unsigned long n = ++counts[family];
-  return family == fault_family && n == fault_at;
+  const bool hit = family == fault_family && (n == fault_at || (fault_kind == kLasting && n > fault_at));
+  if (hit && fault_kind == kHangup) {
+    raise(SIGHUP);  // the call goes on where the run survives it
+    return false;
+  }
+  return hit;
 }
 
 template <typename F>
@@ -113,6 +125,20 @@ ssize_t transfer(Family family, size_t size, int error, Call call) {
   if (fault_kind == kShort && size > 1) return call(size / 2);
   errno = fault_kind == kInterrupted ? EINTR : error;
   return -1;
+}
+
+// A close that fails (a network file system, a disk that fills as the
+// last blocks go out) keeps nothing of what was written to a regular file,
+// so that a run that takes the failure for success leaves a wrong output.
+void lose_what_was_written(FILE* stream) {
+  static auto real_flush = next<int (*)(FILE*)>("fflush");
+  const int fd = fileno(stream);
+  const int flags = fcntl(fd, F_GETFL);
+  struct stat st;
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || syscall(SYS_fstat, fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return;
+  real_flush(stream);
+  if (ftruncate(fd, 0) != 0) errno = EIO;  // the close fails either way
 }
 
 }  // namespace
@@ -222,6 +248,7 @@ FILE* fdopen(int fd, const char* mode) {
 int fclose(FILE* stream) {
   static auto real = next<int (*)(FILE*)>("fclose");
   bool fail = fails(kClose);
+  if (fail) lose_what_was_written(stream);
   int result = real(stream);
   if (!fail) return result;
   errno = EIO;
@@ -240,6 +267,7 @@ int fflush(FILE* stream) {
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   static auto real = next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  if (size == 0 || count == 0) return real(data, size, count, stream);  // moves nothing, cannot fail
   if (fails(kStreamWrite)) {
     mark_stream_failed(stream);
     errno = ENOSPC;
@@ -250,6 +278,7 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
 
 int fputs(const char* text, FILE* stream) {
   static auto real = next<int (*)(const char*, FILE*)>("fputs");
+  if (text[0] == '\0') return real(text, stream);  // moves nothing, cannot fail
   if (fails(kStreamWrite)) {
     mark_stream_failed(stream);
     errno = ENOSPC;

@@ -167,6 +167,38 @@ TEST(TemporaryFiles, NoneIsLeftBehind) {
   for (const std::string& name : list_dir(dir)) EXPECT_NE(name.find(".wrenfall-"), 0u) << name;
 }
 
+// A temporary folder that cannot be used is told with the system's reason;
+// a folder given as the script is told as a folder before any temporary
+// file is needed.
+TEST(TemporaryFiles, AFolderThatCannotBeUsedIsToldWithItsReason) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/in.txt", kBom + "0000\tHi\r\n");
+  std::filesystem::create_directory(dir + "/folder");
+  const std::string base = system_form(dir) + kPathSeparator + "japanese.txt";
+  struct Run {
+    const char* program;
+    std::vector<std::string> args;
+    std::string err;
+  } runs[] = {
+      {TEXTCHECK_PATH, {"in.txt"}, "textcheck: cannot make a temporary index for " + base + ": No such file or directory\n"},
+      {TEXTPO_PATH, {"extract", "in.txt"}, "textpo: a temporary index for " + base + ": No such file or directory\n"},
+      {TEXTWRAP_PATH, {"-w", "9", "folder"}, "textwrap: folder: Is a directory\n"},
+      // Standard input, a pipe, is read whole into a temporary file first.
+      {TEXTWRAP_PATH, {"-w", "9", "-"}, "textwrap: -: No such file or directory\n"},
+  };
+  for (const Run& r : runs) {
+    RunOptions options = tool_in(dir, r.program);
+    options.args = r.args;
+    options.env = no_temporary_folder(dir);
+    options.input = kBom + "0000\tHi\r\n";
+    RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, 2) << r.program;
+    EXPECT_EQ(run.err, r.err) << r.program;
+    EXPECT_EQ(run.out, "") << r.program;
+  }
+}
+
 #ifdef _WIN32
 TEST(FileNames, DriveLettersAndBackslashes) {
   std::string dir = make_scratch_dir();

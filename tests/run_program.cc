@@ -23,6 +23,7 @@ namespace {
   }
   dup2(err_fd, 2);
   for (int fd = 3; fd < 1024; fd++) close(fd);
+  for (int fd : options.closed_streams) close(fd);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   signal(SIGPIPE, SIG_DFL);
   if (options.file_size_limit >= 0) {

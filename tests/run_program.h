@@ -23,6 +23,7 @@ struct RunOptions {
   bool file_size_signal = false;   // with a file size limit, SIGXFSZ left to end the child (POSIX)
   bool nonblocking_stdout = false; // the child's standard output a non-blocking pipe (POSIX)
   std::string stdout_path;         // the child's standard output this file instead (POSIX)
+  std::vector<int> closed_streams; // standard streams (0, 1, 2) that the child starts without
 };
 
 struct RunResult {

@@ -97,6 +97,10 @@ RunResult run_program(const RunOptions& options) {
   startup.hStdInput = in_read;
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
+  for (int stream : options.closed_streams) {
+    HANDLE* handle = stream == 0 ? &startup.hStdInput : stream == 1 ? &startup.hStdOutput : &startup.hStdError;
+    *handle = INVALID_HANDLE_VALUE;
+  }
   PROCESS_INFORMATION process = {};
   // Under Wine, on a loaded machine, a start now and then fails for want of
   // the moment's resources: it is tried again.

@@ -113,6 +113,17 @@ TEST(ShrinkwellChecks, FailuresAndTheirExitCodes) {
        "\n0\t0\tEither table is empty or unable to read data.\n" + kCrash, true},
       {"12 in 10 bytes", be32(12) + "abcdef", {}, 84, "\nC\tA\tTable overruns filesize.\n" + kCrash, true},
       {"-E-1", kInput, {"-E-1"}, 84, "\n3FFFFFFFC\t18\tTable overruns filesize.\n" + kCrash, true},
+      // The same on every system, where strtoul reads 32 or 64 bits: no count
+      // of more than 32 bits wraps round to a small one.
+      {"-E4294967308", kInput, {"-E4294967308"}, 84,
+       "\n10000000C\tFFFFFFFF\tEntry count is more than an offset table can hold.\n" + kCrash, false},
+      {"-E0x100000000", kInput, {"-E0x100000000"}, 84,
+       "\n100000000\tFFFFFFFF\tEntry count is more than an offset table can hold.\n" + kCrash, false},
+      {"-E-4294967308", kInput, {"-E-4294967308"}, 84,
+       "\n10000000C\tFFFFFFFF\tEntry count is more than an offset table can hold.\n" + kCrash, false},
+      {"past 64 bits", kInput, {"-E99999999999999999999"}, 84,
+       "\nFFFFFFFFFFFFFFFF\tFFFFFFFF\tEntry count is more than an offset table can hold.\n" + kCrash, false},
+      {"-E-4294967295 is 1", kInput, {"-E-4294967295"}, 78, "\n18\t0\tUnfortunately, this file can not be condensed.\n", true},
       {"one usable entry", be32(8) + be32(0) + std::string("ab\0", 3), {}, 78,
        "\nB\t0\tUnfortunately, this file can not be condensed.\n", true},
       {"nothing to share", be32(8) + be32(11) + std::string("ab\0cd\0", 6), {}, 0, "", false},
@@ -200,6 +211,7 @@ TEST(ShrinkwellFaults, NoMemoryForTheRecords) {
   RunResult run = run_program(options);
   EXPECT_EQ(run.exit_code, 65);
   EXPECT_EQ(run.err, "\n3FFFFFFF\t1FFFFFFF8\tUnable to allocate a thingamabubber.\n" + kCrash);
-  EXPECT_TRUE(file_exists(dir + "/huge_slim.bin"));
+  EXPECT_TRUE(file_exists(dir + "/huge_slim.bin"));  // empty, as the checks before the scan leave it
+  EXPECT_EQ(read_file(dir + "/huge_slim.bin"), "");
   std::filesystem::remove(dir + "/huge.bin");
 }

@@ -123,6 +123,10 @@ TEST(TextcheckCommandLine, HelpVersionAndUsageErrors) {
       {{"-x", "s.txt"}, "unknown option '-x'"},
       {{"--budget", "lots", "s.txt"}, "option '--budget' needs a number of bytes"},
       {{"--max-columns=0", "s.txt"}, "option '--max-columns' needs a number from 1"},
+      {{"--max-lines=0", "s.txt"}, "option '--max-lines' needs a number from 1"},
+      {{"--budget=", "s.txt"}, "option '--budget' needs a number of bytes"},
+      // The first wrong value ends the reading: no later option hides it.
+      {{"--budget=x", "-q", "s.txt"}, "option '--budget' needs a number of bytes"},
       {{"--quiet=yes", "s.txt"}, "option '--quiet' takes no value"},
       {{"s.txt", "-L"}, "option '-L' needs a value"},
   };

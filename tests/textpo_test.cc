@@ -249,6 +249,19 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(run.err, "textpo: folder: Is a directory\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder"));
   EXPECT_EQ(list_dir(dir).size(), 7u);
+  // A read-only file given as -o is replaced (its folder allows it) by a
+  // read-only one, on every system.
+  namespace fs = std::filesystem;
+  write_file(dir + "/ro.pot", "old");
+  fs::permissions(dir + "/ro.pot", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  run = textpo(dir, {"extract", "-o", "ro.pot", "s.txt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(dir + "/ro.pot"), read_file(dir + "/s.pot"));
+  EXPECT_EQ(fs::status(dir + "/ro.pot").permissions() & fs::perms::owner_write, fs::perms::none);
+  fs::permissions(dir + "/ro.pot", fs::perms::owner_write, fs::perm_options::add);
+  fs::remove(dir + "/ro.pot");
+  EXPECT_EQ(list_dir(dir).size(), 7u);
 #ifdef _WIN32
   // A file that another program holds open is said to be in use, and is
   // left as it was.

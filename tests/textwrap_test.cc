@@ -82,6 +82,7 @@ TEST(TextwrapCommandLine, UsageFilesAndExitStatus) {
       {{"-w9"}, "textwrap takes one SCRIPT"},
       {{"-w9", "s.txt", "s.txt"}, "textwrap takes one SCRIPT"},
       {{"-w9", "-o", "s.txt", "s.txt"}, "-o names the input file: s.txt"},
+      {{"-w9", "-o", "./s.txt", "s.txt"}, "-o names the input file: ./s.txt"},
   };
   for (const Usage& u : usages) {
     run = textwrap(dir, u.args);
@@ -107,6 +108,49 @@ TEST(TextwrapCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "s.txt:2:6: warning: entry 0001: a word longer than the 5 columns of a line: left whole\n");
   EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tThe\\nquick\\nbrown\\nfox\r\n0001\tshorter\r\n");
+}
+
+// Where the breaks go and where a warning points, in the script's columns
+// (characters, from the line's start); an empty script needs no -n.
+TEST(TextwrapCommandLine, BreaksAndTheColumnsOfWarnings) {
+  std::string dir = make_scratch_dir();
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> args;
+    std::string wrapped, err;
+  } cases[] = {
+      {"spaces inside a displayed line stay", "0000\taa  bb cc\r\n", {"-w6"}, "0000\taa  bb\\ncc\r\n", ""},
+      {"a word of the width fits", "0000\tab abcde\r\n", {"-w5"}, "0000\tab\\nabcde\r\n", ""},
+      {"a word one column too long is told where it begins", "0000\tab abcde\r\n", {"-w4"},
+       "0000\tab\\nabcde\r\n", "s.txt:1:9: warning: entry 0000: a word longer than the 4 columns of a line: left whole\n"},
+      {"the columns after a line break count from it", "0000\tabcd\\nef gh\r\n", {"-w5"},
+       "0000\tabcd\\nef gh\r\n", ""},
+      {"columns are characters, not bytes", "0000\t" + kA + kI + kA + " abcdefgh\r\n", {"-w6"},
+       "0000\t" + kA + kI + kA + "\\nabcdefgh\r\n",
+       "s.txt:1:10: warning: entry 0000: a word longer than the 6 columns of a line: left whole\n"},
+      // Wrapping would bring the tab into the first bytes, where textpack
+      // would take it for a sign of line numbers: the line stays.
+      {"the first bytes keep whether they hold a tab", "aaaa" + std::string(20, ' ') + "bbbb\tccc\r\nxx yy\r\n",
+       {"-n", "-w4"}, "aaaa" + std::string(20, ' ') + "bbbb\tccc\r\nxx\\nyy\r\n",
+       "s.txt:1:1: warning: entry 0000: wrapped, the script's first bytes would change whether textpack reads line "
+       "numbers: left as it is\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir + "/s.txt", kBom + c.script);
+    std::vector<std::string> args = c.args;
+    args.push_back("s.txt");
+    RunResult run = textwrap(dir, args);
+    EXPECT_EQ(run.exit_code, c.err.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(run.out, kBom + c.wrapped) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+  }
+  // A script of no bytes at all has no line to number.
+  write_file(dir + "/empty.txt", "");
+  RunResult run = textwrap(dir, {"-w4", "empty.txt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(TextwrapCommandLine, EveryOtherByteStaysAsItWas) {

@@ -236,6 +236,11 @@ TEST(Check, SizesBudgetsAndColumns) {
   options.quiet = true;
   c = check(script, options);
   EXPECT_EQ(c.report, "s.txt: 2 entries, 26 bytes packed, 26 bytes condensed, 0 errors, 2 warnings\n");
+  // The limit of lines alone, on a line that holds nothing else to tell.
+  options = CheckOptions();
+  options.max_lines = 1;
+  EXPECT_EQ(diagnostics_of(kBom + "0000\tone\\ntwo\r\n0001\tthree\r\n", options),
+            "s.txt:1:6: warning: entry 0000: 2 displayed lines, over the 1 of --max-lines\n");
 }
 
 // A table over 64 MiB is not built, so the condensed size is not known: a
@@ -275,6 +280,18 @@ TEST(Check, ComparedWithTheOriginal) {
             "s.txt:3:1: note: entry 0002: takes 4 bytes, 4 more than in the original\n"
             "s.txt: against orig.bin (2 entries, 17 bytes): packed +14, condensed +14, 2 entries grew\n"
             "s.txt: 3 entries, 31 bytes packed, 31 bytes condensed, 0 errors, 0 warnings\n");
+  std::fclose(original);
+  // A slot of 0 in the original is an entry of no bytes; of an entry's two
+  // lines, the one that textpack keeps is compared, the later one.
+  original = file_holding(text_binary({"Hello", "<0>", "Hi"}));
+  options.original = original;
+  c = check(kBom + "0000\tHello\r\n0001\tHi\r\n0002\tHi there\r\n0002\tHo\r\n", options);
+  EXPECT_EQ(c.report,
+            "s.txt:4:1: error: entry 0002: also on line 3: this line replaces it, and the earlier string still takes "
+            "9 bytes\n"
+            "s.txt:2:1: note: entry 0001: takes 3 bytes, 3 more than in the original\n"
+            "s.txt: against orig.bin (3 entries, 21 bytes): packed +12, condensed +12, 1 entries grew\n"
+            "s.txt: 3 entries, 33 bytes packed, 33 bytes condensed, 1 errors, 0 warnings\n");
   std::fclose(original);
 }
 

@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
   prepare_console();
   std::string checking;
   try {
-    return run(argc, argv, &checking);
+    return end_messages(run(argc, argv, &checking), kExitTrouble);
   } catch (const std::bad_alloc&) {
     if (checking.empty())
       std::fputs("textcheck: out of memory\n", stderr);

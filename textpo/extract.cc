@@ -3,8 +3,9 @@
 #include "textpo.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,10 +66,38 @@ std::vector<const ScriptEntry*> kept_entries(const EntryReader& reader, const st
   return kept;
 }
 
+// The time `seconds` after 1970-01-01 00:00 UTC as a PO header writes it,
+// "YYYY-MM-DD HH:MM+0000", in the proleptic Gregorian calendar. Worked out
+// here rather than by gmtime, whose calendar ends with the year 3000 on
+// Windows and where years pass 32 bits elsewhere, so that every time gives
+// the same date on every system.
+std::string utc_date(int64_t seconds) {
+  constexpr int64_t kDay = 86400;
+  int64_t days = seconds / kDay, rest = seconds % kDay;
+  if (rest < 0) {
+    rest += kDay;
+    days--;
+  }
+  // Days from 0000-03-01, in eras of 400 years of 146,097 days, the leap
+  // day last in each year.
+  const int64_t from_march = days + 719468;
+  const int64_t era = (from_march >= 0 ? from_march : from_march - 146096) / 146097;
+  const int64_t day_of_era = from_march - era * 146097;
+  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  const int64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+  const int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+  const int64_t year = year_of_era + era * 400 + (month <= 2);
+  char date[64];
+  std::snprintf(date, sizeof date, "%04lld-%02lld-%02lld %02lld:%02lld+0000", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest % 3600 / 60));
+  return date;
+}
+
 std::string header(const ExtractOptions& options) {
-  char date[32] = "";
-  std::tm* utc = std::gmtime(&options.created);
-  if (utc != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M+0000", utc);
+  const std::string date = utc_date(static_cast<int64_t>(options.created));
   std::string h = "# Messages of " + options.script_name + ".\n";
   if (options.translation == nullptr) h += "#, fuzzy\n";
   std::string fields = "Project-Id-Version: " + options.script_name + "\n" +

@@ -128,8 +128,9 @@ std::time_t creation_time() {
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
   if (epoch != nullptr && *epoch != '\0') {
     char* end;
+    errno = 0;
     long long seconds = std::strtoll(epoch, &end, 10);
-    if (*end == '\0' && seconds >= 0) return static_cast<std::time_t>(seconds);
+    if (*end == '\0' && seconds >= 0 && errno != ERANGE) return static_cast<std::time_t>(seconds);
   }
   return std::time(nullptr);
 }
@@ -247,7 +248,7 @@ int run(int raw_argc, char** raw_argv) {
 int main(int argc, char** argv) {
   prepare_console();
   try {
-    return run(argc, argv);
+    return end_messages(run(argc, argv), kExitTrouble);
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the output is made whole in memory first.
     std::fputs("textpo: out of memory: the script or the catalogue is too large to hold\n", stderr);

@@ -92,6 +92,9 @@ TEST(PoRead, SyntaxErrorsNameTheirLine) {
       {"msgid a\nmsgstr \"\"\n", 1, "a string must begin with '\"'"},
       {std::string("msgid \"a\"\nmsgstr \"\0\"\n", 20), 2, "a NUL byte"},
       {"msgid \"a\"\nmsgstr \"\xC3\x28\"\n", 2, "invalid UTF-8"},
+      // A three-byte lead whose next bytes are not both continuation bytes.
+      {"msgid \"a\"\nmsgstr \"\xE3\xC1\x81\"\n", 2, "invalid UTF-8"},
+      {"msgid \"a\"\nmsgstr \"\xE3\x81\xC1\"\n", 2, "invalid UTF-8"},
       {"msgid \"a\"\nmsgstr \"\\xC3\"\n", 1, "invalid UTF-8 in the message's strings"},
       {"msgid \"a\"\nmsgstr[0] \"b\"\n", 2, "msgstr[N] without msgid_plural"},
       {"msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", 3, "a second msgstr in one message"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -21,7 +22,8 @@ struct Extracted {
   std::string po, err;
 };
 
-Extracted extract_catalogue(const std::string& script, const std::string& translation = "") {
+Extracted extract_catalogue(const std::string& script, const std::string& translation = "",
+                            std::time_t created = 1766390400 /* 2025-12-22 08:00 UTC */) {
   TestLanguages languages(language_file({kA}), language_file({kSword}));
   std::FILE* file = file_holding(script);
   std::FILE* translated = translation.empty() ? nullptr : file_holding(translation);
@@ -30,7 +32,7 @@ Extracted extract_catalogue(const std::string& script, const std::string& transl
   options.script_name = "s.txt";
   options.translation = translated;
   options.translation_name = "t.txt";
-  options.created = 1766390400;  // 2025-12-22 08:00 UTC
+  options.created = created;
   Extracted e;
   e.ok = extract_po(file, options, &languages, &e.po, err) == ExtractResult::kExtracted;
   e.err = stream_bytes(err);
@@ -82,6 +84,28 @@ TEST(TextpoExtract, OneMessagePerEntryThatIsNotEmpty) {
             "msgstr \"\"\n"
             "\n#. 15 bytes\n#: s.txt:3\nmsgctxt \"0002\"\n"
             "msgid \"" + kA + "\\\\l" + kSword + " \\\\\\\\ \\\\h8A81 \\\"q\\\"\\n\"\nmsgstr \"\"\n");
+}
+
+// The creation date is the same on every system, for any time: the C
+// library's calendar of Windows ends with the year 3000.
+TEST(TextpoExtract, TheCreationDateOfAnyYear) {
+  const struct {
+    std::time_t created;
+    const char* date;
+  } cases[] = {
+      {0, "1970-01-01 00:00"},
+      {951782400, "2000-02-29 00:00"},
+      {4107542399, "2100-02-28 23:59"},
+      {32535215999, "3000-12-31 23:59"},
+      {32535216000, "3001-01-01 00:00"},
+      {253402300800, "10000-01-01 00:00"},
+  };
+  for (const auto& c : cases) {
+    Extracted e = extract_catalogue(kBom + "0000\tHello\r\n", "", c.created);
+    ASSERT_TRUE(e.ok);
+    EXPECT_NE(e.po.find("\"POT-Creation-Date: " + std::string(c.date) + "+0000\\n\"\n"), std::string::npos)
+        << c.date << "\n" << e.po;
+  }
 }
 
 TEST(TextpoExtract, TranslationsAndTheLinesThatTextpackKeeps) {
@@ -209,6 +233,27 @@ TEST(TextpoExtract, AScriptThatCannotBeReadWritesNothing) {
   for (std::FILE* f : {script, directory}) std::fclose(f);
 }
 
+// Catalogues as the platforms and gettext's tools hand them back: messages
+// in any order, a template's header, flags written without a space, entry
+// numbers of eight digits.
+TEST(TextpoApply, CataloguesAsOtherToolsWriteThem) {
+  const std::string script = kBom + "0002\tc\r\n1000000A\tbig\r\n0000\ta\r\n0001\tb\r\n";
+  const std::string po =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CHARSET\\n\"\n\n"
+      "msgctxt \"0001\"\nmsgid \"b\"\nmsgstr \"B\"\n\n"
+      "#, c-format,fuzzy\nmsgctxt \"0000\"\nmsgid \"a\"\nmsgstr \"A\"\n\n"
+      "msgctxt \"1000000A\"\nmsgid \"big\"\nmsgstr \"BIG\"\n\n"
+      "#,fuzzy\nmsgctxt \"0002\"\nmsgid \"c\"\nmsgstr \"C\"\n";
+  Applied a = apply_catalogue(po, script);
+  EXPECT_EQ(a.result, ApplyResult::kApplied);
+  EXPECT_EQ(a.script, kBom + "0002\tc\r\n1000000A\tBIG\r\n0000\ta\r\n0001\tB\r\n");
+  EXPECT_EQ(a.err, "t.po: 2 translations applied, 2 fuzzy translations skipped, 2 entries kept their text.\n");
+  // An empty script has no line to number: it needs no -n.
+  a = apply_catalogue(po, "");
+  EXPECT_EQ(a.result, ApplyResult::kApplied) << a.err;
+  EXPECT_EQ(a.script, kBom);
+}
+
 TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {
   std::FILE* po = file_holding("msgctxt \"0001\"\nmsgid \"B\"\nmsgstr \"Be\"\n");
   std::FILE* script = file_holding(kBom + std::string(20, 'A') + "\nB\n");
@@ -317,6 +362,8 @@ TEST(TextpoApply, ControlBytesInATranslation) {
       {"a\\\\\tb", "t.po:3: warning: entry 0000: the translation holds a tab, which ends the entry there\n"},
       {"a\\\tb\x02" "c", backslash_before + "tab: textpack takes the tab" + goes_on +
                            "t.po:3: warning: entry 0000: the translation holds the control byte 0x02, which ends "
+                           "the entry there\n"},
+      {"a\x02" "b\x03" "c", "t.po:3: warning: entry 0000: the translation holds the control byte 0x02, which ends "
                            "the entry there\n"},
       {"\\h\t041 and\nmore", ""},  // the escape takes the tab as its digits' white space, and the text goes on
   };

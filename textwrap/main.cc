@@ -139,7 +139,7 @@ int run(int raw_argc, char** raw_argv) {
 int main(int argc, char** argv) {
   prepare_console();
   try {
-    return run(argc, argv);
+    return end_messages(run(argc, argv), kExitTrouble);
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the output is made whole in memory first.
     std::fputs("textwrap: out of memory: the script is too large to hold\n", stderr);

@@ -119,8 +119,8 @@ FileVerdict judge_text(const unsigned char* bytes, size_t size, uint64_t file_si
   const bool mark = size >= kByteOrderMarkSize && std::memcmp(bytes, kByteOrderMark, kByteOrderMarkSize) == 0;
   const unsigned char* text = mark ? bytes + kByteOrderMarkSize : bytes;
   const size_t text_size = mark ? size - kByteOrderMarkSize : size;
-  if (judge_encoding(bytes, size).encoding != ScriptEncoding::kUtf8) verdict.kind = FileKind::kScript;
-  else if (looks_like_po(text, text_size, whole)) verdict.kind = FileKind::kPoFile;
+  if (looks_like_po(text, text_size, whole)) verdict.kind = FileKind::kPoFile;  // in any charset
+  else if (judge_encoding(bytes, size).encoding != ScriptEncoding::kUtf8) verdict.kind = FileKind::kScript;
   else if (verdict.line_numbers) verdict.kind = FileKind::kScript;
   else if (looks_like_glyph_list(text, text_size, whole)) verdict.kind = FileKind::kLanguageFile;
   else verdict.kind = FileKind::kScript;
@@ -203,6 +203,21 @@ std::string not_a_text_binary(const FileVerdict& verdict) {
       return "this is not a game text file: it does not begin with a table of offsets into it, and it holds "
              "no text either";
     case FileKind::kTextBinary: break;
+  }
+  return "";
+}
+
+std::string not_a_po_file(const FileVerdict& verdict) {
+  switch (verdict.kind) {
+    case FileKind::kScript:
+      if (!verdict.line_numbers) break;  // a catalogue in UTF-16 reads as no other kind
+      return "this looks like a script, not a PO file: give it as the script, with the PO file made from it";
+    case FileKind::kTextBinary: return "this looks like a game text file (a text binary), not a PO file";
+    case FileKind::kNoText:
+      return "this file holds no text (is it a picture, an archive or a program?), so it is no PO file";
+    case FileKind::kEmpty:
+    case FileKind::kLanguageFile:
+    case FileKind::kPoFile: break;
   }
   return "";
 }

@@ -54,6 +54,10 @@ std::string not_a_script(const FileVerdict& verdict);
 // Why it is no text binary for textdump, or an empty string for a text binary.
 std::string not_a_text_binary(const FileVerdict& verdict);
 
+// Why it is no PO file for textpo apply, or an empty string for what may be
+// one (an empty file is told as a catalogue without messages).
+std::string not_a_po_file(const FileVerdict& verdict);
+
 // Why it is no language file, or an empty string for what may be one: a
 // file of short lines, or of any lines that hold no line numbers (a glyph
 // list's lines may be long).

@@ -26,28 +26,37 @@ bool near_offset(uint32_t offset, uint64_t file_size) {
 
 // Every string ends with a 0x00 byte, and the table's slots are offsets:
 // the first non-zero slots after slot 0 that the sample holds point into the
-// file, or near its end. Where slot 0 claims more slots than the table has,
-// the slots read on into the strings: the table is then the run of slots
-// before the first that is no offset, and its strings follow it.
+// file, or near its end. A table within the file (slot 0 says so) may have
+// some slots damaged. Where slot 0 claims more slots than the file's table
+// has, the slots read on into the strings: the table is then the run of
+// slots before the first that is no offset, and its strings follow it.
 bool looks_like_text_binary(const unsigned char* bytes, size_t size, uint64_t file_size) {
   if (size < kSlotSize || std::memchr(bytes, 0, size) == nullptr) return false;
   const uint32_t count = entry_count(bytes);
   if (count == 0) return true;  // slot 0 holds less than 4: no entries for a reader
-  const uint64_t slots = std::min<uint64_t>(count, size / kSlotSize);
   const uint32_t first = load_be32(bytes);
+  const uint64_t slots = std::min<uint64_t>(count, size / kSlotSize);
   if (slots == 1) return near_offset(first, file_size);  // one slot, or a table that the file's end cuts
-  size_t looked = 0;
-  uint64_t nearest = UINT64_MAX, i = 1;
-  for (; i < slots && looked < kSlotsLooked; i++) {
+  size_t looked = 0, near = 0, far = 0, run = 0;
+  uint64_t run_end = 0, nearest = UINT64_MAX;
+  for (uint64_t i = 1; i < slots && looked < kSlotsLooked; i++) {
     const uint32_t offset = load_be32(bytes + i * kSlotSize);
     if (offset == 0) continue;  // an entry without a string
-    if (!near_offset(offset, file_size)) break;
     looked++;
-    nearest = std::min<uint64_t>(nearest, offset);
+    const bool is_near = near_offset(offset, file_size);
+    near += is_near;
+    far += !is_near;
+    if (run_end != 0) continue;
+    if (!is_near) {
+      run_end = i;
+    } else {
+      run++;
+      nearest = std::min<uint64_t>(nearest, offset);
+    }
   }
-  if (i == slots || looked == kSlotsLooked) return true;
-  if (first <= file_size && looked > 0) return true;  // a table within the file, damaged further on
-  return looked >= std::min<uint64_t>(kTableRunMin, slots - 1) && nearest >= i * kSlotSize;
+  if (far == 0) return true;
+  if (first <= file_size && near >= far) return true;
+  return run >= std::min<uint64_t>(kTableRunMin, slots - 1) && nearest >= run_end * kSlotSize;
 }
 
 bool is_control_byte(unsigned char b) {

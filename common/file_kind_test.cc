@@ -40,6 +40,9 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
   std::string damaged = sample;  // slot 0 claims far more entries than the file holds
   damaged.replace(0, 4, be32(0x10000018));
   std::string cut = sample.substr(0, 30);  // a file cut short: later offsets point past its end
+  std::string wild = sample;                // one slot that points far past the end
+  wild.replace(4, 4, be32(0x80000010));
+  const std::string mp4 = be32(24) + "ftypisom" + be32(0x200) + "isomiso2" + be32(8) + "free";
   const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33) +
                           "\xF4\x78\xD4\xFA\x01\x9C\xE2\x11\x07\x8F\x3B\x06\x5D\x12\x80";
   std::string elf = std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0\x01\0\0\0\x50\x10\0\0\0\0\0\0", 32);
@@ -65,6 +68,8 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
       {"a text binary whose slot 0 holds 0", be32(0) + "junk", FileKind::kTextBinary},
       {"a text binary whose slot 0 claims 67 million entries", damaged, FileKind::kTextBinary},
       {"a text binary cut short", cut, FileKind::kTextBinary},
+      {"a text binary with one wild slot", wild, FileKind::kTextBinary},
+      {"a video, whose first 4 bytes are a small number", mp4, FileKind::kNoText},
       {"a picture", png, FileKind::kNoText},
       {"a program", elf, FileKind::kNoText},
       {"two bytes that are no text", std::string("\x00\x08", 2), FileKind::kNoText},

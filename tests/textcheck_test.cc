@@ -529,14 +529,14 @@ TEST(TextcheckCommandLine, AReportForMachines) {
                 "{\"level\":\"error\",\"message\":{\"text\":\"16 bytes packed, 11 over the budget of 5\"}," +
                 where("s.txt", "") + "}],"
                 "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"s.txt\",\"fileKind\":\"script\","
-                "\"byteOrderMark\":true,\"entries\":3,"
+                "\"byteOrderMark\":true,\"packs\":true,\"entries\":3,"
                 "\"packedBytes\":16,\"condensedBytes\":16,\"errors\":2,\"warnings\":1,\"budget\":{\"bytes\":5,\"of\":"
                 "\"packed\",\"checked\":true,\"usedBytes\":16,\"over\":true}}}," +
                 tool + "\"artifacts\":[{\"location\":{\"uri\":\"t%20u.txt\"}}],\"results\":["
                 "{\"level\":\"error\",\"message\":{\"text\":\"7 bytes packed, 2 over the budget of 5\"}," +
                 where("t%20u.txt", "") + "}],"
                 "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"t u.txt\",\"fileKind\":\"script\","
-                "\"byteOrderMark\":true,\"entries\":1,"
+                "\"byteOrderMark\":true,\"packs\":true,\"entries\":1,"
                 "\"packedBytes\":7,\"condensedBytes\":7,\"errors\":1,\"warnings\":0,\"budget\":{\"bytes\":5,\"of\":"
                 "\"packed\",\"checked\":true,\"usedBytes\":7,\"over\":true}}}]}\n");
   // A file that is no script: one error at its start, and its kind.
@@ -548,7 +548,16 @@ TEST(TextcheckCommandLine, AReportForMachines) {
                          where("game.bin", ",\"region\":{\"startLine\":1,\"startColumn\":1}") + "}],"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("\"fileKind\":\"text-binary\",\"byteOrderMark\":false,\"entries\":0,"), std::string::npos);
+  EXPECT_NE(run.out.find("\"fileKind\":\"text-binary\",\"byteOrderMark\":false,\"packs\":false,\"entries\":0,"), std::string::npos);
+  // Scripts that textpack makes no file of: saved as UTF-16, or with a line
+  // number that no offset table can hold.
+  write_file(dir + "/wide.txt", std::string("\xFF\xFE" "0\0\t\0A\0\r\0\n\0", 12));
+  write_file(dir + "/far.txt", kBom + "FFFFFFFF\tA\r\n");
+  for (const char* name : {"wide.txt", "far.txt"}) {
+    run = check(dir, {"--format=json", name});
+    EXPECT_NE(run.out.find("\"fileKind\":\"script\",\"byteOrderMark\":"), std::string::npos) << name;
+    EXPECT_NE(run.out.find(",\"packs\":false,"), std::string::npos) << name << run.out;
+  }
   run = check(dir, {"--format=xml", "s.txt"});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");

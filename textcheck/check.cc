@@ -79,6 +79,8 @@ class ReportWriter {
     kind_ = kind;
     mark_taken_ = mark_taken;
   }
+  // textpack makes no game file of the script: it refuses it, or stops.
+  void set_no_file() { packs_ = false; }
 
  private:
   std::FILE* out_;
@@ -88,6 +90,7 @@ class ReportWriter {
   size_t results_ = 0;
   FileKind kind_ = FileKind::kScript;
   bool mark_taken_ = false;
+  bool packs_ = true;
 };
 
 std::string bytes_text(uint64_t n) {
@@ -184,7 +187,8 @@ void ReportWriter::end(const CheckCounts& counts, const BudgetVerdict& budget, c
   }
   auto number = [](uint64_t n) { return std::to_string(n); };
   std::string e = "],\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":" + json_string(name_);
-  e += ",\"fileKind\":\"" + std::string(file_kind_name(kind_)) + "\",\"byteOrderMark\":" + (mark_taken_ ? "true" : "false");
+  e += ",\"fileKind\":\"" + std::string(file_kind_name(kind_)) + "\",\"byteOrderMark\":" + (mark_taken_ ? "true" : "false") +
+       ",\"packs\":" + (packs_ ? "true" : "false");
   e += ",\"entries\":" + number(counts.entries) + ",\"packedBytes\":" + number(counts.packed) +
        ",\"condensedBytes\":" + number(counts.condensed) + ",\"errors\":" + number(counts.errors) +
        ",\"warnings\":" + number(counts.warnings);
@@ -910,6 +914,7 @@ CheckResult check_into_report(Checker* c, std::FILE* script, const LanguagePair&
   if (start_failed) return CheckResult::kScriptUnreadable;
   if (c->refused || is_unreadable_encoding(encoding)) {  // textpack refuses it and writes no file
     counts->entries = counts->packed = counts->condensed = 0;
+    c->report->set_no_file();
     write_report(c, counts);
     return CheckResult::kChecked;
   }
@@ -921,6 +926,7 @@ CheckResult check_into_report(Checker* c, std::FILE* script, const LanguagePair&
   check_entries(c);
   if (CheckResult measured = measure(&packed, counts); measured != CheckResult::kChecked) return measured;
   check_sizes(c, packed, *counts);
+  if (packed.refused || counts->packed > kLargestOffset + 1) c->report->set_no_file();  // textpack stops
   if (c->options->original != nullptr && !compare_with_original(c)) return CheckResult::kOriginalUnreadable;
   write_report(c, counts);
   return CheckResult::kChecked;

@@ -25,7 +25,7 @@ fs.mkdirSync(work, { recursive: true });
 spawnSync(path.join(native, 'make_corpus'), [String(kEntries), work]);
 for (const tool of ['textdump', 'textpack', 'textcheck', 'shrinkwell']) fs.copyFileSync(path.join(native, tool), path.join(work, tool));
 const runNative = (tool, args) => {
-  const ran = spawnSync('./' + tool, args, { cwd: work, input: '' });
+  const ran = spawnSync('./' + tool, args, { cwd: work, input: '', maxBuffer: 1 << 28 });
   if (ran.status !== 0 && tool !== 'textcheck') throw new Error(`${tool} ${args.join(' ')}: exit status ${ran.status}`);
 };
 runNative('textpack', ['-q', 'script.txt']);

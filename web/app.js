@@ -54,13 +54,14 @@ worker.onmessage = (event) => {
     return;
   }
   jobs.delete(message.id);
-  if (message.dropped > 0) job.hidden += message.dropped;
+  const dropped = message.dropped || {out: 0, err: 0};
+  job.hidden += dropped.out + dropped.err;
   if (job.hidden > 0) say(`… and ${count(job.hidden, 'more line')} (not shown here)`, 'command');
   if (jobs.size === 0) {
     byId('progress').hidden = true;
     byId('status').textContent = '';
   }
-  job.resolve({code: message.code, files: message.files, lines: job.lines, report: message.report,
+  job.resolve({code: message.code, files: message.files, lines: job.lines, dropped, report: message.report,
                stdout: message.stdout, error: message.error});
 };
 
@@ -116,7 +117,8 @@ function count(n, word, plural) {
   return `${n.toLocaleString('en')} ${n === 1 ? word : plural || word + 's'}`;
 }
 
-// The lines that a program wrote to its standard error, not blank.
+// The lines that a program wrote to its standard error, not blank (the
+// first few thousand of them: ran.dropped.err more were not sent).
 function errorLines(ran) {
   return ran.lines.filter((l) => l.stream === 'err').map((l) => l.text).filter((t) => t.trim());
 }
@@ -281,6 +283,7 @@ function foldedLines(parent, summary, lines, open) {
 // The program's own lines, under "Details".
 function programLines(parent, tool, ran) {
   const lines = errorLines(ran);
+  if (ran.error) lines.push(`(the page could not run ${tool} to its end: ${ran.error})`);
   if (lines.length > 0) foldedLines(parent, `Details: what ${tool} said`, lines);
 }
 
@@ -362,7 +365,7 @@ async function dumpToScript(result, shownName, bytes, languages, args) {
   const name = Verdicts.folderName(shownName, [], 'game.bin');
   const ran = await run('textdump', [...args, name], {...languages, [name]: bytes});
   const made = madeFile(ran);
-  if (ran.code === 0 && made) return {name: made[0], bytes: made[1], reported: errorLines(ran)};
+  if (ran.code === 0 && made) return {name: made[0], bytes: made[1], reported: errorLines(ran), more: ran.dropped.err};
   if (Verdicts.notATextBinary(ran.code)) {
     message(result, kindSentence(shownName, await kindOf(name, bytes, languages), 'a game text file'), 'bad');
   } else {
@@ -386,7 +389,7 @@ async function dumpBinary(file) {
   if (!script) return;
   download(result, script.name, script.bytes);
   if (script.reported.length > 0) {
-    message(result, `textdump reported ${count(script.reported.length, 'problem')} in ${file.name}: the script ` +
+    message(result, `textdump reported ${count(script.reported.length + script.more, 'problem')} in ${file.name}: the script ` +
         'leaves out what it could not read (each line names the entry, in hexadecimal).', 'bad');
     foldedLines(result, 'The entries that textdump reported', script.reported, true).classList.add('reported');
   } else {

@@ -7,7 +7,8 @@
 // report}. The worker answers {kind: 'lines', id, lines: [{stream, text}]}
 // with what the program prints, a batch at a time, then {kind: 'done', id,
 // code, files, dropped, stdout, report}: the files that the program made
-// (not those it was given), how many printed lines it did not send, the
+// (not those it was given), how many printed lines of each stream
+// ({out, err}) it did not send, the
 // standard output where `capture` kept it from the lines, and for `report`
 // ({script, limit, perGroup}: textcheck --format=json) what the page shows
 // of the SARIF log (see Verdicts), with the script's lines quoted.
@@ -54,7 +55,8 @@ function post(message, transfer) {
 function lineSender(job) {
   const pending = [];
   const sent = {out: 0, err: 0};
-  let dropped = 0, last = performance.now();
+  const dropped = {out: 0, err: 0};
+  let last = performance.now();
   const flush = () => {
     if (pending.length > 0) post({kind: 'lines', id: job.id, lines: pending.splice(0)});
     last = performance.now();
@@ -62,14 +64,14 @@ function lineSender(job) {
   return {
     line(stream, text) {
       if (sent[stream]++ >= kLinesKept) {
-        dropped++;
+        dropped[stream]++;
         return;
       }
       pending.push({stream, text});
       if (performance.now() - last >= kBatchMilliseconds) flush();
     },
     flush,
-    dropped: () => dropped,
+    dropped,
   };
 }
 
@@ -171,7 +173,7 @@ async function run(job) {
     files[name] = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
     transfer.add(files[name].buffer);
   }
-  const done = {kind: 'done', id: job.id, code, files, dropped: lines.dropped()};
+  const done = {kind: 'done', id: job.id, code, files, dropped: lines.dropped};
   if (job.report) done.report = checkReport(captured.join('\n'), job);
   else if (job.capture) done.stdout = captured.join('\n');
   post(done, [...transfer]);

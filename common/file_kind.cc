@@ -15,7 +15,7 @@ constexpr size_t kSlotsLooked = 8;          // non-zero slots after slot 0 that 
 constexpr uint64_t kNearReach = 1u << 20;   // how far past a short file an offset may point...
 constexpr uint64_t kNearFactor = 16;        // ... or this many times its size: a file cut short
 constexpr uint64_t kTableRunMin = 3;       // offsets before a slot that is none, for a table shorter than slot 0 claims
-constexpr size_t kControlShareMax = 16;     // text: at most one byte in 16 a control byte
+constexpr size_t kControlShareMax = 16;     // binary data: more than one byte in 16 a control byte
 constexpr size_t kLongLineShareMax = 10;    // a language file: at most one line in 10 of more than one character
 
 // An offset that a slot of this file may hold: past slot 0, and not far
@@ -64,7 +64,11 @@ bool is_control_byte(unsigned char b) {
   return b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v';
 }
 
+// Binary data: 0x00 bytes, and control bytes at least as often as random
+// bytes hold them. Text (a script whose texts hold the game's control
+// bytes too) has no 0x00 byte.
 bool mostly_control_bytes(const unsigned char* bytes, size_t size) {
+  if (std::memchr(bytes, 0, size) == nullptr) return false;
   size_t controls = 0;
   for (size_t i = 0; i < size; i++) controls += is_control_byte(bytes[i]);
   return controls * kControlShareMax > size;

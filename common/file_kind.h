@@ -4,8 +4,8 @@
 // refused with words that say what it is and where it goes, rather than
 // read into an output that holds nothing of use.
 //
-// Text (no 0x00 byte, few other control bytes; or a byte order mark, or
-// UTF-16) is a PO file when its first line that is neither blank nor a
+// Text (a byte order mark, UTF-16, or bytes that are not binary data: no
+// 0x00 byte, or few control bytes) is a PO file when its first line that is neither blank nor a
 // comment is a PO keyword line, a script when a tab lies among its first 20
 // bytes (the line number test of every script reader) or its lines hold
 // texts, and a language file when nearly every line holds one character at

@@ -59,6 +59,8 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
       {"a script saved as UTF-16", "\xFF\xFE" + utf16("0000\tHello\r\n0001\tWorld\r\n"), FileKind::kScript},
       {"UTF-16 without its mark", utf16("0000\tHello\r\n0001\tWorld\r\n0002\tAgain\r\n"), FileKind::kScript},
       {"a script with a stray 0x00 byte", kBom + "0000\tHel" + std::string(1, '\0') + "lo\r\n", FileKind::kScript},
+      {"a script without its mark whose texts hold control bytes", "0000\t\x01Hi\x02\n0001\t\x03Yo\x02\n",
+       FileKind::kScript},
       {"a language file", language_file({kana, sword, "x", "", kana}), FileKind::kLanguageFile},
       {"a language file of nothing but its mark", kBom, FileKind::kLanguageFile},
       {"a PO template", "# Translation of the game\n#, fuzzy\nmsgid \"\"\nmsgstr \"\"\n", FileKind::kPoFile},

@@ -1,9 +1,11 @@
 // The web page's benchmark: at 200,000 entries, the time the page takes to
-// dump a binary (textdump) and to check, pack and condense its script
-// (textcheck, textpack, shrinkwell), from the file chosen to the last
-// download offered, beside the native programs' time on the same files.
-// Each is the best of three runs; the page's should be within 3 times the
-// native one.
+// dump a binary (textdump), to check, pack and condense its script
+// (textcheck, textpack, shrinkwell), and to check a script of 200,000 lines
+// of which every tenth holds a character the game lacks (20,000 errors,
+// shown a few at a time), from the file chosen to the last download
+// offered (or, for the script with errors, to its report), beside the
+// native programs' time on the same files. Each is the best of three runs;
+// the page's should be within 3 times the native one.
 //
 // usage: node bench/web.mjs PAGE NATIVE_BUILD WORK
 // (WEB_TEST_NODE_MODULES names the folder that holds playwright-core)
@@ -23,11 +25,19 @@ fs.mkdirSync(work, { recursive: true });
 spawnSync(path.join(native, 'make_corpus'), [String(kEntries), work]);
 for (const tool of ['textdump', 'textpack', 'textcheck', 'shrinkwell']) fs.copyFileSync(path.join(native, tool), path.join(work, tool));
 const runNative = (tool, args) => {
-  const ran = spawnSync('./' + tool, args, { cwd: work, input: '' });
+  const ran = spawnSync('./' + tool, args, { cwd: work, input: '', maxBuffer: 1 << 28 });
   if (ran.status !== 0 && tool !== 'textcheck') throw new Error(`${tool} ${args.join(' ')}: exit status ${ran.status}`);
 };
 runNative('textpack', ['-q', 'script.txt']);
 fs.renameSync(path.join(work, 'script.bin'), path.join(work, 'corpus.bin'));
+// The script with errors: a character that neither language file lists
+// (the corpus's glyphs are three-byte characters from U+3000 up, U+00E9 is none).
+{
+  const lines = ['\uFEFF'];
+  for (let i = 0; i < kEntries; i++)
+    lines.push(`${i.toString(16).toUpperCase().padStart(4, '0')}\tLine ${i} of the script${i % 10 === 9 ? ' caf\u00e9' : ''}\r\n`);
+  fs.writeFileSync(path.join(work, 'errors.txt'), lines.join(''));
+}
 
 function best(measure) {
   let least = Infinity;
@@ -44,18 +54,20 @@ const nativePack = best(() => {
   runNative('textpack', ['-q', 'script.txt']);
   runNative('shrinkwell', ['script.bin']);
 });
+const nativeErrors = best(() => runNative('textcheck', ['errors.txt']));
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 const page = await browser.newPage();
 await page.goto('file://' + pagePath);
 await page.setInputFiles('#base-file', path.join(work, 'japanese.txt'));
+await page.waitForFunction(() => /japanese.txt kept/.test(document.getElementById('languages-status').textContent));
 await page.setInputFiles('#large-file', path.join(work, 'japaneselarge.txt'));
-await page.waitForFunction(() => /kept/.test(document.getElementById('languages-status').textContent));
+await page.waitForFunction(() => /japaneselarge.txt kept/.test(document.getElementById('languages-status').textContent));
 
 // Measured in the page: from the input's change event, which the person's
 // choice of a file sends, to the section's result being done, with every
 // download link in place.
-async function pageTime(input, file, section) {
+async function pageTime(input, file, section, offered = true) {
   let least = Infinity;
   for (let i = 0; i < kRuns; i++) {
     await page.evaluate(({ input, section }) => {
@@ -75,17 +87,20 @@ async function pageTime(input, file, section) {
     await page.waitForFunction((id) => document.getElementById(id).dataset.state === 'done', section, { timeout: 120000 });
     const times = await page.evaluate(() => window.benchTimes);
     least = Math.min(least, times.end - times.start);
-    if ((await page.locator(`#${section} a.download`).count()) === 0) throw new Error(`${section}: no file offered`);
+    if (offered && (await page.locator(`#${section} a.download`).count()) === 0) throw new Error(`${section}: no file offered`);
+    if (!offered && (await page.locator(`#${section} .diagnostic`).count()) === 0) throw new Error(`${section}: no diagnostic shown`);
   }
   return least;
 }
 const pageDump = await pageTime('#dump-file', path.join(work, 'corpus.bin'), 'dump-result');
 const pagePack = await pageTime('#pack-file', path.join(work, 'script.txt'), 'pack-result');
+const pageErrors = await pageTime('#pack-file', path.join(work, 'errors.txt'), 'pack-result', false);
 await browser.close();
 
 let slow = 0;
 console.log(`web page at ${kEntries.toLocaleString('en')} entries, best of ${kRuns}:`);
-for (const [what, inPage, natively] of [['dump', pageDump, nativeDump], ['check, pack and condense', pagePack, nativePack]]) {
+for (const [what, inPage, natively] of [['dump', pageDump, nativeDump], ['check, pack and condense', pagePack, nativePack],
+                                        ['check 20,000 errors', pageErrors, nativeErrors]]) {
   const ratio = inPage / natively;
   if (ratio > 3) slow++;
   console.log(`  ${what.padEnd(26)} page ${inPage.toFixed(0).padStart(5)} ms   native ${natively.toFixed(0).padStart(5)} ms   ${ratio.toFixed(2)} x${ratio > 3 ? '   (over 3 x)' : ''}`);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "file_kind.h"
 #include "platform.h"
 
 bool names_file(const std::string& name, const FileId& id) {
@@ -138,8 +139,10 @@ const char* error_text(int error) {
     case kErrorNoWriter: return "a pipe that gave no bytes: no program writes to it";
     case kErrorNoReader: return "a named pipe that no program reads from";
     case kErrorInUse: return "the file is in use by another program";
-    default: return std::strerror(error);
+    default: break;
   }
+  if (const char* refused = not_a_language_file_text(error)) return refused;
+  return std::strerror(error);
 }
 
 bool write_output(const std::string& name, const std::string& bytes) {

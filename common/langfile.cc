@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_kind.h"
 #include "files.h"
 #include "reader.h"
 #include "sink.h"
@@ -36,9 +37,24 @@ bool open_language_asking(std::string* name, const char* question, std::FILE** s
   return *stream != nullptr;
 }
 
+// A file that is no language file (a script, a PO file, a text binary, ...)
+// is refused before it is indexed: 0, or the errno value that tells it, or
+// that of a failed read.
+int refusal_of(std::FILE* stream) {
+  FileVerdict verdict;
+  if (!read_file_verdict(stream, &verdict)) return errno;
+  if (not_a_language_file(verdict).empty()) return 0;
+  return kErrorNotLanguageFile + static_cast<int>(verdict.kind);
+}
+
+// Indexes an open language file, unless it is refused. Returns 0, or the
+// errno value of the failure.
+int index_language_file(LanguageFile* file) {
+  if (int refused = refusal_of(file->stream); refused != 0) return refused;
+  return build_temp_index(file) == 0 ? errno : 0;
+}
+
 }  // namespace
-
-
 
 std::string large_language_name(const std::string& base_name) {
   size_t dot = base_name.rfind('.');
@@ -140,7 +156,7 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
   if (!open_language_asking(&base->path, "\nWhat's the path to the file \"japanese.txt\"? ", &base->stream,
                    console))
     return {LanguageFilesResult::kInputEnded, ""};
-  if (build_temp_index(base) == 0) return {LanguageFilesResult::kReadFailed, base->path, errno};
+  if (int error = index_language_file(base); error != 0) return {LanguageFilesResult::kReadFailed, base->path, error};
 
   large->path = large_language_name(base->path);
   large->index_stream = create_temp_file();
@@ -149,7 +165,8 @@ LanguageFilesResult open_language_files(const std::string* option_name, Language
   if (!open_language_asking(&large->path, "\nWhat's the path to the file \"japaneselarge.txt\"? ",
                    &large->stream, console))
     return {LanguageFilesResult::kInputEnded, ""};
-  if (build_temp_index(large) == 0) return {LanguageFilesResult::kReadFailed, large->path, errno};
+  if (int error = index_language_file(large); error != 0)
+    return {LanguageFilesResult::kReadFailed, large->path, error};
   return {LanguageFilesResult::kOpened, ""};
 }
 
@@ -165,7 +182,9 @@ bool open_language_file(const std::string& name, LanguageFile* file, bool* index
   if (*index_failed) return false;
   file->stream = open_input(name);
   if (file->stream == nullptr) return false;
-  return build_temp_index(file) != 0;
+  const int error = index_language_file(file);
+  errno = error;
+  return error == 0;
 }
 
 bool open_language_pair(const std::string& base_name, LanguagePair* languages, std::string* failed_name,

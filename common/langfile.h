@@ -138,13 +138,16 @@ std::string base_language_name(const std::string& option_name, const char* argv0
 
 // Opens and indexes both language files. `option_name` is the value of the
 // L option, or nullptr for the default "japanese.txt". While a language file
-// does not open, its question is asked on the console.
+// does not open, its question is asked on the console. A file that is no
+// language file is kReadFailed, with the errno value that tells what it is
+// (file_kind.h).
 LanguageFilesResult open_language_files(const std::string* option_name, LanguagePair* languages,
                                         const Console& console);
 
 // Opens `name` and its temporary index and indexes it, without asking: for
-// the companion tools. Returns false when either cannot be made or the file
-// cannot be read to its end, with errno telling why and *index_failed
+// the companion tools. Returns false when either cannot be made, the file
+// cannot be read to its end or is no language file (file_kind.h: a script,
+// a PO file, a text binary, ...), with errno telling why and *index_failed
 // telling that it was the index.
 bool open_language_file(const std::string& name, LanguageFile* file, bool* index_failed);
 

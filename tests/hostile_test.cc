@@ -32,8 +32,8 @@ TEST(HostileInput, TextdumpOnDamagedBinaries) {
   } cases[] = {
       {"every offset points past the end", be32(12) + be32(1000) + be32(0xFFFFFFFF),
        "0000\t\r\n0001\t\r\n0002\t\r\n", past_end(0) + past_end(1) + past_end(2)},
-      {"a table that claims 2^30 entries", be32(0xFFFFFFFC) + "abcd", "0000\t\r\n0001\t\r\n",
-       past_end(0) + past_end(1) + past_end(2)},
+      {"a table that claims 2^30 entries", be32(0xFFFFFFFC) + be32(0), "0000\t\r\n0001\t\r\n",
+       past_end(0) + past_end(2)},
       {"a string of 32,767 bytes", be32(4) + std::string(32767, 'a') + '\0',
        "0000\t" + std::string(32767, 'a') + "\r\n", ""},
       {"slot 1 holds 0 and byte 0 is not 0: entry 1 is still empty",

@@ -532,17 +532,64 @@ TEST(TextcheckCommandLine, AReportForMachines) {
                 where("s.txt", ",\"region\":{\"startLine\":2,\"startColumn\":1}") + "},"
                 "{\"level\":\"error\",\"message\":{\"text\":\"16 bytes packed, 11 over the budget of 5\"}," +
                 where("s.txt", "") + "}],"
-                "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"s.txt\",\"entries\":3,"
+                "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"s.txt\",\"fileKind\":\"script\","
+                "\"byteOrderMark\":true,\"packs\":true,\"entries\":3,"
                 "\"packedBytes\":16,\"condensedBytes\":16,\"errors\":2,\"warnings\":1,\"budget\":{\"bytes\":5,\"of\":"
                 "\"packed\",\"checked\":true,\"usedBytes\":16,\"over\":true}}}," +
                 tool + "\"artifacts\":[{\"location\":{\"uri\":\"t%20u.txt\"}}],\"results\":["
                 "{\"level\":\"error\",\"message\":{\"text\":\"7 bytes packed, 2 over the budget of 5\"}," +
                 where("t%20u.txt", "") + "}],"
-                "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"t u.txt\",\"entries\":1,"
+                "\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":\"t u.txt\",\"fileKind\":\"script\","
+                "\"byteOrderMark\":true,\"packs\":true,\"entries\":1,"
                 "\"packedBytes\":7,\"condensedBytes\":7,\"errors\":1,\"warnings\":0,\"budget\":{\"bytes\":5,\"of\":"
                 "\"packed\",\"checked\":true,\"usedBytes\":7,\"over\":true}}}]}\n");
+  // A file that is no script: one error at its start, and its kind.
+  write_file(dir + "/game.bin", text_binary({"Hello", "World"}));
+  run = check(dir, {"--format=json", "game.bin"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("\"results\":[{\"level\":\"error\",\"message\":{\"text\":\"this looks like a game text "
+                         "file (a text binary), not a script: give it to textdump, which makes a script of it\"}," +
+                         where("game.bin", ",\"region\":{\"startLine\":1,\"startColumn\":1}") + "}],"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"fileKind\":\"text-binary\",\"byteOrderMark\":false,\"packs\":false,\"entries\":0,"), std::string::npos);
+  // Scripts that textpack makes no file of: saved as UTF-16, or with a line
+  // number that no offset table can hold.
+  write_file(dir + "/wide.txt", std::string("\xFF\xFE" "0\0\t\0A\0\r\0\n\0", 12));
+  write_file(dir + "/far.txt", kBom + "FFFFFFFF\tA\r\n");
+  for (const char* name : {"wide.txt", "far.txt"}) {
+    run = check(dir, {"--format=json", name});
+    EXPECT_NE(run.out.find("\"fileKind\":\"script\",\"byteOrderMark\":"), std::string::npos) << name;
+    EXPECT_NE(run.out.find(",\"packs\":false,"), std::string::npos) << name << run.out;
+  }
   run = check(dir, {"--format=xml", "s.txt"});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "textcheck: option '--format' takes text or json\nTry 'textcheck --help' for more information.\n");
+}
+
+// A file that is no script is told in one error at its start, as textpack
+// refuses it, and nothing else is said of it.
+TEST(TextcheckReport, AFileOfAnotherKindIsOneError) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  const struct {
+    const char* what;
+    std::string bytes, told;
+  } cases[] = {
+      {"an empty file", "", "the file is empty: a script holds a line for each entry"},
+      {"a PO file", "#, fuzzy\nmsgid \"\"\nmsgstr \"\"\n",
+       "this is a PO file, not a script: give it to textpo apply, with the script it was made from"},
+      {"a picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33),
+       "this file holds no text (is it a picture, an archive or a program?): a script is a text file, saved as "
+       "\"UTF-8 with BOM\""},
+  };
+  for (const auto& c : cases) {
+    write_file(dir + "/in.txt", c.bytes);
+    RunResult run = check(dir, {"in.txt"});
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.out, "in.txt:1:1: error: " + c.told +
+                           "\nin.txt: 0 entries, 0 bytes packed, 0 bytes condensed, 1 errors, 0 warnings\n")
+        << c.what;
+  }
 }

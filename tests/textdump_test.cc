@@ -121,7 +121,6 @@ TEST(TextdumpTranscription, TheTableDecidesWhatIsRead) {
     std::string binary, script;
   } cases[] = {
       {"first offset 0: no entries", be32(0) + "junk", ""},
-      {"a file shorter than one slot", s("\x00\x08", 2), ""},
       {"first offset 6 gives one entry", be32(6) + s("\0\0Hi\0", 5), "0000\tHi\r\n"},
       {"a zero slot is an empty entry", be32(8) + be32(0) + s("Hi\0", 3),
        "0000\tHi\r\n0001\t\r\n"},
@@ -134,6 +133,30 @@ TEST(TextdumpTranscription, TheTableDecidesWhatIsRead) {
     EXPECT_EQ(d.script, c.script) << c.what;
     EXPECT_EQ(d.run.err, "") << c.what;
     EXPECT_EQ(d.run.out, kClosing) << c.what;
+  }
+}
+
+// A file that is no text binary is told for what it is, and nothing is
+// written.
+TEST(TextdumpTranscription, AFileOfAnotherKindIsRefused) {
+  const std::string picture = s("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33);
+  const struct {
+    const char* what;
+    std::string bytes, told;
+  } cases[] = {
+      {"an empty file", "", "the file is empty"},
+      {"a file shorter than one slot", s("\x00\x08", 2), "this is not a game text file: it does not begin"},
+      {"a script", kBom + "0000\tHello\r\n", "this looks like a script, not a game text file: give it to textpack"},
+      {"a PO file", "msgid \"\"\nmsgstr \"\"\n", "this is a PO file, not a game text file"},
+      {"a language file", language_file({kA, kI}), "this looks like a language file"},
+      {"a picture", picture, "this is not a game text file: it does not begin"},
+  };
+  for (const auto& c : cases) {
+    Dumped d = dump(c.bytes);
+    EXPECT_EQ(d.run.exit_code, 7) << c.what;
+    EXPECT_EQ(d.script, "<missing>") << c.what;
+    EXPECT_EQ(d.run.err.rfind("\nThe file \"in.bin\" is not converted: " + c.told, 0), 0u) << c.what << d.run.err;
+    EXPECT_EQ(d.run.out, "") << c.what;
   }
 }
 

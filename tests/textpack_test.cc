@@ -178,10 +178,90 @@ TEST(TextpackConsole, TheByteOrderMarkQuestion) {
   // A first byte 0xEF takes three bytes for the mark, whatever they are.
   p = pack("\xEF\x41\x42" "0\tA\n");
   EXPECT_EQ(p.binary, be32(4) + s("A\0", 2));
-  // An empty script, answered Y: the count is 0.
-  p = pack("", {}, "Y");
+  // A script of nothing but its mark, answered nothing: the count is 0.
+  p = pack(kBom);
   EXPECT_EQ(p.run.exit_code, 0);
   EXPECT_EQ(p.binary, be32(0));
+}
+
+// A file that is no script is refused before the question and before an
+// output is made.
+TEST(TextpackConsole, AFileOfAnotherKindIsRefused) {
+  const struct {
+    const char* what;
+    std::string bytes, told;
+  } cases[] = {
+      {"an empty file", "", "the file is empty"},
+      {"a PO file", "# A template\nmsgid \"\"\nmsgstr \"\"\n", "this is a PO file, not a script"},
+      {"a text binary", text_binary({"Hello", "World"}),
+       "this looks like a game text file (a text binary), not a script: give it to textdump"},
+      {"a picture", s("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33),
+       "this file holds no text"},
+  };
+  for (const auto& c : cases) {
+    Packed p = pack(c.bytes, {}, "Y");
+    EXPECT_EQ(p.run.exit_code, 1) << c.what;
+    EXPECT_EQ(p.binary, "<missing>") << c.what;
+    EXPECT_EQ(p.run.out, "") << c.what;
+    EXPECT_EQ(p.run.err.rfind("\nThe script \"in.txt\" is not packed: " + c.told, 0), 0u) << c.what << p.run.err;
+  }
+}
+
+// A language file that holds a script's lines, or is a text binary, a PO
+// file or empty, is refused by every program that reads language files, with
+// what it is; a glyph list of long lines is still one.
+TEST(LanguageFiles, AFileOfAnotherKindIsRefused) {
+  const std::string script = kBom + "0000\tHello\r\n0001\tWorld\r\n";
+  const struct {
+    const char* what;
+    std::string base, large, told_name, told;
+  } cases[] = {
+      {"a script as the base file", script, language_file({kSword}), "japanese.txt",
+       "this looks like a script, not a language file: its lines begin with line numbers"},
+      {"a text binary as the large file", language_file({kA}), text_binary({"Hi", "There"}), "japaneselarge.txt",
+       "this looks like a game text file (a text binary), not a language file"},
+      {"an empty base file", "", language_file({kSword}), "japanese.txt",
+       "the file is empty: a language file lists one glyph to a line, after a byte order mark"},
+      {"a PO file as the large file", language_file({kA}), "msgid \"\"\nmsgstr \"\"\n", "japaneselarge.txt",
+       "this is a PO file, not a language file"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/japanese.txt", c.base);
+    write_file(dir + "/japaneselarge.txt", c.large);
+    write_file(dir + "/in.txt", kBom + "0000\tHi\r\n");
+    write_file(dir + "/in.bin", text_binary({"Hi"}));
+    const std::string beside = system_form(dir) + kPathSeparator + c.told_name;  // found beside the program
+    const std::string unable = "\nUnable to read the file \"" + beside + "\": " + c.told + ".\n";
+    RunResult packed = run_tool(dir, TEXTPACK_PATH, {"-q", "in.txt"});
+    EXPECT_EQ(packed.exit_code, 1) << c.what;
+    EXPECT_EQ(packed.err, unable) << c.what;
+    RunResult dumped = run_tool(dir, TEXTDUMP_PATH, {"-q", "in.bin"});
+    EXPECT_EQ(dumped.exit_code, 5) << c.what;
+    EXPECT_EQ(dumped.err, unable) << c.what;
+    RunResult checked = run_tool(dir, TEXTCHECK_PATH, {"in.txt"});
+    EXPECT_EQ(checked.exit_code, 2) << c.what;
+    EXPECT_EQ(checked.err, "textcheck: " + beside + ": " + c.told + "\n") << c.what;
+    EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"in.bin", "in.txt", "japanese.txt", "japaneselarge.txt"}))
+        << c.what;
+  }
+  // The report for machines names the file and its kind.
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/japanese.txt", script);
+  write_file(dir + "/japaneselarge.txt", language_file({kSword}));
+  write_file(dir + "/in.txt", kBom + "0000\tHi\r\n");
+  RunResult checked = run_tool(dir, TEXTCHECK_PATH, {"--format=json", "--language=japanese.txt", "in.txt"});
+  EXPECT_EQ(checked.exit_code, 2);
+  EXPECT_NE(checked.out.find("\"invocations\":[{\"executionSuccessful\":false,\"toolExecutionNotifications\":[{"
+                             "\"level\":\"error\",\"message\":{\"text\":\"this looks like a script, not a "
+                             "language file: its lines begin with line numbers\"},\"locations\":[{\"physicalLocation\":"
+                             "{\"artifactLocation\":{\"uri\":\"japanese.txt\"}}}],\"properties\":{\"fileKind\":"
+                             "\"script\"}}]}]}]}\n"),
+            std::string::npos)
+      << checked.out;
+  // Long lines without line numbers are a glyph list's all the same.
+  write_file(dir + "/japanese.txt", language_file({std::string(200, 'x'), kA}));
+  EXPECT_EQ(run_tool(dir, TEXTPACK_PATH, {"-q", "in.txt"}).exit_code, 0);
 }
 
 TEST(TextpackConsole, HelpComesFirstAndOpensNothing) {

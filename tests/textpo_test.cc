@@ -755,3 +755,36 @@ TEST(TextpoAgainstGettext, TheUpdateFlowWithMsgmerge) {
   EXPECT_EQ(read_file(dir + "/v1-both.txt"), kBom + "0000\t\r\n0001\tSchwert: \\l" + kSword +
                                                  "\r\n0002\t\r\n0003\tSpaeter entfernt\r\n");
 }
+
+// A file of another kind where a script or a PO file belongs is told as one
+// error at its start, and nothing is written.
+TEST(TextpoFiles, AFileOfAnotherKindIsRefused) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  const std::string script = kBom + "0000\tHello\r\n0001\tWorld\r\n";
+  const std::string po = "msgid \"\"\nmsgstr \"\"\n\nmsgctxt \"0000\"\nmsgid \"Hello\"\nmsgstr \"Salut\"\n";
+  write_file(dir + "/script.txt", script);
+  write_file(dir + "/game.po", po);
+  write_file(dir + "/game.bin", text_binary({"Hello", "World"}));
+  write_file(dir + "/empty.txt", "");
+  const struct {
+    std::vector<std::string> args;
+    std::string told;
+  } cases[] = {
+      {{"extract", "-o", "out.pot", "empty.txt"}, "empty.txt:1:1: error: the file is empty"},
+      {{"extract", "-o", "out.pot", "game.po"}, "game.po:1:1: error: this is a PO file, not a script"},
+      {{"extract", "-o", "out.pot", "game.bin"}, "game.bin:1:1: error: this looks like a game text file"},
+      {{"apply", "-o", "out.txt", "script.txt", "script.txt"},
+       "script.txt:1:1: error: this looks like a script, not a PO file"},
+      {{"apply", "-o", "out.txt", "game.bin", "script.txt"},
+       "game.bin:1:1: error: this looks like a game text file (a text binary), not a PO file"},
+      {{"apply", "-o", "out.txt", "game.po", "game.bin"},
+       "game.bin:1:1: error: this looks like a game text file (a text binary), not a script: give it to textdump"},
+  };
+  for (const auto& c : cases) {
+    RunResult run = textpo(dir, c.args);
+    EXPECT_NE(run.exit_code, 0) << c.told;
+    EXPECT_EQ(run.err.rfind(c.told, 0), 0u) << c.told << "\n" << run.err;
+    EXPECT_FALSE(file_exists(dir + "/out.pot") || file_exists(dir + "/out.txt")) << c.told;
+  }
+}

@@ -2,10 +2,15 @@
 // folder; the test gives it the language files and the inputs as a user
 // would, takes every file the page offers for download, and compares it
 // with what the native program writes for the same input and options. It
-// also checks that the page makes no network request, that it explains a
-// wrong file and asks its own questions, that axe-core finds no serious
-// accessibility fault on the desktop or a phone, and that a 1,000,000-entry
-// binary dumps while the page goes on answering. A screenshot of each step goes to the work folder; the log
+// also checks that the page makes no network request; that it tells a file
+// of the wrong kind for what it is, in words, and offers nothing made of it;
+// that it offers a game file only from a clean check, and says under which
+// name it goes into the game; that it asks its own questions; that its
+// verdicts (web/verdicts.js) agree with what the native programs do with the
+// same bytes; that axe-core finds no serious accessibility fault on the
+// desktop or a phone; and that the page goes on answering while it dumps a
+// 1,000,000-entry binary and while it checks a script of 200,000 lines with
+// 20,000 errors. A screenshot of each step goes to the work folder; the log
 // names them.
 //
 // usage: node tests/web-test.mjs PAGE NATIVE_BUILD EXAMPLES WORK
@@ -16,14 +21,17 @@ import crypto from 'crypto';
 import fs from 'fs';
 import { createRequire } from 'module';
 import path from 'path';
+import { fileURLToPath } from 'url';
 
 const [pagePath, native, examples, work] = process.argv.slice(2);
 const require = createRequire(path.join(process.env.WEB_TEST_NODE_MODULES, 'index.js'));
 const { chromium } = require('playwright-core');
+const Verdicts = createRequire(import.meta.url)(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web', 'verdicts.js'));
 
 let failures = 0;
 let step = 0;
 const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+const same = (a, b) => a !== undefined && b !== undefined && digest(a) === digest(b);
 
 // Runs a native program in a folder of its own on copies of `inputs`
 // ({name: path}); returns the files it left, by name.
@@ -31,7 +39,7 @@ function runNative(tool, args, inputs, env) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
   fs.copyFileSync(path.join(native, tool), path.join(dir, tool));
   for (const [name, from] of Object.entries(inputs)) fs.copyFileSync(from, path.join(dir, name));
-  const ran = spawnSync('./' + tool, args, { cwd: dir, input: '', timeout: 60000, maxBuffer: 1 << 28,
+  const ran = spawnSync('./' + tool, args, { cwd: dir, input: '', timeout: 120000, maxBuffer: 1 << 28,
                                              env: { ...process.env, ...(env || {}) } });
   const files = {};
   for (const name of fs.readdirSync(dir)) {
@@ -71,7 +79,7 @@ async function downloads(page, section) {
 
 // Waits until the section's work is done.
 async function settle(page, section) {
-  await page.waitForFunction((id) => document.getElementById(id).dataset.state === 'done', section, { timeout: 120000 });
+  await page.waitForFunction((id) => document.getElementById(id).dataset.state === 'done', section, { timeout: 300000 });
 }
 
 // axe-core over the page as it stands: no serious or critical violation.
@@ -105,20 +113,40 @@ function makeCorpus(entries, folder) {
 }
 
 // The inputs: the sample, the benchmark's corpus at 20,000 entries, and a
-// few damaged ones.
+// few damaged ones and files of the wrong kind.
 const { dir: corpus, languageFiles: corpusLanguages } = makeCorpus(20000, 'corpus');
 const sample = fs.readFileSync(path.join(examples, 'sample.bin'));
 const damaged = path.join(work, 'damaged');
 fs.mkdirSync(damaged);
-fs.writeFileSync(path.join(damaged, 'short.bin'), sample.subarray(0, 3));
-fs.writeFileSync(path.join(damaged, 'empty.bin'), Buffer.alloc(0));
-fs.writeFileSync(path.join(damaged, 'truncated.bin'), sample.subarray(0, Math.floor(sample.length / 2)));
+const put = (name, bytes) => {
+  fs.writeFileSync(path.join(damaged, name), bytes);
+  return path.join(damaged, name);
+};
+put('short.bin', sample.subarray(0, 3));
+put('empty.bin', Buffer.alloc(0));
+put('truncated.bin', sample.subarray(0, Math.floor(sample.length / 2)));
 const pastEnd = Buffer.from(sample);
 pastEnd.writeUInt32BE(0x7FFFFFF0, 4);
-fs.writeFileSync(path.join(damaged, 'pastend.bin'), pastEnd);
-fs.writeFileSync(path.join(damaged, 'nobom.txt'), '0000\tHello\r\n0001\tWorld\r\n');
-fs.writeFileSync(path.join(damaged, 'problems.txt'), '\uFEFF0000\tBad \\q escape\r\n0001\tUnknown \u9999 glyph\r\n');
-fs.writeFileSync(path.join(damaged, 'longline.txt'), '\uFEFF0000\t' + 'A long line of text. '.repeat(6) + 'Bad \\q escape\r\n');
+put('pastend.bin', pastEnd);
+// Slot 0 claims 67 million entries: the slots past the table are string
+// bytes, some of them offsets from 2 GiB up.
+const manySlots = Buffer.from(sample);
+manySlots.writeUInt32BE(0x10000018, 0);
+put('manyslots.bin', manySlots);
+const highSlot = Buffer.from(sample);
+highSlot.writeUInt32BE(0x80000010, 8);
+put('highslot.bin', highSlot);
+put('nobom.txt', '0000\tHello\r\n0001\tWorld\r\n');
+put('problems.txt', '\uFEFF0000\tBad \\q escape\r\n0001\tUnknown \u9999 glyph\r\n');
+put('longline.txt', '\uFEFF0000\t' + 'A long line of text. '.repeat(6) + 'Bad \\q escape\r\n');
+put('unicode.txt', Buffer.from('\ufeff0000\tHello\r\n0001\tWorld\r\n', 'utf16le'));
+put('empty.txt', Buffer.alloc(0));
+put('notes.po', '# Notes\nmsgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\nmsgctxt "0000"\nmsgid "Hello"\nmsgstr "Salut"\n');
+const picture = Buffer.concat([Buffer.from('89504e470d0a1a0a0000000d4948445200000010000000100806000000', 'hex'),
+                               crypto.createHash('sha512').update('picture').digest()]);
+put('picture.png', picture);
+put('one.txt', '\uFEFF0000\tOnly one entry\r\n');
+put('one.bin', runNative('textpack', ['-q', 'one.txt'], { ...languages, 'one.txt': path.join(damaged, 'one.txt') }).files['one.bin']);
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1100, height: 900 } });
@@ -144,6 +172,8 @@ await accessible(page, 'on opening');
   check('each option is told in words, its letter after them',
         labels.length > 0 && labels.every((l) => l.code === null || (l.text.endsWith(`(${l.code})`) && l.text.length > 10)),
         JSON.stringify(labels));
+  check('the F option says that a game file packed from its script loses the game\'s characters',
+        labels.some((l) => l.code === 'F' && /packed from that script loses them/.test(l.text)));
   check('the console is folded under a details control',
         await page.evaluate(() => { const d = document.getElementById('console-details'); return d.tagName === 'DETAILS' && !d.open && d.contains(document.getElementById('console')); }));
 }
@@ -158,19 +188,64 @@ await page.keyboard.press('Enter');
 for (let waited = 0; choosers.length === 0 && waited < 5000; waited += 50) await page.waitForTimeout(50);
 check('Enter on a drop zone opens the file chooser', choosers.length === 1);
 
-// A language file without a byte order mark is refused, with the reason.
-await page.setInputFiles('#base-file', path.join(damaged, 'nobom.txt'));
-await page.waitForFunction(() => /byte order mark/.test(document.getElementById('languages-status').textContent));
-check('a language file without a byte order mark is refused', true);
+// What the page's verdicts make of textcheck's log, held against what the
+// native programs do with the same bytes: the kind decides whether textpack
+// packs and textdump converts, the mark whether textpack asks, and a clean
+// check is textcheck's status 0.
+{
+  const files = {
+    'the sample script': path.join(examples, 'sample_dump.txt'), 'a script without a byte order mark': path.join(damaged, 'nobom.txt'),
+    'a script with problems': path.join(damaged, 'problems.txt'), 'a UTF-16 script': path.join(damaged, 'unicode.txt'),
+    'an empty file': path.join(damaged, 'empty.txt'), 'a PO file': path.join(damaged, 'notes.po'),
+    'a picture': path.join(damaged, 'picture.png'), 'the sample binary': path.join(examples, 'sample.bin'),
+    'a binary whose slot 0 claims 67 million entries': path.join(damaged, 'manyslots.bin'),
+    'a binary too short for a slot': path.join(damaged, 'short.bin'), 'a language file': path.join(examples, 'japanese.txt'),
+  };
+  for (const [what, file] of Object.entries(files)) {
+    const checked = runNative('textcheck', ['--format=json', 'in.txt'], { ...languages, 'in.txt': file });
+    const { run } = Verdicts.readCheckLog(checked.stdout);
+    const kind = run.properties.fileKind;
+    const packed = runNative('textpack', ['in.txt'], { ...languages, 'in.txt': file });
+    const asked = /doesn't have a UTF-8 BOM/.test(packed.stdout);
+    const packedQuietly = runNative('textpack', ['-Q', 'in.txt'], { ...languages, 'in.txt': file });
+    const refused = packedQuietly.code !== 0 || packedQuietly.files['in.bin'] === undefined;
+    const dumped = runNative('textdump', ['-q', 'in.bin'], { ...languages, 'in.bin': file });
+    check(`verdicts of ${what} (${kind}) agree with the native programs: whether textpack packs it and asks of its mark, textdump converts it, textcheck finds it clean`,
+          Verdicts.packs(run.properties) === !refused && !(Verdicts.packs(run.properties) && !Verdicts.isScriptKind(kind)) &&
+          (Verdicts.packs(run.properties) && Verdicts.asksAboutMark(run.properties)) === asked &&
+          Verdicts.notATextBinary(dumped.code) === (kind !== 'text-binary') && Verdicts.clean(run.properties) === (checked.code === 0),
+          JSON.stringify({ kind, refused, asked, dumped: dumped.code, checked: checked.code }));
+    // As a language file: the log names it where every program refuses it.
+    const asLanguage = runNative('textcheck', ['--format=json', 'japanese.txt'], { 'japanese.txt': file, 'japaneselarge.txt': languages['japaneselarge.txt'] });
+    const unusable = Verdicts.readCheckLog(asLanguage.stdout).unusable;
+    const packedWith = runNative('textpack', ['-q', 'in.txt'], { 'japanese.txt': file, 'japaneselarge.txt': languages['japaneselarge.txt'], 'in.txt': path.join(examples, 'quest.txt') });
+    check(`verdicts of ${what} as a language file: unusable for textcheck exactly where textpack refuses it`,
+          (unusable !== null) === (packedWith.code !== 0), JSON.stringify({ unusable, packed: packedWith.code }));
+  }
+  const condensed = runNative('shrinkwell', ['in.bin'], { 'in.bin': path.join(damaged, 'one.bin') });
+  check('verdicts: shrinkwell\'s status for too few entries', Verdicts.tooFewToCondense(condensed.code), String(condensed.code));
+}
+
+// Files that are no language file are refused, each in words; the page keeps nothing.
+for (const [name, kind] of [['nobom.txt', /looks like a script/], ['notes.po', /is a PO file/], ['picture.png', /holds no text/],
+                            ['empty.txt', /is empty/], ['sample.bin', /looks like a game text file/]]) {
+  await page.setInputFiles('#base-file', name === 'sample.bin' ? path.join(examples, name) : path.join(damaged, name));
+  await page.waitForFunction((name) => document.getElementById('languages-status').textContent.startsWith(name + ' was not kept'), name);
+  const told = await page.textContent('#languages-status');
+  check(`${name} is not kept as a language file, and the page says what it is`, kind.test(told) && /base set: not given/.test(told), told);
+}
 await shot(page, 'language-refused');
+await accessible(page, 'with a language file refused');
 
 async function giveLanguages(files) {
   await page.setInputFiles('#base-file', files['japanese.txt']);
+  await page.waitForFunction(() => /japanese.txt kept/.test(document.getElementById('languages-status').textContent));
   await page.setInputFiles('#large-file', files['japaneselarge.txt']);
-  await page.waitForFunction(() => /kept/.test(document.getElementById('languages-status').textContent));
+  await page.waitForFunction(() => /japaneselarge.txt kept/.test(document.getElementById('languages-status').textContent));
 }
 
-// One text binary through textdump, in the page and natively.
+// One text binary through textdump, in the page and natively: the same
+// script, and the entries that textdump reported.
 async function dumpCase(what, file, options, languageFiles) {
   await setOptions(page, { 'dump-n': options.includes('-N'), 'dump-f': options.includes('-F') });
   await page.setInputFiles('#dump-file', file);
@@ -179,17 +254,56 @@ async function dumpCase(what, file, options, languageFiles) {
   const name = path.basename(file);
   const expected = runNative('textdump', [...options, name], { ...languageFiles, [name]: file });
   const stem = name.replace(/\.[^.]*$/, '');
-  check(`textdump ${options.join(' ')} ${what}: the script`,
-        got[stem + '.txt'] && expected.files[stem + '.txt'] && digest(got[stem + '.txt']) === digest(expected.files[stem + '.txt']));
-  const shown = await page.locator('#dump-result .message.bad').allTextContents();
+  check(`textdump ${options.join(' ')} ${what}: the script`, same(got[stem + '.txt'], expected.files[stem + '.txt']));
   const errorLines = expected.stderr.split('\n').filter((line) => line.trim());
-  check(`textdump ${options.join(' ')} ${what}: the error lines`, JSON.stringify(shown) === JSON.stringify(errorLines),
-        JSON.stringify(shown) + ' / ' + JSON.stringify(errorLines));
+  const reported = await page.locator('#dump-result .reported pre').allTextContents();
+  const shown = reported.length > 0 ? reported[0].split('\n').filter((line) => line.trim()) : [];
+  check(`textdump ${options.join(' ')} ${what}: the entries it reported`, JSON.stringify(shown) === JSON.stringify(errorLines),
+        JSON.stringify(shown).slice(0, 200) + ' / ' + JSON.stringify(errorLines).slice(0, 200));
+}
+
+await giveLanguages(languages);
+await shot(page, 'languages');
+await dumpCase('the sample', path.join(examples, 'sample.bin'), [], languages);
+await shot(page, 'sample-dumped');
+await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-N'], languages);
+await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-F'], languages);
+check('a script dumped with F is told to lose the game\'s characters if packed',
+      /loses every Japanese character/.test(await page.locator('#dump-result').textContent()));
+// A binary read at offsets from 2 GiB up reads nothing there, as natively,
+// not an error that stops it.
+for (const name of ['truncated.bin', 'pastend.bin', 'manyslots.bin', 'highslot.bin']) {
+  await dumpCase(name, path.join(damaged, name), [], languages);
+  check(`${name}: read to its end, at every offset`, !/Unable to read|could not be read/.test(await page.locator('#dump-result').textContent()));
+}
+
+// Files that are no game text file: told for what they are, nothing offered.
+for (const [file, kind] of [[path.join(damaged, 'short.bin'), /holds no text and is no game text file/],
+                            [path.join(damaged, 'empty.bin'), /is empty/],
+                            [path.join(examples, 'sample_dump.txt'), /looks like a script.*Give it to section 3/],
+                            [path.join(damaged, 'notes.po'), /is a PO file.*section 4/],
+                            [path.join(damaged, 'picture.png'), /holds no text/]]) {
+  await page.setInputFiles('#dump-file', file);
+  await settle(page, 'dump-result');
+  const told = await page.locator('#dump-result').textContent();
+  check(`${path.basename(file)} given as a game text file is told for what it is, and no script is offered`,
+        (await page.locator('#dump-result a.download').count()) === 0 && kind.test(told) &&
+        !/exit status|Standard input/.test(told), told.slice(0, 300));
+}
+await shot(page, 'not-a-binary');
+await accessible(page, 'with a file refused as a game text file');
+
+// The summary line of textcheck's text report, as numbers.
+function summaryOf(report, name) {
+  const line = report.split('\n').find((l) => l.startsWith(name + ': ') && / entries, /.test(l));
+  const m = line && /: (\d+) entries, (\d+) bytes packed, (\d+) bytes condensed, (\d+) errors, (\d+) warnings$/.exec(line);
+  return m ? { entries: +m[1], packed: +m[2], condensed: +m[3], errors: +m[4], warnings: +m[5] } : null;
 }
 
 // One script through textcheck, textpack and shrinkwell, in the page and natively.
 // With `answered`, the page asks whether to pack a script without a byte
-// order mark, and the answer is yes: it packs as textpack -Q does.
+// order mark, and the answer is yes: it packs as textpack -Q does. A script
+// with errors gives no game file until "Make the files anyway".
 async function packCase(what, file, options, languageFiles, answered) {
   await setOptions(page, { 'pack-n': options.includes('-N'), 'pack-q': options.includes('-Q') });
   await page.setInputFiles('#pack-file', file);
@@ -199,33 +313,51 @@ async function packCase(what, file, options, languageFiles, answered) {
     options = [...options, '-Q'];
   }
   await settle(page, 'pack-result');
-  const got = await downloads(page, '#pack-result');
   const name = path.basename(file);
   const stem = name.replace(/\.[^.]*$/, '');
   const inputs = { ...languageFiles, [name]: file };
-  const packed = runNative('textpack', [...options, name], inputs);
   const report = runNative('textcheck', [...(options.includes('-N') ? ['-n'] : []), name], inputs);
-  check(`textpack ${options.join(' ')} ${what}: the binary`,
-        got[stem + '.bin'] && packed.files[stem + '.bin'] && digest(got[stem + '.bin']) === digest(packed.files[stem + '.bin']));
+  let got = await downloads(page, '#pack-result');
+  const which = await page.locator('#pack-result .which-file').allTextContents();
+  if (report.code !== 0) {
+    check(`${what}: no game file, and the page says what to mend`,
+          Object.keys(got).length === 0 && which.length === 1 && /^No file for the game: textcheck found \d+ errors? in/.test(which[0]), which[0]);
+    await page.click('#pack-result button.anyway');
+    await settle(page, 'pack-result');
+    got = await downloads(page, '#pack-result');
+    check(`${what}: the files made anyway are told not to go into the game`,
+          /Made anyway, from a script with errors/.test(await page.locator('#pack-result').textContent()));
+    options = [...options.filter((o) => o !== '-Q'), '-Q'];
+  }
+  const packed = runNative('textpack', [...options, name], inputs);
+  check(`textpack ${options.join(' ')} ${what}: the binary`, same(got[stem + '.bin'], packed.files[stem + '.bin']));
   if (packed.files[stem + '.bin']) {
     fs.writeFileSync(path.join(work, stem + '.bin'), packed.files[stem + '.bin']);
     const slim = runNative('shrinkwell', [stem + '.bin'], { [stem + '.bin']: path.join(work, stem + '.bin') });
     const expected = slim.files[stem + '_slim.bin'];
     check(`shrinkwell ${what}: the condensed binary`,
-          (!expected && !got[stem + '_slim.bin']) || (expected && got[stem + '_slim.bin'] && digest(expected) === digest(got[stem + '_slim.bin'])));
-    // Which file goes back into the game; none, where textcheck finds errors.
-    const which = await page.locator('#pack-result .which-file').allTextContents();
-    const told = report.code === 0 ? `The file to put back into the game: ${stem}${expected ? '_slim' : ''}.bin`
-                                   : 'textcheck found errors in the script';
-    check(`${what}: the page says which file goes back into the game`, which.length === 1 && which[0].startsWith(told),
-          which[0]);
+          (!expected && !got[stem + '_slim.bin']) || same(expected, got[stem + '_slim.bin']));
+    if (report.code === 0) {
+      check(`${what}: the page says which file goes back into the game, and under which name`, which.length === 1 &&
+            which[0].startsWith(`The file to put back into the game: ${stem}${expected ? '_slim' : ''}.bin. Put it into the game's folder under the name of`),
+            which[0]);
+    }
   }
-  const summary = report.stdout.split('\n').find((line) => line.startsWith(name + ': ') && / entries, /.test(line));
-  const shown = await page.locator('#pack-result .message').allTextContents();
-  check(`textcheck ${what}: the summary`, summary !== undefined && shown.includes(summary), summary);
-  const diagnostics = report.stdout.split('\n').filter((line) => /^[^:]+:\d+:\d+: /.test(line)).length;
+  const summary = summaryOf(report.stdout, name);
+  const shownSummary = await page.locator('#pack-result .message.summary').allTextContents();
+  const tally = await page.locator('#pack-result .message.tally').allTextContents();
+  const plural = (n, word) => `${n.toLocaleString('en')} ${word}${n === 1 ? '' : 's'}`;
+  check(`textcheck ${what}: the summary`, summary !== null && shownSummary.length === 1 &&
+        shownSummary[0] === `${name}: ${summary.entries.toLocaleString('en')} ${summary.entries === 1 ? 'entry' : 'entries'}, ` +
+                            `${plural(summary.packed, 'byte')} packed, ${plural(summary.condensed, 'byte')} condensed.` &&
+        tally[0].startsWith(`${plural(summary.errors, 'error')}, ${plural(summary.warnings, 'warning')}`),
+        JSON.stringify([summary, shownSummary, tally]));
+  // The diagnostics with a line, as many as the page shows of that kind (all of a few).
+  const log = runNative('textcheck', ['--format=json', ...(options.includes('-N') ? ['-n'] : []), name], inputs);
+  const grouped = Verdicts.groupResults(Verdicts.readCheckLog(log.stdout).run.results, 200, 20);
+  const diagnostics = grouped.groups.reduce((n, group) => n + group.shown.filter((d) => d.line > 0).length, 0);
   check(`textcheck ${what}: each diagnostic shown with its line`,
-        (await page.locator('#pack-result .diagnostic').count()) === diagnostics);
+        (await page.locator('#pack-result .diagnostic pre').count()) === diagnostics);
   // The mark stands under the column's character.
   for (const diagnostic of await page.locator('#pack-result .diagnostic pre').all()) {
     const aligned = await diagnostic.evaluate((pre) => {
@@ -242,71 +374,65 @@ async function packCase(what, file, options, languageFiles, answered) {
   }
 }
 
-await giveLanguages(languages);
-await shot(page, 'languages');
-await dumpCase('the sample', path.join(examples, 'sample.bin'), [], languages);
-await shot(page, 'sample-dumped');
-await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-N'], languages);
-await dumpCase('the sample', path.join(examples, 'sample.bin'), ['-F'], languages);
-for (const name of ['truncated.bin', 'pastend.bin'])
-  await dumpCase(name, path.join(damaged, name), [], languages);
-// A file too short for an offset table holds no entries: told, not dumped.
-for (const name of ['short.bin', 'empty.bin']) {
-  await page.setInputFiles('#dump-file', path.join(damaged, name));
-  await settle(page, 'dump-result');
-  check(`${name} is told to hold no entries`,
-        (await page.locator('#dump-result a.download').count()) === 0 &&
-        /holds no entries/.test(await page.locator('#dump-result').textContent()));
-}
-await shot(page, 'damaged-dumped');
-
-// A script given as a binary is explained, not dumped.
-await page.setInputFiles('#dump-file', path.join(examples, 'sample_dump.txt'));
-await settle(page, 'dump-result');
-await page.waitForFunction(() => /looks like a script/.test(document.getElementById('dump-result').textContent));
-check('a script given as a binary is explained', true);
-await shot(page, 'script-as-binary');
-
 await packCase('the sample', path.join(examples, 'sample_dump.txt'), [], languages);
 await shot(page, 'sample-packed');
 await packCase('the quest', path.join(examples, 'quest.txt'), [], languages);
 
-// A packed file over its budget: textcheck's error line is shown.
+// A packed file over its budget: said in words, and no game file until
+// asked for anyway.
 await page.fill('#budget', '100');
 await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
 await settle(page, 'pack-result');
-const budgetLine = runNative('textcheck', ['--budget=100', 'sample_dump.txt'],
-                             { ...languages, 'sample_dump.txt': path.join(examples, 'sample_dump.txt') })
-  .stdout.split('\n').find((line) => / over the budget /.test(line));
-check('a packed file over the budget is reported',
-      budgetLine !== undefined && (await page.locator('#pack-result .message.bad').allTextContents()).includes(budgetLine), budgetLine);
+{
+  const told = await page.locator('#pack-result').textContent();
+  check('a packed file over the budget is told, with no game file',
+        /Over the room you gave: the packed file takes 299 bytes, 199 bytes more than the 100 bytes/.test(told) &&
+        (await page.locator('#pack-result a.download').count()) === 0 && (await page.locator('#pack-result button.anyway').count()) === 1,
+        told.slice(0, 400));
+}
 await shot(page, 'budget');
+await accessible(page, 'with a script over the budget');
 await page.fill('#budget', '');
 
-// With the game's original binary: the report names it as it was given.
+// With the game's original binary: the report names it as it was given,
+// and so do the which-file line and the size table.
 await page.setInputFiles('#original-file', path.join(examples, 'sample.bin'));
 await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
 await settle(page, 'pack-result');
 {
-  const against = (await page.locator('#pack-result .message').allTextContents()).find((t) => / against /.test(t));
-  check('the original is named as it was given', against !== undefined && against.includes(' against sample.bin ('), against);
+  const against = await page.locator('#pack-result .message.against').allTextContents();
+  check('the original is named as it was given', against.length === 1 && against[0].startsWith('Against sample.bin (the original, '), against[0]);
+  const which = await page.locator('#pack-result .which-file').allTextContents();
+  check('the which-file line names the original\'s name', which.length === 1 &&
+        which[0].includes('under the name of the original, sample.bin, in place of it'), which[0]);
+  const rows = await page.locator('#pack-result table tr').evaluateAll((all) => all.map((tr) => tr.cells[0].textContent));
+  check('the size table names the original as given and the new files by their download names',
+        JSON.stringify(rows) === JSON.stringify(['file', 'sample.bin (the original)', 'sample_dump.bin', 'sample_dump_slim.bin']),
+        JSON.stringify(rows));
 }
 await page.setInputFiles('#original-file', []);
 
-// A binary given as a script is explained, not packed; so is a budget that
-// is not a whole number.
-await page.setInputFiles('#pack-file', path.join(examples, 'sample.bin'));
-await settle(page, 'pack-result');
-check('a binary given as a script is explained',
-      (await page.locator('#pack-result a.download').count()) === 0 &&
-      /looks like a game text file/.test(await page.locator('#pack-result').textContent()));
-await page.fill('#budget', '1.5');
-await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
-await settle(page, 'pack-result');
-check('a budget that is not a whole number is explained',
-      (await page.locator('#pack-result a.download').count()) === 0 &&
-      /must be a whole number of bytes/.test(await page.locator('#pack-result').textContent()));
-await page.fill('#budget', '');
+// Files that are no script are told for what they are; nothing is made of
+// them, not even anyway. So is a budget or a width that is not a whole number.
+for (const [file, kind] of [[path.join(examples, 'sample.bin'), /looks like a game text file, not a script. Give it to section 2/],
+                            [path.join(damaged, 'empty.txt'), /is empty/], [path.join(damaged, 'notes.po'), /is a PO file/],
+                            [path.join(damaged, 'picture.png'), /holds no text/]]) {
+  await page.setInputFiles('#pack-file', file);
+  await settle(page, 'pack-result');
+  const told = await page.locator('#pack-result').textContent();
+  check(`${path.basename(file)} given as a script is told for what it is, and no file is made of it`,
+        (await page.locator('#pack-result a.download, #pack-result button.anyway, #pack-result .question').count()) === 0 &&
+        kind.test(told), told.slice(0, 300));
+}
+await shot(page, 'not-a-script');
+for (const [field, value, told] of [['#budget', '1.5', /must be a whole number of bytes/], ['#wrap-columns', '0', /width of the lines must be a whole number/]]) {
+  await page.fill(field, value);
+  await page.setInputFiles('#pack-file', path.join(examples, 'sample_dump.txt'));
+  await settle(page, 'pack-result');
+  check(`${field} of ${value} is explained`, (await page.locator('#pack-result a.download').count()) === 0 &&
+        told.test(await page.locator('#pack-result').textContent()));
+  await page.fill(field, '');
+}
 
 // Wrapped first: the page offers the script that the native textwrap
 // writes, and the binary that textpack makes of it.
@@ -316,12 +442,10 @@ await settle(page, 'pack-result');
 {
   const got = await downloads(page, '#pack-result');
   const wrapped = runNative('textwrap', ['-w', '24', '-o', 'wrapped.txt', 'quest.txt'], { 'quest.txt': path.join(examples, 'quest.txt') });
-  check('textwrap -w 24: the wrapped script', got['quest_wrapped.txt'] && wrapped.files['wrapped.txt'] &&
-        digest(got['quest_wrapped.txt']) === digest(wrapped.files['wrapped.txt']));
+  check('textwrap -w 24: the wrapped script', same(got['quest_wrapped.txt'], wrapped.files['wrapped.txt']));
   fs.writeFileSync(path.join(work, 'quest-wrapped.txt'), wrapped.files['wrapped.txt']);
   const packed = runNative('textpack', ['-q', 'quest.txt'], { ...languages, 'quest.txt': path.join(work, 'quest-wrapped.txt') });
-  check('textwrap -w 24: the binary of the wrapped script', got['quest.bin'] && packed.files['quest.bin'] &&
-        digest(got['quest.bin']) === digest(packed.files['quest.bin']));
+  check('textwrap -w 24: the binary of the wrapped script', same(got['quest.bin'], packed.files['quest.bin']));
 }
 await shot(page, 'wrapped');
 await page.fill('#wrap-columns', '');
@@ -336,9 +460,10 @@ await page.evaluate(async (base64) => {
 await settle(page, 'dump-result');
 const dropped = await downloads(page, '#dump-result');
 const droppedExpected = runNative('textdump', ['sample.bin'], { ...languages, 'sample.bin': path.join(examples, 'sample.bin') });
-check('a dropped binary gives the same script', dropped['dropped.txt'] && digest(dropped['dropped.txt']) === digest(droppedExpected.files['sample.txt']));
+check('a dropped binary gives the same script', same(dropped['dropped.txt'], droppedExpected.files['sample.txt']));
 await packCase('a script with problems', path.join(damaged, 'problems.txt'), [], languages);
 await shot(page, 'problems');
+await accessible(page, 'with the files made anyway');
 await packCase('a script without a byte order mark, with Q', path.join(damaged, 'nobom.txt'), ['-Q'], languages);
 // Without Q the page asks textpack's question itself: yes packs as Q does,
 // no packs nothing, offers nothing and says why.
@@ -356,7 +481,6 @@ check('a script without a byte order mark, answered no: the page says why',
       (await page.locator('#pack-result .message.bad').allTextContents()).some((t) => /Not packed/.test(t) && /UTF-8 with BOM/.test(t)));
 // A script saved as UTF-16 (Notepad's "Unicode"): textcheck's one error
 // says what the file is; no question is asked and no file offered.
-fs.writeFileSync(path.join(damaged, 'unicode.txt'), Buffer.from('\ufeff0000\tHello\r\n0001\tWorld\r\n', 'utf16le'));
 await setOptions(page, { 'pack-n': false, 'pack-q': false });
 await page.setInputFiles('#pack-file', path.join(damaged, 'unicode.txt'));
 await settle(page, 'pack-result');
@@ -365,6 +489,13 @@ check('a UTF-16 script: no question and no file',
       (await page.locator('#pack-result a.download').count()) === 0);
 check('a UTF-16 script: the page says what the file is and how to save it',
       /saved as UTF-16.*"UTF-8 with BOM"/.test(await page.locator('#pack-result').textContent()));
+// A script of one entry: nothing to condense, told in words.
+await page.setInputFiles('#pack-file', path.join(damaged, 'one.txt'));
+await settle(page, 'pack-result');
+{
+  const told = await page.locator('#pack-result').textContent();
+  check('a script of one entry: no smaller file, said in words', /There is no smaller file/.test(told) && !/exit status/.test(told), told.slice(0, 300));
+}
 check('no question of the programs reaches the console',
       !/Type 'Y'|\?\s*$/m.test(await page.locator('#console').textContent()));
 
@@ -385,60 +516,101 @@ async function templateCase(what, file, script) {
   const expected = runNative('textpo', ['extract', '-o', stem + '.pot', stem + '.txt'],
                              { ...languages, [stem + '.txt']: script },
                              { SOURCE_DATE_EPOCH: template ? templateDate(template) : '0' });
-  check(`textpo extract ${what}: the template`, template && expected.files[stem + '.pot'] &&
-        digest(template) === digest(expected.files[stem + '.pot']));
+  check(`textpo extract ${what}: the template`, same(template, expected.files[stem + '.pot']));
   return expected.files[stem + '.pot'];
 }
 
 const sampleTemplate = await templateCase('of a script', path.join(examples, 'sample_dump.txt'), path.join(examples, 'sample_dump.txt'));
-{
-  const dumped = runNative('textdump', ['sample.bin'], { ...languages, 'sample.bin': path.join(examples, 'sample.bin') });
-  fs.writeFileSync(path.join(work, 'sample-dumped.txt'), dumped.files['sample.txt']);
-  await templateCase('of a binary', path.join(examples, 'sample.bin'), path.join(work, 'sample-dumped.txt'));
+const dumpedSample = path.join(work, 'sample-dumped.txt');
+fs.writeFileSync(dumpedSample, runNative('textdump', ['sample.bin'], { ...languages, 'sample.bin': path.join(examples, 'sample.bin') }).files['sample.txt']);
+const binaryTemplate = await templateCase('of a binary', path.join(examples, 'sample.bin'), dumpedSample);
+for (const [file, told] of [[path.join(damaged, 'truncated.bin'), /no template|none/], [path.join(damaged, 'empty.txt'), /is empty/],
+                            [path.join(damaged, 'notes.po'), /is a PO file/]]) {
+  await page.setInputFiles('#po-template-file', file);
+  await settle(page, 'po-template-result');
+  check(`${path.basename(file)} gives no template, and the page says why`,
+        (await page.locator('#po-template-result a.download').count()) === 0 &&
+        told.test(await page.locator('#po-template-result').textContent()));
 }
-await page.setInputFiles('#po-template-file', path.join(damaged, 'truncated.bin'));
-await settle(page, 'po-template-result');
-check('a damaged binary gives no template, and the page says why',
-      (await page.locator('#po-template-result a.download').count()) === 0 &&
-      /no template/.test(await page.locator('#po-template-result').textContent()));
 
-// A translated catalogue: two messages of every three translated.
-const translatedPo = path.join(work, 'translated.po');
-{
+// A translated catalogue: two messages of every three translated, with
+// `text` (a function of the message's number).
+function translate(template, name, text) {
   let n = 0;
-  const blocks = sampleTemplate.toString().split('\n\n').map((block, i) =>
-    i > 0 && n++ % 3 !== 2 ? block.replace(/msgstr ""$/, `msgstr "Translated entry ${n}: caf\u00e9"`) : block);
-  fs.writeFileSync(translatedPo, blocks.join('\n\n'));
+  const blocks = template.toString().split('\n\n').map((block, i) =>
+    i > 0 && n++ % 3 !== 2 ? block.replace(/msgstr ""$/, `msgstr "${text(n)}"`) : block);
+  fs.writeFileSync(path.join(work, name), blocks.join('\n\n'));
+  return path.join(work, name);
 }
+const translatedPo = translate(sampleTemplate, 'translated.po', (n) => `Translated entry ${n}`);
 
-async function applyCase(what, po, options) {
+// Applies `po` to `scriptFile` in the page and natively (to `nativeScript`,
+// the script itself or the one textdump makes of the game file); the
+// translated script, and the game file where textcheck finds it clean.
+async function applyCase(what, po, scriptFile, nativeScript, options) {
   await setOptions(page, { 'po-n': false, 'po-empty': options.includes('--untranslated=empty') });
   await page.setInputFiles('#po-file', po);
-  await page.setInputFiles('#po-script-file', path.join(examples, 'sample_dump.txt'));
+  await page.setInputFiles('#po-script-file', scriptFile);
   await page.click('#po-apply');
   await settle(page, 'po-apply-result');
   const got = await downloads(page, '#po-apply-result');
-  const applied = runNative('textpo', ['apply', ...options, '-o', 'translated.txt', 'translated.po', 'sample_dump.txt'],
-                            { ...languages, 'translated.po': po, 'sample_dump.txt': path.join(examples, 'sample_dump.txt') });
+  const stem = path.basename(nativeScript === scriptFile ? scriptFile : scriptFile.replace(/\.bin$/, '.txt')).replace(/\.[^.]*$/, '');
+  const applied = runNative('textpo', ['apply', ...options, '-o', 'translated.txt', 'translated.po', stem + '.txt'],
+                            { ...languages, 'translated.po': po, [stem + '.txt']: nativeScript });
   const script = applied.files['translated.txt'];
-  check(`textpo apply ${options.join(' ')} ${what}: the translated script`,
-        script && got['sample_dump_translated.txt'] && digest(script) === digest(got['sample_dump_translated.txt']));
-  if (!script) return;
+  check(`textpo apply ${options.join(' ')} ${what}: the translated script`, same(script, got[stem + '_translated.txt']));
+  if (!script) return {};
   fs.writeFileSync(path.join(work, 'applied.txt'), script);
-  const packed = runNative('textpack', ['sample_dump.txt'], { ...languages, 'sample_dump.txt': path.join(work, 'applied.txt') });
-  check(`textpo apply ${options.join(' ')} ${what}: the binary`, got['sample_dump.bin'] && packed.files['sample_dump.bin'] &&
-        digest(got['sample_dump.bin']) === digest(packed.files['sample_dump.bin']));
+  const checked = runNative('textcheck', [stem + '.txt'], { ...languages, [stem + '.txt']: path.join(work, 'applied.txt') });
+  const packed = runNative('textpack', [stem + '.txt'], { ...languages, [stem + '.txt']: path.join(work, 'applied.txt') });
+  const which = await page.locator('#po-apply-result .which-file').allTextContents();
+  if (checked.code === 0) {
+    check(`textpo apply ${options.join(' ')} ${what}: the binary`, same(got[stem + '.bin'], packed.files[stem + '.bin']));
+  } else {
+    check(`textpo apply ${options.join(' ')} ${what}: the translated script is checked, and no game file is offered`,
+          got[stem + '.bin'] === undefined && which.length === 1 && /^No file for the game: textcheck found/.test(which[0]) &&
+          (await page.locator('#po-apply-result button.anyway').count()) === 1, which[0]);
+  }
+  return { which, stem };
 }
 
-await applyCase('a translated catalogue', translatedPo, []);
+await applyCase('a translated catalogue', translatedPo, path.join(examples, 'sample_dump.txt'), path.join(examples, 'sample_dump.txt'), []);
 await shot(page, 'po-applied');
-await applyCase('a translated catalogue', translatedPo, ['--untranslated=empty']);
-await page.setInputFiles('#po-file', path.join(damaged, 'problems.txt'));
+await applyCase('a translated catalogue', translatedPo, path.join(examples, 'sample_dump.txt'), path.join(examples, 'sample_dump.txt'), ['--untranslated=empty']);
+// Translations that hold characters the game lacks: checked as section 3
+// checks a script, so no game file.
+await applyCase('translations with characters the game lacks', translate(sampleTemplate, 'cafe.po', (n) => `Caf\u00e9 ${n}`),
+                path.join(examples, 'sample_dump.txt'), path.join(examples, 'sample_dump.txt'), []);
+await shot(page, 'po-unchecked');
+// The journey from a game file: its template, translated, applied to the
+// game file itself, gives the game file under the game file's own name.
+{
+  const { which, stem } = await applyCase('to the game file its template was made of',
+                                          translate(binaryTemplate, 'game.po', (n) => `Game entry ${n}`),
+                                          path.join(examples, 'sample.bin'), dumpedSample, []);
+  check('the journey from a game file ends with the game file, named as the original', stem === 'sample' && which.length === 1 &&
+        which[0].startsWith('The file to put back into the game: sample_slim.bin') && which[0].includes('the original, sample.bin,'), (which || [])[0]);
+}
+// A catalogue of another version of the script: said in words, with what to do.
+await page.setInputFiles('#po-file', translatedPo);
+await page.setInputFiles('#po-script-file', path.join(examples, 'quest.txt'));
 await page.click('#po-apply');
 await settle(page, 'po-apply-result');
-check('a file that is not a PO catalogue gives no translated script, and the page says why',
-      (await page.locator('#po-apply-result a.download').count()) === 0 &&
-      /could not apply the translations/.test(await page.locator('#po-apply-result').textContent()));
+check('a PO file of another version of the script is told, with what to do',
+      /made from another version of the script.*make a new template of quest.txt/.test(await page.locator('#po-apply-result').textContent()));
+// Files that are no PO file, or no script, are told for what they are.
+for (const [po, script, told] of [[path.join(damaged, 'problems.txt'), path.join(examples, 'sample_dump.txt'), /problems.txt looks like a script.*not a PO file/],
+                                  [path.join(damaged, 'picture.png'), path.join(examples, 'sample_dump.txt'), /picture.png holds no text/],
+                                  [path.join(damaged, 'empty.txt'), path.join(examples, 'sample_dump.txt'), /empty.txt is empty, not a PO file/],
+                                  [translatedPo, path.join(damaged, 'notes.po'), /notes.po is a PO file.*not a script or a game text file/]]) {
+  await page.setInputFiles('#po-file', po);
+  await page.setInputFiles('#po-script-file', script);
+  await page.click('#po-apply');
+  await settle(page, 'po-apply-result');
+  const text = await page.locator('#po-apply-result').textContent();
+  check(`${path.basename(po)} and ${path.basename(script)}: no translated script, and the page says why`,
+        (await page.locator('#po-apply-result a.download').count()) === 0 && told.test(text), text.slice(0, 300));
+}
 await accessible(page, 'with every section\'s results shown');
 
 await giveLanguages(corpusLanguages);
@@ -446,19 +618,55 @@ await dumpCase('the corpus of 20,000 entries', path.join(corpus, 'corpus.bin'), 
 await packCase('the corpus of 20,000 entries', path.join(corpus, 'script.txt'), [], corpusLanguages);
 await shot(page, 'corpus');
 
+// Measures the longest pause of the page's main thread from now until
+// stopPauses().
+async function startPauses() {
+  await page.evaluate(() => {
+    window.longestPause = 0;
+    let last = performance.now();
+    window.heartbeat = setInterval(() => {
+      const now = performance.now();
+      window.longestPause = Math.max(window.longestPause, now - last);
+      last = now;
+    }, 20);
+  });
+}
+const stopPauses = () => page.evaluate(() => { clearInterval(window.heartbeat); return window.longestPause; });
+
+// A script of 200,000 lines, every tenth with a character the game lacks:
+// checked with no pause of the page, its diagnostics shown a bounded few
+// at a time, and the whole report to download.
+{
+  await giveLanguages(languages);
+  const lines = ['\uFEFF'];
+  for (let i = 0; i < 200000; i++)
+    lines.push(`${i.toString(16).toUpperCase().padStart(4, '0')}\tLine ${i} of the long script${i % 10 === 9 ? ' \u9999' : ''}\r\n`);
+  const errors = put('errors.txt', lines.join(''));
+  await setOptions(page, { 'pack-n': false, 'pack-q': false });
+  await startPauses();
+  await page.setInputFiles('#pack-file', errors);
+  await settle(page, 'pack-result');
+  const longest = await stopPauses();
+  check('the page never stops for more than 100 ms while it checks 200,000 lines with 20,000 errors', longest < 100, `${Math.round(longest)} ms`);
+  const shown = await page.locator('#pack-result .diagnostic').count();
+  const told = await page.locator('#pack-result').textContent();
+  check('of 20,000 errors, at most 200 are shown, and the rest are counted', shown > 0 && shown <= 200 &&
+        /20,000 errors/.test(told) && /and 19,\d{3} more like these/.test(told) && (await page.locator('#pack-result a.download').count()) === 0,
+        `${shown} shown`);
+  await shot(page, 'many-errors');
+  await page.click('#pack-result button.report');
+  await settle(page, 'pack-result');
+  const got = await downloads(page, '#pack-result');
+  // The language files named as the page names them, from the folder where the program runs.
+  const report = runNative('textcheck', ['-L', 'japanese.txt', 'errors.txt'], { ...languages, 'errors.txt': errors });
+  check('the whole report to download is textcheck\'s', same(got['errors-report.txt'], Buffer.from(report.stdout)));
+}
+
 // A binary of 1,000,000 entries: the page answers a click while it dumps.
 const { dir: large, languageFiles: largeLanguages } = makeCorpus(1000000, 'large');
 await giveLanguages(largeLanguages);
 await setOptions(page, { 'dump-n': false, 'dump-f': false });
-await page.evaluate(() => {
-  window.longestPause = 0;
-  let last = performance.now();
-  window.heartbeat = setInterval(() => {
-    const now = performance.now();
-    window.longestPause = Math.max(window.longestPause, now - last);
-    last = now;
-  }, 20);
-});
+await startPauses();
 await page.setInputFiles('#dump-file', path.join(large, 'large.bin'));
 await page.waitForFunction(() => !document.getElementById('progress').hidden);
 const before = await page.isChecked('#dump-n');
@@ -469,12 +677,11 @@ check('the page answers a click while it dumps 1,000,000 entries', (await page.i
       `${answered} ms`);
 await page.click('#dump-n');
 await settle(page, 'dump-result');
-const longestPause = await page.evaluate(() => { clearInterval(window.heartbeat); return window.longestPause; });
+const longestPause = await stopPauses();
 check('the page never stops for more than 100 ms while it dumps 1,000,000 entries', longestPause < 100, `${Math.round(longestPause)} ms`);
 const largeGot = await downloads(page, '#dump-result');
 const largeExpected = runNative('textdump', ['large.bin'], { ...largeLanguages, 'large.bin': path.join(large, 'large.bin') });
-check('textdump of 1,000,000 entries: the script',
-      largeGot['large.txt'] && digest(largeGot['large.txt']) === digest(largeExpected.files['large.txt']));
+check('textdump of 1,000,000 entries: the script', same(largeGot['large.txt'], largeExpected.files['large.txt']));
 await shot(page, 'large-dumped');
 
 // The phone's width: each check box beside its words, a quoted line that
@@ -506,6 +713,19 @@ await shot(page, 'phone');
   check('on a phone, a quoted line scrolls by keyboard', after < scrolled, `${scrolled} -> ${after}`);
 }
 await accessible(page, 'on a phone');
+await page.setInputFiles('#pack-file', path.join(damaged, 'errors.txt'));
+await settle(page, 'pack-result');
+await accessible(page, 'on a phone, with 20,000 errors');
+await page.setInputFiles('#dump-file', path.join(damaged, 'picture.png'));
+await settle(page, 'dump-result');
+await page.setInputFiles('#base-file', path.join(damaged, 'notes.po'));
+await page.waitForFunction(() => /was not kept/.test(document.getElementById('languages-status').textContent));
+await accessible(page, 'on a phone, with files refused');
+await page.setInputFiles('#po-file', translatedPo);
+await page.setInputFiles('#po-script-file', path.join(examples, 'sample.bin'));
+await page.click('#po-apply');
+await settle(page, 'po-apply-result');
+await accessible(page, 'on a phone, with a game file made through a PO file');
 check('the console shows no control character',
       !/[\x00-\x08\x0B-\x1F\x7F]/.test(await page.locator('#console').textContent()));
 

@@ -11,6 +11,7 @@
 #include "condense.h"
 #include "diagnostic.h"
 #include "encoding.h"
+#include "file_kind.h"
 #include "files.h"
 #include "json.h"
 #include "hex.h"
@@ -72,6 +73,14 @@ class ReportWriter {
            const std::vector<LineRecord>& lines);
   // The end of a run whose check could not be finished.
   void end_failed();
+  // What the script's first bytes show: its kind, and whether textpack takes
+  // three bytes of it for a byte order mark (where not, textpack asks).
+  void set_start(FileKind kind, bool mark_taken) {
+    kind_ = kind;
+    mark_taken_ = mark_taken;
+  }
+  // textpack makes no game file of the script: it refuses it, or stops.
+  void set_no_file() { packs_ = false; }
 
  private:
   std::FILE* out_;
@@ -79,6 +88,9 @@ class ReportWriter {
   const CheckOptions& options_;
   bool json_;
   size_t results_ = 0;
+  FileKind kind_ = FileKind::kScript;
+  bool mark_taken_ = false;
+  bool packs_ = true;
 };
 
 std::string bytes_text(uint64_t n) {
@@ -114,10 +126,15 @@ std::string signed_change(uint64_t now, uint64_t before) {
                        : format("-%llu", static_cast<unsigned long long>(before - now));
 }
 
+const std::string& tool_object() {
+  static const std::string tool =
+      "{\"tool\":{\"driver\":{\"name\":\"textcheck\",\"version\":" + json_string(kToolsVersion) + "}},";
+  return tool;
+}
+
 void ReportWriter::begin() {
   if (!json_) return;
-  std::string run = "{\"tool\":{\"driver\":{\"name\":\"textcheck\",\"version\":" + json_string(kToolsVersion) +
-                    "}},"
+  std::string run = tool_object() +
                     "\"columnKind\":\"unicodeCodePoints\",\"artifacts\":[{\"location\":{\"uri\":" +
                     json_string(uri_reference(name_)) + "}}],\"results\":[";
   std::fputs(run.c_str(), out_);
@@ -170,6 +187,8 @@ void ReportWriter::end(const CheckCounts& counts, const BudgetVerdict& budget, c
   }
   auto number = [](uint64_t n) { return std::to_string(n); };
   std::string e = "],\"invocations\":[{\"executionSuccessful\":true}],\"properties\":{\"script\":" + json_string(name_);
+  e += ",\"fileKind\":\"" + std::string(file_kind_name(kind_)) + "\",\"byteOrderMark\":" + (mark_taken_ ? "true" : "false") +
+       ",\"packs\":" + (packs_ ? "true" : "false");
   e += ",\"entries\":" + number(counts.entries) + ",\"packedBytes\":" + number(counts.packed) +
        ",\"condensedBytes\":" + number(counts.condensed) + ",\"errors\":" + number(counts.errors) +
        ",\"warnings\":" + number(counts.warnings);
@@ -236,6 +255,7 @@ struct Checker {
   // The file is in another encoding, told once: what its reading finds
   // after that is the encoding's doing, and is not told.
   bool silenced = false;
+  bool refused = false;  // no script at all (file_kind.h), told once: it is not read on
 };
 
 // Counts a diagnostic and holds it for the report; with -q a warning or a
@@ -747,8 +767,16 @@ bool compare_with_original(Checker* c) {
 uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed, ScriptEncoding* encoding) {
   ScriptStart start;
   EncodingVerdict verdict;
-  *read_failed = !read_script_start(script, &start) || !read_encoding(script, &verdict);
+  FileVerdict kind;
+  *read_failed = !read_script_start(script, &start) || !read_encoding(script, &verdict) ||
+                 !read_file_verdict(script, &kind);
   if (*read_failed) return 0;
+  c->report->set_start(kind.kind, start.mark_taken);
+  if (const std::string why = not_a_script(kind); !why.empty()) {  // textpack refuses it
+    add_diagnostic(c, {1, 1, Severity::kError, why});
+    c->silenced = c->refused = true;
+    return 0;
+  }
   *encoding = verdict.encoding;
   if (*encoding != ScriptEncoding::kUtf8) {
     add_diagnostic(c, {1, 1, Severity::kError, encoding_problem(verdict)});
@@ -881,11 +909,12 @@ void write_report(Checker* c, CheckCounts* counts) {
 // The check of one script, its report written as it goes.
 CheckResult check_into_report(Checker* c, std::FILE* script, const LanguagePair& languages, CheckCounts* counts) {
   bool start_failed = false;
-  ScriptEncoding encoding;
+  ScriptEncoding encoding = ScriptEncoding::kUtf8;
   const uint64_t read_position = check_start(c, script, &start_failed, &encoding);
   if (start_failed) return CheckResult::kScriptUnreadable;
-  if (is_unreadable_encoding(encoding)) {  // textpack refuses it and writes no file
+  if (c->refused || is_unreadable_encoding(encoding)) {  // textpack refuses it and writes no file
     counts->entries = counts->packed = counts->condensed = 0;
+    c->report->set_no_file();
     write_report(c, counts);
     return CheckResult::kChecked;
   }
@@ -897,6 +926,7 @@ CheckResult check_into_report(Checker* c, std::FILE* script, const LanguagePair&
   check_entries(c);
   if (CheckResult measured = measure(&packed, counts); measured != CheckResult::kChecked) return measured;
   check_sizes(c, packed, *counts);
+  if (packed.refused || counts->packed > kLargestOffset + 1) c->report->set_no_file();  // textpack stops
   if (c->options->original != nullptr && !compare_with_original(c)) return CheckResult::kOriginalUnreadable;
   write_report(c, counts);
   return CheckResult::kChecked;
@@ -926,3 +956,13 @@ void begin_json_report(std::FILE* out) {
 void write_json_run_separator(std::FILE* out) { std::fputc(',', out); }
 
 void end_json_report(std::FILE* out) { std::fputs("]}\n", out); }
+
+void write_json_unusable_file(std::FILE* out, const std::string& name, const std::string& message, const char* kind) {
+  std::string run = tool_object() + "\"invocations\":[{\"executionSuccessful\":false,\"toolExecutionNotifications\":[{" +
+                    "\"level\":\"error\",\"message\":{\"text\":" + json_string(message) +
+                    "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" +
+                    json_string(uri_reference(name)) + "}}}]";
+  if (kind != nullptr) run += std::string(",\"properties\":{\"fileKind\":\"") + kind + "\"}";
+  run += "}]}]}";
+  std::fputs(run.c_str(), out);
+}

@@ -59,3 +59,9 @@ CheckResult check_script(std::FILE* script, const std::string& name, const Check
 void begin_json_report(std::FILE* out);
 void write_json_run_separator(std::FILE* out);
 void end_json_report(std::FILE* out);
+
+// A run of the SARIF log for a file that the check needs and cannot use (a
+// language file that cannot be read, or that is no language file): one
+// notification of the invocation, naming the file `name` and telling
+// `message`, with the file's kind (file_kind_name) where `kind` is given.
+void write_json_unusable_file(std::FILE* out, const std::string& name, const std::string& message, const char* kind);

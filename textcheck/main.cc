@@ -10,6 +10,7 @@
 
 #include "check.h"
 #include "cmdline.h"
+#include "file_kind.h"
 #include "files.h"
 #include "langfile.h"
 #include "options.h"
@@ -128,15 +129,31 @@ int cannot_read(const std::string& name) {
   return kExitTrouble;
 }
 
-bool open_languages(const std::string& base_name, LanguagePair* languages) {
+// A report that did not reach standard output whole (a full disk, a closed
+// or non-blocking pipe that refused it) fails the run.
+bool report_written() {
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// Opens the language files; a failure is told on standard error, and with
+// --format=json in the report too.
+bool open_languages(const std::string& base_name, bool json, LanguagePair* languages) {
   std::string name;
   bool index_failed;
   if (open_language_pair(base_name, languages, &name, &index_failed)) return true;
+  const int error = errno;
   if (index_failed)
     std::fprintf(stderr, "textcheck: cannot make a temporary index for %s: %s\n", name.c_str(),
-                 error_text(errno));
+                 error_text(error));
   else
     cannot_read(name);
+  if (json && !index_failed) {
+    begin_json_report(stdout);
+    write_json_unusable_file(stdout, name, error_text(error),
+                             is_not_language_file_error(error) ? file_kind_name(kind_of_error(error)) : nullptr);
+    end_json_report(stdout);
+    report_written();
+  }
   return false;
 }
 
@@ -154,11 +171,6 @@ int check_failed(CheckResult result, const std::string& script, const std::strin
   }
 }
 
-// A report that did not reach standard output whole (a full disk, a closed
-// or non-blocking pipe that refused it) fails the run.
-bool report_written() {
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
-}
 
 // Checks each script in turn. Returns the exit status: a script that cannot
 // be read makes it 2, and the others are checked; a check that cannot be
@@ -201,7 +213,7 @@ int run(int raw_argc, char** raw_argv, std::string* checking) {
 
   const std::string base_name = base_language_name(a.language_name, argc > 0 ? argv[0] : nullptr);
   LanguagePair languages;
-  if (!open_languages(base_name, &languages)) return kExitTrouble;
+  if (!open_languages(base_name, a.check.format == ReportFormat::kJson, &languages)) return kExitTrouble;
   if (!a.check.original_name.empty()) {
     a.check.original = open_input(a.check.original_name);
     if (a.check.original == nullptr) return cannot_read(a.check.original_name);

@@ -6,6 +6,7 @@
 
 #include "cmdline.h"
 #include "dump.h"
+#include "file_kind.h"
 #include "files.h"
 #include "langfile.h"
 #include "platform.h"
@@ -19,6 +20,7 @@ constexpr int kExitInputEnded = 3;  // standard input ended while a question wai
 constexpr int kExitWriteFailed = 4; // the output could not be written
 constexpr int kExitReadFailed = 5;  // an input (the binary, a language file) could not be read
 constexpr int kExitNoMemory = 6;    // the run ran out of memory
+constexpr int kExitNotTextBinary = 7;  // the input is no text binary: a script, a PO file, ...
 
 int input_ended(const Console& console) {
   report_input_ended(console);
@@ -45,6 +47,28 @@ int open_languages(const DumpOptions& options, const char* argv0, LanguagePair* 
   std::fprintf(stderr, "Unable to make a temporary index for \"%s\"\r", opened.name.c_str());
   read_key(console);
   return opened.status == LanguageFilesResult::kBaseIndexFailed ? kExitBaseIndex : kExitLargeIndex;
+}
+
+// A file that is no text binary (a script, a PO file, a picture, ...) is
+// refused before an output is made. Returns 0, or the exit code of the
+// refusal or of a failed read, which it has reported; on a failure every
+// file is closed.
+int refuse_other_kinds(std::FILE* input, const std::string& input_name, LanguagePair* languages,
+                       const Console& console) {
+  FileVerdict verdict;
+  int code = 0;
+  if (!read_file_verdict(input, &verdict)) {
+    report_read_failed(console, input_name, errno);
+    code = kExitReadFailed;
+  } else if (const std::string why = not_a_text_binary(verdict); !why.empty()) {
+    std::fprintf(console.err, "\nThe file \"%s\" is not converted: %s.\n", input_name.c_str(), why.c_str());
+    code = kExitNotTextBinary;
+  }
+  if (code != 0) {
+    std::fclose(input);
+    close_language_files(languages);
+  }
+  return code;
 }
 
 // Transcribes `input` into `output`, closes every file, and tells how it
@@ -107,6 +131,7 @@ int run(int raw_argc, char** raw_argv, const Console& console, const char** hold
       console);
   if (input == nullptr) return input_ended(console);
   const std::string input_name = name;
+  if (int refused = refuse_other_kinds(input, input_name, &languages, console); refused != 0) return refused;
   name = replace_ending(name, ".txt");
   const KnownFile read_files[] = {
       {input_name, id_of(input)},

@@ -8,6 +8,7 @@
 
 #include "cmdline.h"
 #include "encoding.h"
+#include "file_kind.h"
 #include "platform.h"
 #include "reader.h"
 #include "script.h"
@@ -88,6 +89,12 @@ void report_problem(ProblemCode code, ProblemMode mode, const Console& console) 
 }
 
 EncodingCheck check_script_encoding(std::FILE* script, const std::string& name, const Console& console) {
+  FileVerdict kind;
+  if (!read_file_verdict(script, &kind)) return EncodingCheck::kReadFailed;
+  if (const std::string why = not_a_script(kind); !why.empty()) {
+    std::fprintf(console.err, "\nThe script \"%s\" is not packed: %s.\n", name.c_str(), why.c_str());
+    return EncodingCheck::kRefused;
+  }
   EncodingVerdict verdict;
   if (!read_encoding(script, &verdict)) return EncodingCheck::kReadFailed;
   if (verdict.encoding == ScriptEncoding::kUtf8) return EncodingCheck::kReadable;

@@ -66,13 +66,16 @@ enum class PackResult {
 
 enum class EncodingCheck {
   kReadable,    // UTF-8, or bytes that do not look like it, told and packed as they are
-  kRefused,     // UTF-16, or lines that end in CR alone: told, and nothing is packed
+  kRefused,     // no script (file_kind.h), UTF-16, or lines that end in CR alone: told,
+                // and nothing is packed
   kReadFailed,  // errno telling why
 };
 
 // Looks at what the script's first bytes show it to be, before an output is
-// made: a file that every line's reading would get wrong is refused, and one
-// in another encoding told, on console.err, under the script's `name`.
+// made: a file that is no script (an empty one, a PO file, a text binary, one
+// that holds no text) or that every line's reading would get wrong is
+// refused, and one in another encoding told, on console.err, under the
+// script's `name`.
 EncodingCheck check_script_encoding(std::FILE* script, const std::string& name, const Console& console);
 
 // The N option's setting: the lines are read as entries in series (unless

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagnostic.h"
+#include "file_kind.h"
 #include "hex.h"
 #include "messages.h"
 #include "po.h"
@@ -214,6 +215,15 @@ bool is_utf8_name(std::string_view charset) {
 ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue* catalogue, std::FILE* err) {
   WholeFile file;  // the index keeps the strings: the file goes once it is read
   PoError error;
+  FileVerdict kind;
+  if (!read_file_verdict(po, &kind)) {
+    report_unreadable(err, options.po_name, errno);
+    return ApplyResult::kUnreadable;
+  }
+  if (const std::string why = not_a_po_file(kind); !why.empty()) {  // a script or a game file given in its place
+    write_diagnostic(err, options.po_name, 1, 1, Severity::kError, why);
+    return ApplyResult::kSyntaxError;
+  }
   // Editors on Windows start a file with a byte order mark; it is no part of
   // the catalogue.
   unsigned char first[kByteOrderMarkSize];

@@ -6,6 +6,7 @@
 
 #include "diagnostic.h"
 #include "encoding.h"
+#include "file_kind.h"
 #include "files.h"
 #include "platform.h"
 #include "po.h"
@@ -186,6 +187,12 @@ uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool
 }
 
 EncodingRead read_script_encoding(std::FILE* script, const std::string& name, std::FILE* err) {
+  FileVerdict kind;
+  if (!read_file_verdict(script, &kind)) return EncodingRead::kReadFailed;
+  if (const std::string why = not_a_script(kind); !why.empty()) {
+    write_diagnostic(err, name, 1, 1, Severity::kError, why);
+    return EncodingRead::kOtherEncoding;
+  }
   EncodingVerdict verdict;
   if (!read_encoding(script, &verdict)) return EncodingRead::kReadFailed;
   if (verdict.encoding == ScriptEncoding::kUtf8) return EncodingRead::kUtf8;

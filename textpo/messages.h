@@ -88,9 +88,11 @@ uint64_t start_of_script(std::FILE* script, bool in_series, bool* numbered, bool
 
 enum class EncodingRead { kUtf8, kOtherEncoding, kReadFailed };
 
-// Reads what the file `name` is as a script: UTF-8 as it should be, or in
-// another encoding (UTF-16, not UTF-8, lines of CR alone), which is told as
-// one error at its line 1 on `err`. A failed read leaves errno telling why.
+// Reads what the file `name` is as a script: UTF-8 as it should be, no
+// script at all (an empty file, a PO file, a text binary, file_kind.h), or in
+// another encoding (UTF-16, not UTF-8, lines of CR alone); either of the
+// last two is told as one error at its line 1 on `err`, and kOtherEncoding
+// refuses it. A failed read leaves errno telling why.
 EncodingRead read_script_encoding(std::FILE* script, const std::string& name, std::FILE* err);
 
 // Reports that the file `name` could not be read, for the errno `error`.

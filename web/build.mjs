@@ -1,7 +1,8 @@
-// Writes the page: web/page.html with its style, its script, the worker's
-// source and the modules of the programs that programs.txt marks "web"
-// (each one's JavaScript and WebAssembly, base64) put inside it, so that
-// the page is one file that needs no other.
+// Writes the page: web/page.html with its style, its script, the verdicts
+// that it shares with its worker, the worker's source and the modules of the
+// programs that programs.txt marks "web" (each one's JavaScript and
+// WebAssembly, base64) put inside it, so that the page is one file that
+// needs no other.
 //
 // usage: node web/build.mjs BUILD_FOLDER   (writes BUILD_FOLDER/index.html)
 import fs from 'fs';
@@ -20,11 +21,14 @@ const modules = tools.map((tool) => {
 });
 // The worker's source goes inside a script element: nothing in it may close one.
 const worker = read('worker.js');
-if (/<\/script/i.test(worker)) throw new Error('worker.js holds "</script"');
+const verdicts = read('verdicts.js');
+for (const [name, source] of [['worker.js', worker], ['verdicts.js', verdicts]])
+  if (/<\/script/i.test(source)) throw new Error(`${name} holds "</script"`);
 const page = read('page.html')
   .replace('{{STYLE}}', () => read('style.css'))
   .replace('{{MODULES}}', () => modules.join('\n'))
   .replace('{{WORKER}}', () => worker)
+  .replace('{{VERDICTS}}', () => verdicts)
   .replace('{{APP}}', () => read('app.js'));
 fs.writeFileSync(path.join(build, 'index.html'), page);
 console.log(`${path.join(build, 'index.html')}: ${page.length} bytes`);

@@ -248,10 +248,11 @@ TEST(TextpoApply, CataloguesAsOtherToolsWriteThem) {
   EXPECT_EQ(a.result, ApplyResult::kApplied);
   EXPECT_EQ(a.script, kBom + "0002\tc\r\n1000000A\tBIG\r\n0000\ta\r\n0001\tB\r\n");
   EXPECT_EQ(a.err, "t.po: 2 translations applied, 2 fuzzy translations skipped, 2 entries kept their text.\n");
-  // An empty script has no line to number: it needs no -n.
+  // An empty file is no script at all: told as such, not as one without line numbers.
   a = apply_catalogue(po, "");
-  EXPECT_EQ(a.result, ApplyResult::kApplied) << a.err;
-  EXPECT_EQ(a.script, kBom);
+  EXPECT_NE(a.result, ApplyResult::kApplied);
+  EXPECT_EQ(a.script, "");
+  EXPECT_EQ(a.err, "s.txt:1:1: error: the file is empty: a script holds a line for each entry\n");
 }
 
 TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {

@@ -43,7 +43,7 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
   std::string wild = sample;                // one slot that points far past the end
   wild.replace(4, 4, be32(0x80000010));
   const std::string mp4 = be32(24) + "ftypisom" + be32(0x200) + "isomiso2" + be32(8) + "free";
-  const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33) +
+  const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 29) +
                           "\xF4\x78\xD4\xFA\x01\x9C\xE2\x11\x07\x8F\x3B\x06\x5D\x12\x80";
   std::string elf = std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0\x01\0\0\0\x50\x10\0\0\0\0\0\0", 32);
   elf += std::string("\x40\0\0\0\0\0\0\0\xF0\xA8\x03\0\0\0\0\0\0\0\0\0\x40\0\x38\0\x0D\0\x40\0\x1E\0\x1D\0", 32);

@@ -580,7 +580,7 @@ TEST(TextcheckReport, AFileOfAnotherKindIsOneError) {
       {"an empty file", "", "the file is empty: a script holds a line for each entry"},
       {"a PO file", "#, fuzzy\nmsgid \"\"\nmsgstr \"\"\n",
        "this is a PO file, not a script: give it to textpo apply, with the script it was made from"},
-      {"a picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33),
+      {"a picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 29),
        "this file holds no text (is it a picture, an archive or a program?): a script is a text file, saved as "
        "\"UTF-8 with BOM\""},
   };

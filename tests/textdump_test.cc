@@ -139,7 +139,7 @@ TEST(TextdumpTranscription, TheTableDecidesWhatIsRead) {
 // A file that is no text binary is told for what it is, and nothing is
 // written.
 TEST(TextdumpTranscription, AFileOfAnotherKindIsRefused) {
-  const std::string picture = s("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33);
+  const std::string picture = s("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 29);
   const struct {
     const char* what;
     std::string bytes, told;

@@ -195,7 +195,7 @@ TEST(TextpackConsole, AFileOfAnotherKindIsRefused) {
       {"a PO file", "# A template\nmsgid \"\"\nmsgstr \"\"\n", "this is a PO file, not a script"},
       {"a text binary", text_binary({"Hello", "World"}),
        "this looks like a game text file (a text binary), not a script: give it to textdump"},
-      {"a picture", s("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 33),
+      {"a picture", s("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 29),
        "this file holds no text"},
   };
   for (const auto& c : cases) {

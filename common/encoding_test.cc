@@ -34,6 +34,8 @@ TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
   const std::string lines = "0000\tHello\r\n0001\tWorld\r\n";
   const std::string kana = "\xE3\x81\x82\xE3\x81\x84";
   const std::string sjis_kana = "\x82\xA0\x82\xA2";  // the same kana in Shift-JIS
+  std::string few_zeros = "0000\t" + std::string(95, 'a') + "\r\n";
+  for (size_t at : {11, 31, 51, 71}) few_zeros[at] = '\0';
   const struct {
     const char* what;
     std::string bytes;
@@ -45,6 +47,7 @@ TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
       {"one line ending in CR", "0000\tHello\r", ScriptEncoding::kUtf8},
       {"a CR within one line", "0000\tHel\rlo", ScriptEncoding::kUtf8},
       {"a single 0x00 byte", std::string("ab\ncd\0e", 7), ScriptEncoding::kUtf8},
+      {"four 0x00 bytes, at odd places, among many others", few_zeros, ScriptEncoding::kUtf8},
       {"two lines of CR alone, no mark", "0000\tHello\r0001\tWorld\r", ScriptEncoding::kCarriageReturnLines},
       {"a stray invalid byte among characters", "0000\t" + kana + kana + "\xFF" + kana + "\r\n",
        ScriptEncoding::kUtf8},
@@ -71,6 +74,19 @@ TEST(JudgeEncoding, NamesWhereTheFirstForeignByteIs) {
   EXPECT_EQ(v.line, 2u);
   EXPECT_EQ(v.column, 8u);
   EXPECT_NE(encoding_problem(v).find("(the first at line 2, column 8)"), std::string::npos) << encoding_problem(v);
+}
+
+// The sample's last byte, a CR, may be the first of a CR LF: with one other
+// CR and no line feed in the sample, the lines do not end in CR alone.
+TEST(JudgeEncoding, ACrLfCutByTheSampleIsNoLoneCr) {
+  std::string bytes(kEncodingSampleBytes / 2, 'a');
+  bytes += '\r';
+  bytes += std::string(kEncodingSampleBytes - bytes.size() - 1, 'b');
+  bytes += '\r';
+  EXPECT_EQ(judged(bytes).encoding, ScriptEncoding::kUtf8);
+  bytes.back() = 'c';  // two lone CRs, the second within the sample
+  bytes[10] = '\r';
+  EXPECT_EQ(judged(bytes).encoding, ScriptEncoding::kCarriageReturnLines);
 }
 
 TEST(JudgeEncoding, ACharacterCutByTheSampleIsNotForeign) {

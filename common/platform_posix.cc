@@ -335,7 +335,6 @@ std::FILE* create_file_beside(const std::string& name, std::string* temp_name) {
   return file;
 }
 
-
 static void remove_pending_and_raise(int signal_number) {
   if (pending_temp_name[0] != '\0') unlink(pending_temp_name);
   std::signal(signal_number, SIG_DFL);

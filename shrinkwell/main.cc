@@ -35,8 +35,8 @@ struct Options {
   bool has_log = false;
   std::string log_name;
   uint32_t entry_count = 0;
-  bool count_beyond_32_bits = false;             // an E count that no offset table can hold
-  uint64_t given_count = 0;                      // such a count, as far as 64 bits hold it
+  bool count_beyond_32_bits = false;            // an E count that no offset table can hold
+  uint64_t given_count = 0;                     // such a count, as far as 64 bits hold it
   bool help = false;                            // H or ?: the help, then exit code 63
   StandardWord standard = StandardWord::kNone;  // --help or --version
 };

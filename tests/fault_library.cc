@@ -122,7 +122,7 @@ int counted_main(int argc, char** argv, char** envp) {
 template <typename Call>
 ssize_t transfer(Family family, size_t size, int error, Call call) {
   if (!fails(family)) return call(size);
-  if (fault_kind == kShort && size > 1) return call(size / 2);
+  if (fault_kind == kShort) return call(size > 1 ? size / 2 : size);  // a byte cannot be cut
   errno = fault_kind == kInterrupted ? EINTR : error;
   return -1;
 }

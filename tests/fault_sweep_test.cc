@@ -212,6 +212,11 @@ void sweep(const SweepCase& c, const std::string& dir) {
         for (const std::string& input : c.inputs) EXPECT_EQ(after.at(input), before.at(input)) << where;
         for (const auto& [name, bytes] : after)
           EXPECT_TRUE(after_normal.count(name)) << where << ": left " << name;
+        // A read or a write that moves fewer bytes than asked, or that a
+        // signal interrupts, is simply made again.
+        if ((kind == "short" || kind == "eintr") && (family == "read" || family == "write")) {
+          EXPECT_EQ(run.exit_code, normal.exit_code) << where << ": a short or interrupted call was not made again";
+        }
         if (run.exit_code == normal.exit_code) {
           for (const std::string& output : c.outputs)
             EXPECT_TRUE(after.count(output) && after.at(output) == after_normal.at(output))

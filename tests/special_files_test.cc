@@ -158,6 +158,17 @@ TEST(SpecialOutputs, TextpoWritesThroughDevicesPipesAndLinks) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// shrinkwell deletes its output, where nothing could share, only while the
+// name is that of the regular file that it opened: a named pipe stays.
+TEST(SpecialOutputs, ShrinkwellDeletesNoOutputThatIsNoRegularFile) {
+  std::string dir = sample_folder();
+  write_file(dir + "/in.bin", text_binary({"ab", "cd"}));
+  ASSERT_EQ(mkfifo((dir + "/out.fifo").c_str(), 0600), 0);
+  RunResult run = run_in(dir, SHRINKWELL_PATH, {"in.bin", "-Oout.fifo"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(is_fifo(dir + "/out.fifo"));
+}
+
 // A run that the file size limit's signal ends leaves no temporary file.
 TEST(SpecialOutputs, ASignalLeavesNoTemporaryFile) {
   std::string dir = sample_folder();

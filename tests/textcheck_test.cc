@@ -125,6 +125,7 @@ TEST(TextcheckCommandLine, HelpVersionAndUsageErrors) {
       {{"--max-columns=0", "s.txt"}, "option '--max-columns' needs a number from 1"},
       {{"--max-lines=0", "s.txt"}, "option '--max-lines' needs a number from 1"},
       {{"--budget=", "s.txt"}, "option '--budget' needs a number of bytes"},
+      {{"--budget=18446744073709551616", "s.txt"}, "option '--budget' needs a number of bytes"},  // past 64 bits
       // The first wrong value ends the reading: no later option hides it.
       {{"--budget=x", "-q", "s.txt"}, "option '--budget' needs a number of bytes"},
       {{"--quiet=yes", "s.txt"}, "option '--quiet' takes no value"},
@@ -193,6 +194,15 @@ TEST(TextcheckCommandLine, FilesThatCannotBeRead) {
   run = check(dir, {"--original", "missing.bin", "good.txt"});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.err, "textcheck: missing.bin: No such file or directory\n");
+#ifdef __linux__
+  // A script whose reading fails (the program's own memory, where nothing is
+  // mapped at its start) is told with the system's reason, as one that
+  // does not open, and the others are checked.
+  run = check(dir, {"/proc/self/mem", "good.txt"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "textcheck: /proc/self/mem: Input/output error\n");
+  EXPECT_EQ(run.out, "good.txt: 1 entries, 6 bytes packed, 6 bytes condensed, 0 errors, 0 warnings\n");
+#endif
 }
 
 TEST(TextcheckCommandLine, LanguageFilesAndRelativeNames) {

@@ -79,6 +79,7 @@ TEST(TextwrapCommandLine, UsageFilesAndExitStatus) {
       {{"-w", "0", "s.txt"}, "option '--width' takes a number of columns from 1"},
       {{"-w", "x", "s.txt"}, "option '--width' takes a number of columns from 1"},
       {{"-w9", "-l", "-3", "s.txt"}, "option '--lines' takes a number of lines from 1"},
+      {{"-w9", "-l", "0", "s.txt"}, "option '--lines' takes a number of lines from 1"},
       {{"-w9"}, "textwrap takes one SCRIPT"},
       {{"-w9", "s.txt", "s.txt"}, "textwrap takes one SCRIPT"},
       {{"-w9", "-o", "s.txt", "s.txt"}, "-o names the input file: s.txt"},
@@ -145,6 +146,29 @@ TEST(TextwrapCommandLine, BreaksAndTheColumnsOfWarnings) {
     EXPECT_EQ(run.out, kBom + c.wrapped) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
   }
+  // A line that wrapping would make longer than the 65,535 bytes where
+  // textpack cuts lines stays as it is, told; one byte less, and it is
+  // wrapped. A line that textpack cuts stays as it is, and so does its rest.
+  for (size_t y : {25527, 25526}) {
+    const std::string line = "0000\t" + std::string(40000, 'x') + " " + std::string(y, 'y') + "\r\n";
+    write_file(dir + "/s.txt", kBom + line);
+    RunResult run = textwrap(dir, {"-w50000", "s.txt"});
+    if (line.size() == 65535) {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.out, kBom + line);
+      EXPECT_EQ(run.err, "s.txt:1:6: warning: entry 0000: wrapped, the line would pass 65,535 bytes, where textpack "
+                         "cuts it: left as it is\n");
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.out, kBom + "0000\t" + std::string(40000, 'x') + "\\n" + std::string(y, 'y') + "\r\n");
+    }
+  }
+  // (The rest reads as a line of its own, entry 0005 here.)
+  const std::string cut = "0000\t" + std::string(65530, 'x') + "0005\tab cd ef gh\r\n";
+  write_file(dir + "/s.txt", kBom + cut + "0001\tij kl\r\n");
+  RunResult cut_run = textwrap(dir, {"-w3", "s.txt"});
+  EXPECT_EQ(cut_run.exit_code, 0) << cut_run.err;
+  EXPECT_EQ(cut_run.out, kBom + cut + "0001\tij\\nkl\r\n");
   // A script of no bytes at all has no line to number.
   write_file(dir + "/empty.txt", "");
   RunResult run = textwrap(dir, {"-w4", "empty.txt"});

@@ -255,6 +255,32 @@ TEST(TextpoApply, CataloguesAsOtherToolsWriteThem) {
   EXPECT_EQ(a.err, "s.txt:1:1: error: the file is empty: a script holds a line for each entry\n");
 }
 
+// A translation that makes a line of more than the 65,535 bytes where
+// textpack cuts lines is refused, and nothing is written; one of 65,535 goes
+// in. Lines that name no entry go through as they stand.
+TEST(TextpoApply, TheLongestLineAndLinesOfNoEntry) {
+  for (size_t size : {65528, 65529}) {  // the line's bytes: "0000", the tab, the text, CR LF
+    std::string po;
+    append_po_string(&po, "msgctxt", "0000");
+    append_po_string(&po, "msgid", "x");
+    append_po_string(&po, "msgstr", std::string(size, 'y'));
+    Applied a = apply_catalogue(po, kBom + "0000\tx\r\n");
+    if (size == 65528) {
+      EXPECT_EQ(a.result, ApplyResult::kApplied) << a.err;
+      EXPECT_EQ(a.script, kBom + "0000\t" + std::string(size, 'y') + "\r\n");
+    } else {
+      EXPECT_EQ(a.result, ApplyResult::kSyntaxError);
+      EXPECT_EQ(a.script, "");
+      EXPECT_EQ(a.err, "t.po:3: error: entry 0000: the translation makes a script line of 65536 bytes, and textpack "
+                       "cuts lines after 65,535: nothing is written\n");
+    }
+  }
+  const std::string po = "msgctxt \"0000\"\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgctxt \"0001\"\nmsgid \"b\"\nmsgstr \"B\"\n";
+  Applied a = apply_catalogue(po, kBom + "0000\ta\r\n-1\tkept\r\n100000000\tbig\r\n0001\tb\r\n");
+  EXPECT_EQ(a.result, ApplyResult::kApplied) << a.err;
+  EXPECT_EQ(a.script, kBom + "0000\tA\r\n-1\tkept\r\n100000000\tbig\r\n0001\tB\r\n");
+}
+
 TEST(TextpoApply, ScriptsInSeriesComeOutNumbered) {
   std::FILE* po = file_holding("msgctxt \"0001\"\nmsgid \"B\"\nmsgstr \"Be\"\n");
   std::FILE* script = file_holding(kBom + std::string(20, 'A') + "\nB\n");

@@ -14,7 +14,7 @@ bool names_file(const std::string& name, const FileId& id) {
 bool names_one_of(const std::string& name, const KnownFile* files, size_t count) {
   bool known_ids = false;
   for (size_t i = 0; i < count; i++) {
-    if (files[i].name == name) return true;
+    if (same_path(files[i].name, name)) return true;  // also where an identity cannot be told
     known_ids = known_ids || files[i].id.known;
   }
   if (!known_ids) return false;

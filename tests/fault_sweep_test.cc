@@ -397,6 +397,21 @@ TEST(FaultSweep, AnOutputThatNamesAnInput) {
   sweep({"textwrap -o ./script.txt", TEXTWRAP_PATH, {"-w", "12", "-o", "./script.txt", "script.txt"},
          {"script.txt"}, {}, false, kCompanionFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
         dir);
+  // The output names that textdump, textpack and shrinkwell make, other
+  // names of the files that they read (hard links): the question is asked,
+  // and the input ends.
+  std::filesystem::create_hard_link(dir + "/sample.bin", dir + "/sample.txt");
+  sweep({"textdump, the output a link to its input", TEXTDUMP_PATH, {"sample.bin"}, with_languages({"sample.bin"}),
+         {}, false, kTextdumpFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
+        dir);
+  std::filesystem::create_hard_link(dir + "/script.txt", dir + "/script.bin");
+  sweep({"textpack, the output a link to its input", TEXTPACK_PATH, {"script.txt"}, with_languages({"script.txt"}),
+         {}, false, kTextpackFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
+        dir);
+  std::filesystem::create_hard_link(dir + "/shared.bin", dir + "/shared_slim.bin");
+  sweep({"shrinkwell, the output a link to its input", SHRINKWELL_PATH, {"shared.bin"}, {"shared.bin"}, {}, false,
+         kShrinkwellFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
+        dir);
 }
 
 TEST(FaultSweep, Textwrap) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "file_kind.h"
 #include "platform.h"
@@ -13,15 +14,21 @@ bool names_file(const std::string& name, const FileId& id) {
 }
 
 bool names_one_of(const std::string& name, const KnownFile* files, size_t count) {
+  std::vector<FileId> ids(count);
   bool known_ids = false;
   for (size_t i = 0; i < count; i++) {
-    if (files[i].name == name) return true;
-    known_ids = known_ids || files[i].id.known;
+    if (same_path(files[i].name, name)) return true;  // also where an identity cannot be told
+    // Where the open file did not tell its identity, its name may: another
+    // name of it (a hard link) is no other file.
+    ids[i] = files[i].id.known ? files[i].id : id_of_name(files[i].name);
+    known_ids = known_ids || ids[i].known;
   }
   if (!known_ids) return false;
-  if (!id_of_name(name).known) return kind_of_name(name) != PathKind::kMissing;  // there, but not to be told
-  for (size_t i = 0; i < count; i++)
-    if (names_file(name, files[i].id)) return true;
+  // The name's identity, read once: each read could fail on its own.
+  const FileId named = id_of_name(name);
+  if (!named.known) return kind_of_name(name) != PathKind::kMissing;  // there, but not to be told
+  for (const FileId& id : ids)
+    if (id.known && id.volume == named.volume && id.index == named.index) return true;
   return false;
 }
 

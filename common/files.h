@@ -21,9 +21,10 @@ struct KnownFile {
   FileId id;
 };
 
-// True when `name` may be one of `files`: it is spelled the same, or it is
-// the same file; also when that cannot be told because `name` exists but
-// its identity cannot be read. An output that may be an input is refused.
+// True when `name` may be one of `files`: it spells the same path
+// (same_path), or it is the same file; also when that cannot be told because
+// `name` exists but its identity cannot be read. An output that may be an
+// input is refused.
 bool names_one_of(const std::string& name, const KnownFile* files, size_t count);
 
 

@@ -42,9 +42,12 @@ TEST(OpenOutput, RefusesANameOfAFileBeingRead) {
   std::fclose(other);
   EXPECT_EQ(open_output(dir, "w", ids, 1), nullptr);  // a directory
   std::fclose(input);
-  // An identity that could not be read: the names still count.
+  // An identity that could not be read: the names still count, in any
+  // spelling of the same path.
   KnownFile unknown[] = {{dir + "/in.txt", FileId{}}};
   EXPECT_TRUE(names_one_of(dir + "/in.txt", unknown, 1));
+  EXPECT_TRUE(names_one_of(dir + "/./in.txt", unknown, 1));
+  EXPECT_TRUE(names_one_of(dir + "/../" + last_path_component(dir.c_str()) + "/in.txt", unknown, 1));
   EXPECT_FALSE(names_one_of(dir + "/out.txt", unknown, 1));
 }
 

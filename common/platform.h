@@ -94,6 +94,12 @@ constexpr int kErrorInUse = 0x10003;     // Windows: another program holds the f
 // does not resolve (a new file) is given back as it is.
 std::string real_name(const std::string& name);
 
+// True when the names `a` and `b` spell one path, whatever the files'
+// identities say: on POSIX the same after ".", ".." and symbolic links are
+// resolved (for names that exist), on Windows the same full path without
+// regard to case.
+bool same_path(const std::string& a, const std::string& b);
+
 // Reads up to `size` bytes at `position` of `file` and returns how many it
 // got (fewer at the end or on an error). The stream's own position does not
 // move, so that several readers can share one stream. An error, as opposed

@@ -289,6 +289,13 @@ std::string real_name(const std::string& name) {
   return name;  // a new name, or one that cannot be resolved: as it is
 }
 
+bool same_path(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  char resolved_a[PATH_MAX], resolved_b[PATH_MAX];
+  return realpath(a.c_str(), resolved_a) != nullptr && realpath(b.c_str(), resolved_b) != nullptr &&
+         std::strcmp(resolved_a, resolved_b) == 0;
+}
+
 // The temporary file that a signal must not leave behind, as a plain
 // buffer: the handler may only make async-signal-safe calls.
 static char pending_temp_name[PATH_MAX + 1];

@@ -553,6 +553,24 @@ std::FILE* open_standard_input() {
 
 std::string real_name(const std::string& name) { return name; }
 
+// The full path of `name`, as the system completes it from the current
+// folder, or `name` itself where it cannot.
+static std::wstring full_path_of(const std::string& name) {
+  const std::wstring wide = utf16_of(name);
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return wide;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return wide;
+  full.resize(length);
+  return full;
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  return _wcsicmp(full_path_of(a).c_str(), full_path_of(b).c_str()) == 0;
+}
+
 namespace {
 
 // The temporary file that a Ctrl-C or a closed console must not leave

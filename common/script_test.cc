@@ -77,13 +77,17 @@ TEST(ScriptLine, SplitsIntoNumberAndText) {
     std::string line;
     int64_t number;
     size_t text_start;
+    bool has_number = true;
   } cases[] = {
       {"0012\tHello\r\n", 0x12, 5},
       {"5\n", 5, 2},                // the whole line is its number field
       {"0012 Hello\r\n", 0x12, 11},  // the field runs to the first CR
-      {"\r\n", 0, 1},
+      {"\r\n", 0, 1, false},
       {"7", 7, 1},                  // no separator: no text
       {std::string("3\0\tA", 4), 3, 1},  // the text ends at 0x00, and so does the search
+      {"0x\tA\r\n", 0, 3},           // 0 and an x: no 0x without a digit after it
+      {"0xg\tA\r\n", 0, 4},
+      {"x1\tA\r\n", 0, 3, false},
   };
   for (const Case& c : cases) {
     ScriptLine line;
@@ -94,6 +98,7 @@ TEST(ScriptLine, SplitsIntoNumberAndText) {
     LineParts parts = split_script_line(line, true);
     EXPECT_EQ(parts.number, c.number) << c.line;
     EXPECT_EQ(parts.text_start, c.text_start) << c.line;
+    EXPECT_EQ(parts.has_number, c.has_number) << c.line;
     EXPECT_EQ(split_script_line(line, false).text_start, 0u);
   }
 }

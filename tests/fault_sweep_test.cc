@@ -19,6 +19,7 @@
 // calls and the allocations.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -64,6 +65,9 @@ struct SweepCase {
   std::vector<int> failure_statuses; // how the program ends a run that failed
   LeftOnFailure left = LeftOnFailure::kAsFarAsItGot;
   unsigned long most_per_family = 0; // 0: every call; else a spread of about this many
+  // The normal run refuses its output, which names an input: every faulted
+  // run must refuse it too, or fail, and leave the input as it was.
+  bool refused = false;
 };
 
 const std::vector<int> kTextdumpFailures = {1, 2, 3, 4, 5, 6};
@@ -170,7 +174,7 @@ void sweep(const SweepCase& c, const std::string& dir) {
   options.env = base_env;
   options.env.push_back(kCountsSetting + tmp + "/counts");
   const RunResult normal = run_program(options);
-  ASSERT_FALSE(contains(c.failure_statuses, normal.exit_code)) << c.what << ": " << normal.err;
+  ASSERT_EQ(contains(c.failure_statuses, normal.exit_code), c.refused) << c.what << ": " << normal.err;
   const std::map<std::string, unsigned long> counts = read_counts(tmp + "/counts");
   ASSERT_FALSE(counts.empty()) << c.what << ": the fault library counted nothing";
   std::filesystem::remove(tmp + "/counts");
@@ -217,7 +221,7 @@ void sweep(const SweepCase& c, const std::string& dir) {
         if ((kind == "short" || kind == "eintr") && (family == "read" || family == "write")) {
           EXPECT_EQ(run.exit_code, normal.exit_code) << where << ": a short or interrupted call was not made again";
         }
-        if (run.exit_code == normal.exit_code) {
+        if (run.exit_code == normal.exit_code && !c.refused) {
           for (const std::string& output : c.outputs)
             EXPECT_TRUE(after.count(output) && after.at(output) == after_normal.at(output))
                 << where << ": the normal run's status with an output unlike its own: " << output;
@@ -233,6 +237,9 @@ void sweep(const SweepCase& c, const std::string& dir) {
               << where << ": a failure without a message";
           // errno 0 is no reason.
           EXPECT_EQ(run.err.find(error_text(0)), std::string::npos) << where << ": a failure without its reason";
+          if (family == "read" && (kind == "error" || kind == "lasting")) {
+            EXPECT_NE(run.err.find(error_text(EIO)), std::string::npos) << where << ": a failed read without its reason";
+          }
           for (const std::string& output : c.outputs) {
             auto left = after.find(output);
             check_left_output(c, output, left == after.end() ? nullptr : &left->second, after_normal.at(output), run,
@@ -243,7 +250,7 @@ void sweep(const SweepCase& c, const std::string& dir) {
       }
     }
   }
-  EXPECT_GT(runs, 20u) << c.what;  // the sweep reached the calls
+  EXPECT_GT(runs, c.refused ? 5u : 20u) << c.what;  // the sweep reached the calls
   std::printf("%s: %zu faulted runs\n", c.what, runs);
 }
 
@@ -377,6 +384,33 @@ TEST(FaultSweep, TextpoApply) {
         dir);
   sweep({"textpo apply", TEXTPO_PATH, {"apply", "quest.po", "script.txt"}, {"quest.po", "script.txt"}, {}, true,
          kCompanionFailures},
+        dir);
+}
+
+// An -o that names an input in another spelling is refused, also where the
+// files' identities cannot be told: the input is never written over.
+TEST(FaultSweep, AnOutputThatNamesAnInput) {
+  std::string dir = sample_folder();
+  sweep({"textpo apply -o ./script.txt", TEXTPO_PATH, {"apply", "-o", "./script.txt", "quest.po", "script.txt"},
+         {"quest.po", "script.txt"}, {}, false, kCompanionFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
+        dir);
+  sweep({"textwrap -o ./script.txt", TEXTWRAP_PATH, {"-w", "12", "-o", "./script.txt", "script.txt"},
+         {"script.txt"}, {}, false, kCompanionFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
+        dir);
+  // The output names that textdump, textpack and shrinkwell make, other
+  // names of the files that they read (hard links): the question is asked,
+  // and the input ends.
+  std::filesystem::create_hard_link(dir + "/sample.bin", dir + "/sample.txt");
+  sweep({"textdump, the output a link to its input", TEXTDUMP_PATH, {"sample.bin"}, with_languages({"sample.bin"}),
+         {}, false, kTextdumpFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
+        dir);
+  std::filesystem::create_hard_link(dir + "/script.txt", dir + "/script.bin");
+  sweep({"textpack, the output a link to its input", TEXTPACK_PATH, {"script.txt"}, with_languages({"script.txt"}),
+         {}, false, kTextpackFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
+        dir);
+  std::filesystem::create_hard_link(dir + "/shared.bin", dir + "/shared_slim.bin");
+  sweep({"shrinkwell, the output a link to its input", SHRINKWELL_PATH, {"shared.bin"}, {"shared.bin"}, {}, false,
+         kShrinkwellFailures, LeftOnFailure::kAsFarAsItGot, 0, true},
         dir);
 }
 

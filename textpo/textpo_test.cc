@@ -108,6 +108,25 @@ TEST(TextpoExtract, TheCreationDateOfAnyYear) {
   }
 }
 
+// gettext wants a translation to begin, and to end, with a line break where
+// its source does: one that does not waits for review, marked fuzzy.
+TEST(TextpoExtract, TranslationsWhoseLineBreaksDifferAreFuzzy) {
+  const struct {
+    const char* text;
+    const char* translation;
+    bool fuzzy;
+  } cases[] = {
+      {"A", "X", false},          {"A\\n", "X\\n", false}, {"\\nA", "\\nX", false}, {"A\\nB", "X", false},
+      {"A", "\\nX", true},       {"\\nA", "X", true},      {"A", "X\\n", true},     {"A\\n", "X", true},
+  };
+  for (const auto& c : cases) {
+    Extracted e = extract_catalogue(kBom + "0000\t" + c.text + "\r\n", kBom + "0000\t" + c.translation + "\r\n");
+    ASSERT_TRUE(e.ok) << c.text;
+    EXPECT_EQ(e.po.find("#, fuzzy\nmsgctxt \"0000\"") != std::string::npos, c.fuzzy) << c.text << " " << c.translation;
+    EXPECT_EQ(e.err.find("marked fuzzy") != std::string::npos, c.fuzzy) << c.text << " " << c.translation;
+  }
+}
+
 TEST(TextpoExtract, TranslationsAndTheLinesThatTextpackKeeps) {
   Extracted e = extract_catalogue(kBom + "0000\tA\r\n0001\tB\r\n0001\tC\\n\r\n",
                         kBom + "0001\tZ\r\n0000\tX\r\n");

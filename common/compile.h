@@ -109,9 +109,7 @@ template <typename Out>
     }
     case PieceKind::kBadEscape: break;
     case PieceKind::kCharacter: {
-      uint16_t code = base_glyph_code(piece.key, piece.size, sets.codes[*large_set]);
-      if (code == 0) return false;
-      out->glyph(static_cast<uint16_t>(code | (uint16_t{*large_set} << kLargeSetCodeShift)));
+      if (!encode_glyph(piece.key, piece.size, sets.codes[*large_set], *large_set, out)) return false;
       break;
     }
   }

@@ -211,19 +211,3 @@ uint16_t other_glyph_code(const unsigned char* key, size_t size, const LanguageF
   uint32_t position = glyph_position(key, size, file);
   return position != kNoPosition ? make_glyph_code(position, false) : 0;
 }
-
-bool encode_glyph(const unsigned char* key, size_t size, const LanguageFile& file, bool large_set, Sink* out) {
-  uint16_t code = base_glyph_code(key, size, file);
-  if (code == 0) return false;
-  unsigned char bytes[2];
-  store_be16(large_set ? static_cast<uint16_t>(code | kLargeSetCodeBit) : code, bytes);
-  out->append(bytes, 2);
-  return true;
-}
-
-int decode_glyph(uint16_t code, const LanguageFile& file, Sink* out) {
-  const unsigned char* slot = glyph_text_slot(code, file);
-  if (slot == nullptr) return 0;
-  out->append_short(slot + 1, slot[0]);
-  return 1;
-}

@@ -28,10 +28,11 @@
 #include <vector>
 
 #include "console.h"
+#include "sink.h"
+#include "textbin.h"
 #include "utf8.h"
 
 class ByteReader;
-class Sink;
 
 constexpr uint16_t kBaseCodeBits = 0x8080;   // make_glyph_code's base for the base set
 constexpr uint16_t kLargeCodeBits = 0xC080;  // ... and for the large set
@@ -248,10 +249,28 @@ inline bool find_glyph(const unsigned char* key, size_t size, const LanguageFile
 }
 
 // Looks for the line that starts with the character key[0..size) (see
-// glyph_position); the lowest position below 8192 wins. Found: appends its
-// two-byte code, high byte first, and returns true. Not found: writes
-// nothing and returns false.
-bool encode_glyph(const unsigned char* key, size_t size, const LanguageFile& file, bool large_set, Sink* out);
+// glyph_position) in the set whose codes are `codes`; the lowest position
+// below 8192 wins. Found: hands its two-byte code, with the large-set bit
+// where `large_set`, to out->glyph and returns true. Not found: hands
+// nothing and returns false. Inline: textpack runs it for every character.
+template <typename Out>
+[[gnu::always_inline]] inline bool encode_glyph(const unsigned char* key, size_t size, const GlyphCodes& codes,
+                                                bool large_set, Out* out) {
+  uint16_t code = base_glyph_code(key, size, codes);
+  if (code == 0) return false;
+  out->glyph(static_cast<uint16_t>(code | (uint16_t{large_set} << kLargeSetCodeShift)));
+  return true;
+}
+
+// A Sink that takes glyph codes from encode_glyph, high byte first.
+struct GlyphCodeSink {
+  Sink* sink;
+  void glyph(uint16_t code) {
+    unsigned char bytes[2];
+    store_be16(code, bytes);
+    sink->append(bytes, 2);
+  }
+};
 
 // The slot of the code's glyph text in file.tables.glyph_texts, or nullptr
 // when the glyph number lies outside the index or no line could be read there.
@@ -262,7 +281,15 @@ inline const unsigned char* glyph_text_slot(uint16_t code, const LanguageFile& f
   return slot[0] == kUnreadable ? nullptr : slot;
 }
 
-// Writes the text of the code's glyph: its line without trailing bytes below
-// 0x20. Returns non-zero when the glyph number lies inside the index and a
-// line could be read there; otherwise writes nothing and returns 0.
-int decode_glyph(uint16_t code, const LanguageFile& file, Sink* out);
+// Writes the text of the code's glyph, its line without trailing bytes below
+// 0x20, with out->append_short (a Sink, or room reserved in one). Returns
+// non-zero when the glyph number lies inside the index and a line could be
+// read there; otherwise writes nothing and returns 0. Inline: textdump runs
+// it for every glyph.
+template <typename Out>
+[[gnu::always_inline]] inline int decode_glyph(uint16_t code, const LanguageFile& file, Out* out) {
+  const unsigned char* slot = glyph_text_slot(code, file);
+  if (slot == nullptr) return 0;
+  out->append_short(slot + 1, slot[0]);
+  return 1;
+}

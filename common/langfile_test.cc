@@ -52,7 +52,8 @@ std::optional<uint32_t> encoded(const LanguageFile& file, const std::string& key
   bool found;
   {
     Sink sink(out);
-    found = encode_glyph(reinterpret_cast<const unsigned char*>(key.data()), size, file, large, &sink);
+    GlyphCodeSink codes{&sink};
+    found = encode_glyph(reinterpret_cast<const unsigned char*>(key.data()), size, glyph_codes_of(file), large, &codes);
   }
   std::string code = stream_bytes(out);
   std::fclose(out);

@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
           continue;
         }
         const size_t size = character_piece_size(bytes, text.size() - at);
-        if (!encode_glyph(bytes, size, base, false, &sink) && !encode_glyph(bytes, size, large, true, &sink)) {
+        GlyphCodeSink codes{&sink};
+        if (!encode_glyph(bytes, size, glyph_codes_of(base), false, &codes) &&
+            !encode_glyph(bytes, size, glyph_codes_of(large), true, &codes)) {
           std::fprintf(stderr, "make_sample: no glyph for entry %u\n", i);
           ok = false;
         }

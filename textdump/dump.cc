@@ -35,10 +35,7 @@ template <typename Out>
     out->append(kLargeSetEscape);
     *large_selected = true;
   }
-  if (const unsigned char* slot = glyph_text_slot(static_cast<uint16_t>((b << 8) | c), *t.languages[large])) {
-    out->append_short(slot + 1, slot[0]);
-    return true;
-  }
+  if (decode_glyph(static_cast<uint16_t>((b << 8) | c), *t.languages[large], out)) return true;
   *t.flags |= large ? bit(DumpFlag::kUnknownCxxx) : bit(DumpFlag::kUnknown8xxx);
   return false;
 }

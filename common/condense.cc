@@ -155,117 +155,6 @@ class MinTree {
   std::unique_ptr<uint32_t[]> nodes_;
 };
 
-}  // namespace
-
-uint64_t (*text_hash)(const unsigned char* text, uint32_t length) = word_hash;
-
-void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* message) {
-  if (log == nullptr) return;
-  std::fprintf(log, "\n%llX\t%llX\t%s", static_cast<unsigned long long>(first),
-               static_cast<unsigned long long>(second), message);
-}
-
-void log_crash(std::FILE* log) {
-  if (log != nullptr) std::fputs("\tCrashing spectacularly...\n", log);
-}
-
-void log_write_failed(std::FILE* log) {
-  log_problem(log, 0, 0, "Unable to write the output file.\n");
-  log_crash(log);
-}
-
-void log_read_failed(std::FILE* log, int error) {
-  std::string message = std::string("Unable to read the input file: ") + error_text(error) + ".\n";
-  log_problem(log, 0, 0, message.c_str());
-  log_crash(log);
-}
-
-void log_no_memory(std::FILE* log) {
-  log_problem(log, 0, 0, "Unable to allocate a thingamabubber.\n");
-  log_crash(log);
-}
-
-// Measures the string at record->offset up to its terminator, through at
-// most kLongestLength bytes. Sets the record's length and makes it
-// standalone when a terminator is found in time; logs it otherwise.
-static bool measure_string(EntryRecord* record, uint32_t count, uint64_t size,
-                           ByteReader* reader, std::FILE* log) {
-  unsigned char chunk[kScanChunk];
-  const uint32_t offset = record->offset;
-  uint64_t position = offset;
-  uint32_t length = 0;
-  for (;;) {
-    size_t want = static_cast<size_t>(
-        std::min<uint64_t>({kScanChunk, size - position, kLongestLength - length}));
-    size_t read = want == 0 ? 0 : reader->read_at(position, chunk, want);
-    if (read == 0) {
-      if (reader->failed()) return false;  // the caller reports the failed read
-      log_problem(log, size, count, "End of file reached when searching for a strlen.\n");
-      return false;
-    }
-    if (const void* zero = std::memchr(chunk, 0, read)) {
-      length += static_cast<uint32_t>(static_cast<const unsigned char*>(zero) - chunk) + 1;
-      record->length = static_cast<int16_t>(length);
-      record->link = 0;
-      return true;
-    }
-    length += static_cast<uint32_t>(read);
-    position += read;
-    if (length == kLongestLength) {
-      log_problem(log, uint64_t{offset} + kLongestLength - 1, 0x7FFF,
-                  "Entry is undisplayably large and will be ignored.\n");
-      return false;
-    }
-  }
-}
-
-uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::FILE* input,
-                      std::FILE* log, StepFailure* failure) {
-  const uint64_t table_length = uint64_t{count} * kSlotSize;
-  ByteReader reader(input);
-  unsigned char slots[kSlotsPerRead * kSlotSize];
-  uint32_t usable = 0;
-  for (uint64_t first = 0; first < count; first += kSlotsPerRead) {
-    size_t in_chunk = static_cast<size_t>(std::min<uint64_t>(kSlotsPerRead, count - first));
-    size_t got = reader.read_at(first * kSlotSize, slots, in_chunk * kSlotSize);
-    std::memset(slots + got, 0, in_chunk * kSlotSize - got);
-    for (size_t s = 0; s < in_chunk; s++) {
-      uint64_t entry = first + s;
-      EntryRecord& record = records[entry];
-      record.link = -1;
-      record.length = 0;
-      uint32_t offset = load_be32(slots + s * kSlotSize);
-      if (offset == 0) continue;  // no string
-      if (offset < table_length) {
-        log_problem(log, entry * kSlotSize, offset, "Entry points to table, not text.\n");
-        continue;
-      }
-      if (offset > size) {
-        log_problem(log, entry * kSlotSize, offset, "Entry points beyond the end of the file.\n");
-        continue;
-      }
-      record.offset = offset;
-      if (measure_string(&record, count, size, &reader, log)) usable++;
-      if (reader.failed()) break;
-    }
-    if (reader.failed()) {
-      *failure = StepFailure::kReadFailed;
-      errno = reader.error();
-      return 0;
-    }
-  }
-  return usable;
-}
-
-uint32_t longest_length(const EntryRecord* records, uint32_t count) {
-  uint32_t longest = 0;
-  for (uint32_t i = 0; i < count; i++)
-    longest = std::max<uint32_t>(longest, static_cast<uint32_t>(std::max<int16_t>(records[i].length, 0)));
-  return longest;
-}
-
-namespace {
-
 // The working data of find_shared_tails, phase by phase. Each phase
 // allocates what it fills and releases what no later phase reads, so that the
 // peak stays low; the records change only in the last phase. Entries are
@@ -514,7 +403,177 @@ uint32_t link_to_first_matches(TailMatcher* m) {
   return linked;
 }
 
+// What the condenser has worked out before it writes.
+struct CondensePlan {
+  std::unique_ptr<EntryRecord[]> records;
+  uint32_t count = 0;
+  uint32_t longest = 0;
+};
+
+// The checks, the scan and the links. Returns kCondensed when there is a
+// condensed file to write.
+CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* log,
+                             CondensePlan* plan) {
+  int64_t end = size_of(input);
+  if (end < 0) return CondenseResult::kReadFailed;  // the input is a regular file: only a failure tells no size
+  uint64_t size = static_cast<uint64_t>(end);
+  if (size == 0) {
+    log_problem(log, 0, 0, "Either binary is empty or unable to read data.\n");
+    log_crash(log);
+    return CondenseResult::kEmpty;
+  }
+  uint32_t count = given_count;
+  if (count == 0) {
+    unsigned char first[kSlotSize];
+    ByteReader reader(input, kSlotSize);
+    if (reader.read_at(0, first, kSlotSize) == kSlotSize) count = entry_count(first);
+    if (reader.failed()) {
+      errno = reader.error();
+      return CondenseResult::kReadFailed;
+    }
+  }
+  if (count == 0) {
+    log_problem(log, 0, 0, "Either table is empty or unable to read data.\n");
+    log_crash(log);
+    return CondenseResult::kNoEntries;
+  }
+  if (uint64_t{count} * kSlotSize > size) {
+    log_problem(log, uint64_t{count} * kSlotSize, size, "Table overruns filesize.\n");
+    log_crash(log);
+    return CondenseResult::kTableOverrun;
+  }
+  if (may_allocate(uint64_t{count} * sizeof(EntryRecord)))
+    plan->records.reset(new (std::nothrow) EntryRecord[count]());
+  plan->count = count;
+  EntryRecord* records = plan->records.get();
+  if (!records) {
+    log_problem(log, count, uint64_t{count} * 8, "Unable to allocate a thingamabubber.\n");
+    log_crash(log);
+    return CondenseResult::kNoRecords;
+  }
+  StepFailure failure = StepFailure::kNone;
+  const uint32_t usable = scan_entries(records, count, size, input, log, &failure);
+  if (failure == StepFailure::kReadFailed) return CondenseResult::kReadFailed;
+  if (usable < 2) {
+    log_problem(log, size, 0, "Unfortunately, this file can not be condensed.\n");
+    return CondenseResult::kTooFewEntries;
+  }
+  plan->longest = longest_length(records, count);
+  const uint32_t linked = find_shared_tails(records, count, plan->longest, input, log, &failure);
+  if (failure == StepFailure::kNoMemory) return CondenseResult::kNoMemory;
+  if (failure == StepFailure::kReadFailed) return CondenseResult::kReadFailed;
+  if (linked == 0) return CondenseResult::kNothingShared;
+  return CondenseResult::kCondensed;
+}
+
 }  // namespace
+
+uint64_t (*text_hash)(const unsigned char* text, uint32_t length) = word_hash;
+
+void log_problem(std::FILE* log, uint64_t first, uint64_t second, const char* message) {
+  if (log == nullptr) return;
+  std::fprintf(log, "\n%llX\t%llX\t%s", static_cast<unsigned long long>(first),
+               static_cast<unsigned long long>(second), message);
+}
+
+void log_crash(std::FILE* log) {
+  if (log != nullptr) std::fputs("\tCrashing spectacularly...\n", log);
+}
+
+void log_write_failed(std::FILE* log) {
+  log_problem(log, 0, 0, "Unable to write the output file.\n");
+  log_crash(log);
+}
+
+void log_read_failed(std::FILE* log, int error) {
+  std::string message = std::string("Unable to read the input file: ") + error_text(error) + ".\n";
+  log_problem(log, 0, 0, message.c_str());
+  log_crash(log);
+}
+
+void log_no_memory(std::FILE* log) {
+  log_problem(log, 0, 0, "Unable to allocate a thingamabubber.\n");
+  log_crash(log);
+}
+
+// Measures the string at record->offset up to its terminator, through at
+// most kLongestLength bytes. Sets the record's length and makes it
+// standalone when a terminator is found in time; logs it otherwise.
+static bool measure_string(EntryRecord* record, uint32_t count, uint64_t size,
+                           ByteReader* reader, std::FILE* log) {
+  unsigned char chunk[kScanChunk];
+  const uint32_t offset = record->offset;
+  uint64_t position = offset;
+  uint32_t length = 0;
+  for (;;) {
+    size_t want = static_cast<size_t>(
+        std::min<uint64_t>({kScanChunk, size - position, kLongestLength - length}));
+    size_t read = want == 0 ? 0 : reader->read_at(position, chunk, want);
+    if (read == 0) {
+      if (reader->failed()) return false;  // the caller reports the failed read
+      log_problem(log, size, count, "End of file reached when searching for a strlen.\n");
+      return false;
+    }
+    if (const void* zero = std::memchr(chunk, 0, read)) {
+      length += static_cast<uint32_t>(static_cast<const unsigned char*>(zero) - chunk) + 1;
+      record->length = static_cast<int16_t>(length);
+      record->link = 0;
+      return true;
+    }
+    length += static_cast<uint32_t>(read);
+    position += read;
+    if (length == kLongestLength) {
+      log_problem(log, uint64_t{offset} + kLongestLength - 1, 0x7FFF,
+                  "Entry is undisplayably large and will be ignored.\n");
+      return false;
+    }
+  }
+}
+
+uint32_t scan_entries(EntryRecord* records, uint32_t count, uint64_t size, std::FILE* input,
+                      std::FILE* log, StepFailure* failure) {
+  const uint64_t table_length = uint64_t{count} * kSlotSize;
+  ByteReader reader(input);
+  unsigned char slots[kSlotsPerRead * kSlotSize];
+  uint32_t usable = 0;
+  for (uint64_t first = 0; first < count; first += kSlotsPerRead) {
+    size_t in_chunk = static_cast<size_t>(std::min<uint64_t>(kSlotsPerRead, count - first));
+    size_t got = reader.read_at(first * kSlotSize, slots, in_chunk * kSlotSize);
+    std::memset(slots + got, 0, in_chunk * kSlotSize - got);
+    for (size_t s = 0; s < in_chunk; s++) {
+      uint64_t entry = first + s;
+      EntryRecord& record = records[entry];
+      record.link = -1;
+      record.length = 0;
+      uint32_t offset = load_be32(slots + s * kSlotSize);
+      if (offset == 0) continue;  // no string
+      if (offset < table_length) {
+        log_problem(log, entry * kSlotSize, offset, "Entry points to table, not text.\n");
+        continue;
+      }
+      if (offset > size) {
+        log_problem(log, entry * kSlotSize, offset, "Entry points beyond the end of the file.\n");
+        continue;
+      }
+      record.offset = offset;
+      if (measure_string(&record, count, size, &reader, log)) usable++;
+      if (reader.failed()) break;
+    }
+    if (reader.failed()) {
+      *failure = StepFailure::kReadFailed;
+      errno = reader.error();
+      return 0;
+    }
+  }
+  return usable;
+}
+
+uint32_t longest_length(const EntryRecord* records, uint32_t count) {
+  uint32_t longest = 0;
+  for (uint32_t i = 0; i < count; i++)
+    longest = std::max<uint32_t>(longest, static_cast<uint32_t>(std::max<int16_t>(records[i].length, 0)));
+  return longest;
+}
 
 // The first-match rule: for each usable entry in table order, the target is
 // the lowest-numbered entry, other than itself, that is still standalone and
@@ -608,73 +667,6 @@ WriteResult write_condensed(std::FILE* output, const EntryRecord* records, uint3
   }
   return sink.flush() ? WriteResult::kWritten : WriteResult::kWriteFailed;
 }
-
-namespace {
-
-// What the condenser has worked out before it writes.
-struct CondensePlan {
-  std::unique_ptr<EntryRecord[]> records;
-  uint32_t count = 0;
-  uint32_t longest = 0;
-};
-
-// The checks, the scan and the links. Returns kCondensed when there is a
-// condensed file to write.
-CondenseResult plan_condense(std::FILE* input, uint32_t given_count, std::FILE* log,
-                             CondensePlan* plan) {
-  int64_t end = size_of(input);
-  if (end < 0) return CondenseResult::kReadFailed;  // the input is a regular file: only a failure tells no size
-  uint64_t size = static_cast<uint64_t>(end);
-  if (size == 0) {
-    log_problem(log, 0, 0, "Either binary is empty or unable to read data.\n");
-    log_crash(log);
-    return CondenseResult::kEmpty;
-  }
-  uint32_t count = given_count;
-  if (count == 0) {
-    unsigned char first[kSlotSize];
-    ByteReader reader(input, kSlotSize);
-    if (reader.read_at(0, first, kSlotSize) == kSlotSize) count = entry_count(first);
-    if (reader.failed()) {
-      errno = reader.error();
-      return CondenseResult::kReadFailed;
-    }
-  }
-  if (count == 0) {
-    log_problem(log, 0, 0, "Either table is empty or unable to read data.\n");
-    log_crash(log);
-    return CondenseResult::kNoEntries;
-  }
-  if (uint64_t{count} * kSlotSize > size) {
-    log_problem(log, uint64_t{count} * kSlotSize, size, "Table overruns filesize.\n");
-    log_crash(log);
-    return CondenseResult::kTableOverrun;
-  }
-  if (may_allocate(uint64_t{count} * sizeof(EntryRecord)))
-    plan->records.reset(new (std::nothrow) EntryRecord[count]());
-  plan->count = count;
-  EntryRecord* records = plan->records.get();
-  if (!records) {
-    log_problem(log, count, uint64_t{count} * 8, "Unable to allocate a thingamabubber.\n");
-    log_crash(log);
-    return CondenseResult::kNoRecords;
-  }
-  StepFailure failure = StepFailure::kNone;
-  const uint32_t usable = scan_entries(records, count, size, input, log, &failure);
-  if (failure == StepFailure::kReadFailed) return CondenseResult::kReadFailed;
-  if (usable < 2) {
-    log_problem(log, size, 0, "Unfortunately, this file can not be condensed.\n");
-    return CondenseResult::kTooFewEntries;
-  }
-  plan->longest = longest_length(records, count);
-  const uint32_t linked = find_shared_tails(records, count, plan->longest, input, log, &failure);
-  if (failure == StepFailure::kNoMemory) return CondenseResult::kNoMemory;
-  if (failure == StepFailure::kReadFailed) return CondenseResult::kReadFailed;
-  if (linked == 0) return CondenseResult::kNothingShared;
-  return CondenseResult::kCondensed;
-}
-
-}  // namespace
 
 CondenseResult condense(std::FILE* input, std::FILE* output, uint32_t given_count, std::FILE* log) {
   CondensePlan plan;

@@ -191,6 +191,15 @@ void restore_console() {
   if (saved_input_code_page != 0) SetConsoleCP(saved_input_code_page);
 }
 
+// The temporary file that a Ctrl-C or a closed console must not leave
+// behind; the handler runs on a thread of its own.
+wchar_t pending_temp_name[32768];
+
+BOOL WINAPI remove_pending(DWORD) {
+  if (pending_temp_name[0] != L'\0') DeleteFileW(pending_temp_name);
+  return FALSE;  // the run ends as it would have
+}
+
 }  // namespace
 
 FileId id_of(std::FILE* file) {
@@ -570,19 +579,6 @@ bool same_path(const std::string& a, const std::string& b) {
   if (a == b) return true;
   return _wcsicmp(full_path_of(a).c_str(), full_path_of(b).c_str()) == 0;
 }
-
-namespace {
-
-// The temporary file that a Ctrl-C or a closed console must not leave
-// behind; the handler runs on a thread of its own.
-wchar_t pending_temp_name[32768];
-
-BOOL WINAPI remove_pending(DWORD) {
-  if (pending_temp_name[0] != L'\0') DeleteFileW(pending_temp_name);
-  return FALSE;  // the run ends as it would have
-}
-
-}  // namespace
 
 void remove_on_signal(const std::string& temp_name) {
   // Straight into the handler's buffer: nothing here may fail to allocate

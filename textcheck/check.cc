@@ -785,7 +785,8 @@ uint64_t check_start(Checker* c, std::FILE* script, bool* read_failed, ScriptEnc
   c->numbered = has_line_numbers(start, c->options->in_series);
   if (c->options->in_series && c->numbered)
     report_script(c, Severity::kWarning,
-                  format("a tab among the first %zu bytes: textpack reads line numbers even with N", kTabTestBytes));
+                  format("a tab among the first %u bytes: textpack reads line numbers even with N",
+                         static_cast<unsigned>(kTabTestBytes)));
   if (!start.mark_taken) {
     add_diagnostic(c, {1, 1, Severity::kWarning,
                               "no byte order mark: textpack asks before it compiles this script, "

@@ -193,9 +193,6 @@ Found translation_of(Catalogue* c, uint64_t entry, LineMessage* message, const A
   return Found::kTranslation;
 }
 
-
-// Reads the PO file whole and indexes its messages by the entries that they
-// name. Returns kApplied when it is read, or the failure, reported.
 // The charset that the catalogue's header declares ("charset=..."), or an
 // empty view where it declares none.
 std::string_view declared_charset(std::string_view file) {
@@ -212,6 +209,8 @@ bool is_utf8_name(std::string_view charset) {
   return lower == "utf-8" || lower == "utf8" || lower == "charset";  // the last: a template's placeholder
 }
 
+// Reads the PO file whole and indexes its messages by the entries that they
+// name. Returns kApplied when it is read, or the failure, reported.
 ApplyResult read_catalogue(std::FILE* po, const ApplyOptions& options, Catalogue* catalogue, std::FILE* err) {
   WholeFile file;  // the index keeps the strings: the file goes once it is read
   PoError error;

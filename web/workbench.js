@@ -72,7 +72,7 @@
 //       text: each backslash doubled, each line break as its escape.
 //
 //   wb.checkLine(number, text, {inSeries, maxColumns, maxLines})
-//       -> {diagnostics: [{severity, start, end, column, message}], bytes}
+//       -> {diagnostics: [{severity, start, end, column, entry, message}], bytes}
 //       exactly what textcheck reports for the line of entry `number` that
 //       holds `text` (written as textdump writes it), in textcheck's order:
 //       severity 'error' | 'warning'; message byte for byte as textcheck's
@@ -80,10 +80,15 @@
 //       "entry NNNN: "); column as textcheck counts it, in characters from
 //       1 in the whole line, the line number field included; start and end
 //       the characters that it is about (both 0 for a place before the
-//       text). maxColumns, maxLines: textcheck's --max-columns and
+//       text); entry: the entry of the line that textpack reads there,
+//       `number` but past a cut at 65,535 bytes, where the rest of the line
+//       fills the entry that its first bytes name. maxColumns, maxLines: textcheck's --max-columns and
 //       --max-lines (0 or missing: none). bytes: what the entry's string
 //       takes packed, terminator included. It reads nothing but the one
-//       line: its time does not grow with the file.
+//       line: its time does not grow with the file. What textcheck says of
+//       the whole script (two lines of one number, numbers that no line
+//       fills, sizes, the budget) is no line's: textcheck on the script
+//       tells it.
 //
 //   wb.layout(text, {columns, lines})
 //       -> {lines: [{cells: [{start, end, kind}], over}], overColumns,

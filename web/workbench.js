@@ -5,9 +5,11 @@
 // worker) and may be loaded in the worker as well. This comment is the
 // interface's one description.
 //
-// build.mjs puts the module into the page as
-//   <script type="text/plain" data-library="workbench" data-module="JS, base64">WASM, base64</script>
-// (data-library, not data-tool: the worker's programs are not among them).
+// build.mjs puts the module into the page as a script element of type
+// text/plain with data-library="workbench", its JavaScript in base64 as
+// data-module and its WebAssembly in base64 as its text (data-library, not
+// data-tool: it is not among the worker's programs), and this file where
+// page.html says {{WORKBENCH}}.
 //
 // Strings in and out are JavaScript strings. A "text" is an entry's text
 // exactly as the script holds it after the line number field and its tab

@@ -120,6 +120,18 @@ async function main() {
   }
   checks++;
 
+  // Calls one after another, many within one millisecond, each make their
+  // temporary files and leave none behind: the memory stays as it was.
+  const long30k = 'x'.repeat(30000);
+  for (let i = 0; i < 500; i++) wb.checkLine(i, long30k + i, {});
+  const memory = wb.m.HEAPU8.length;
+  for (let i = 0; i < 3000; i++) {
+    wb.checkLine(i, long30k + i, {});
+    wb.wrap(long30k, {columns: 10});
+  }
+  assert.equal(wb.m.HEAPU8.length, memory);
+  checks++;
+
   // The times at 100,000 entries: reading the script, and a keystroke's check.
   const corpus = path.join(work, 'corpus');
   fs.mkdirSync(corpus);

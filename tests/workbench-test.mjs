@@ -90,6 +90,8 @@ async function main() {
     checks++;
   }
   assert.equal(wb.checkLine(0, 'ok ' + base, {}).diagnostics.length, 0);
+  assert.throws(() => wb.checkLine(0, 'two\nlines', {}), /line feed/);
+  assert.throws(() => wb.writeScript([{number: 0, text: 'a\nb'}]), /line feed/);
 
   // Scripts that textdump wrote, read and written again.
   const dumps = path.join(work, 'dumps');

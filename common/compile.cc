@@ -7,10 +7,6 @@
 
 namespace {
 
-void report(const CompileEvents* events, CompileProblem problem, const ScriptLine& line, size_t position) {
-  if (events->problem != nullptr) events->problem(events->context, problem, line, position);
-}
-
 // Room that the Sink reserved for a whole line's string, written without a
 // look at the buffer's end.
 struct LineRoom {
@@ -48,13 +44,13 @@ constexpr size_t kStringSlack = 2;
 // Appends the string of one line's text, from `position` to its terminator.
 // Returns where the text ended.
 template <typename Out>
-size_t translate_text(const ScriptLine& line, size_t position, const GlyphSets& sets, const CompileEvents* events,
+size_t translate_text(const ScriptLine& line, size_t position, const GlyphSets& sets, CompileObserver* observer,
                       Out* const out) {
   bool large_set = false;  // every line starts in the base set
   size_t end = walk_script_text(line.data, position, line.text_end,
-                                [out, &sets, &large_set, &line, events](const ScriptPiece& piece, size_t at) {
-    if (!translate_piece(piece, sets, &large_set, out)) report(events, CompileProblem::kUnknownCharacter, line, at);
-    if (piece.kind == PieceKind::kBadEscape) report(events, CompileProblem::kUnknownEscape, line, at);
+                                [out, &sets, &large_set, &line, observer](const ScriptPiece& piece, size_t at) {
+    if (!translate_piece(piece, sets, &large_set, out)) observer->problem(CompileProblem::kUnknownCharacter, line, at);
+    if (piece.kind == PieceKind::kBadEscape) observer->problem(CompileProblem::kUnknownEscape, line, at);
   });
   out->put(kTerminator);
   return end;
@@ -162,16 +158,15 @@ TranslateResult translate_lines(ByteReader* script, uint64_t read_position, cons
     if (size_t most = line.text_end - std::min(parts.text_start, line.text_end) + kStringSlack;
         most <= Sink::kCapacity) {
       LineRoom room{t.out->reserve(most)};
-      text_stop = translate_text(line, parts.text_start, sets, t.events, &room);
+      text_stop = translate_text(line, parts.text_start, sets, t.observer, &room);
       t.out->commit(room.w);
     } else {  // a line near the longest: through the sink itself
       SinkOut sink{t.out};
-      text_stop = translate_text(line, parts.text_start, sets, t.events, &sink);
+      text_stop = translate_text(line, parts.text_start, sets, t.observer, &sink);
     }
     if (t.out->failed()) return TranslateResult::kWriteFailed;
-    if (t.events->line_done != nullptr)
-      t.events->line_done(t.events->context, reader, text_stop, slot < table_end ? slot : table_end,
-                          t.out->length() - entry_offset);
+    t.observer->line_done(reader, {text_stop, slot < table_end ? slot : table_end, entry_offset,
+                                   t.out->length() - entry_offset});
   }
   slots.flush();
   if (t.out->failed()) return TranslateResult::kWriteFailed;

@@ -29,16 +29,23 @@ enum class CompileProblem {
   kUnknownEscape = 1,     // a backslash that begins no escape
 };
 
-// What a compile tells its caller as it goes. Either routine may be null.
-struct CompileEvents {
-  void* context = nullptr;
+// Where a line that has been translated went in the text binary.
+struct TranslatedLine {
+  size_t text_stop;  // where the walk of its text ended, in the line
+  uint64_t slot;     // its slot's byte position (past the table when it was not written)
+  uint64_t offset;   // where its string begins
+  uint64_t size;     // the bytes of its string, terminator included
+};
+
+// What a compile tells its caller as it goes: a caller overrides what it
+// wants to hear of.
+class CompileObserver {
+ public:
+  virtual ~CompileObserver() = default;
   // A problem in `line`, at byte `position` of it.
-  void (*problem)(void* context, CompileProblem problem, const ScriptLine& line, size_t position) = nullptr;
-  // A line has been translated, as `script` read it: `text_stop` where the
-  // walk of its text ended, `slot` its slot's byte position (past the table
-  // when it was not written), `size` the bytes of its string.
-  void (*line_done)(void* context, const ScriptReader& script, size_t text_stop, uint64_t slot,
-                    uint64_t size) = nullptr;
+  virtual void problem(CompileProblem, const ScriptLine&, size_t) {}
+  // A line has been translated, as `script` read it.
+  virtual void line_done(const ScriptReader&, const TranslatedLine&) {}
 };
 
 enum class CountResult {
@@ -72,7 +79,7 @@ struct Translation {
   uint32_t count;
   bool numbered;                     // line numbers in use: they pick the slots
   const LanguageFile* languages[2];  // by the selected set: base, large
-  const CompileEvents* events;
+  CompileObserver* observer;
 };
 
 // Translates every line from `read_position` on, appending the strings and

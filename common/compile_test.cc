@@ -91,12 +91,12 @@ TEST(CompileTranslate, SlotsOfLinesInAnyOrder) {
     std::FILE* out = create_temp_file();
     ByteReader reader(in);
     LanguageFile base, large;  // the texts hold no characters
-    CompileEvents events;
+    CompileObserver quiet;
     TranslateResult result;
     {
       Sink sink(out);
       ASSERT_TRUE(write_empty_table(kCount, &sink));
-      result = translate_lines(&reader, 0, {&sink, kCount, true, {&base, &large}, &events});
+      result = translate_lines(&reader, 0, {&sink, kCount, true, {&base, &large}, &quiet});
       ASSERT_TRUE(sink.flush());
     }
     EXPECT_EQ(result, TranslateResult::kTranslated);

@@ -47,11 +47,11 @@ class LineChecker {
   LineChecker(const LineChecker&) = delete;
   LineChecker& operator=(const LineChecker&) = delete;
 
-  // A problem that the translation of the line met (CompileEvents::problem).
+  // A problem that the translation of the line met (CompileObserver::problem).
   void add_problem(CompileProblem problem, size_t position) { problems_.push_back({problem, position}); }
 
   // Checks the line that `script` has read, whose text the translation
-  // walked to `text_stop` (CompileEvents::line_done), and appends its
+  // walked to `text_stop` (CompileObserver::line_done), and appends its
   // diagnostics to *found in the order of their columns.
   void check_line(const ScriptReader& script, size_t text_stop, std::vector<LineDiagnostic>* found);
 

@@ -63,3 +63,11 @@ inline void store_be16(uint16_t v, unsigned char* p) {
 inline uint32_t entry_count(const unsigned char first_slot[kSlotSize]) {
   return load_be32(first_slot) / kSlotSize;
 }
+
+class ByteReader;
+
+// The bytes of the string of entry `entry` of the text binary that `binary`
+// reads, its terminator included (to the file's end where it has none), or
+// 0 for a slot of 0 or one past the file's end. A failed read gives what
+// was read before it, and the reader tells.
+uint64_t entry_string_size(ByteReader* binary, uint64_t entry);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "reader.h"
 #include "scratch.h"
+#include "support.h"
 
 TEST(ByteOrder, SwapsReverseTheBytes) {
   EXPECT_EQ(swap32(0x12345678u), 0x78563412u);
@@ -29,5 +31,23 @@ TEST(EntryCount, IsSlotZerosOffsetDividedByFour) {
     unsigned char slot[4];
     store_be32(c.first_offset, slot);
     EXPECT_EQ(entry_count(slot), c.count) << c.first_offset;
+  }
+}
+
+// An entry's string as a reader of the binary measures it, through a window
+// smaller than the string so that its end lies in a later window.
+TEST(EntryStringSize, IsTheStringAndItsTerminatorOrNothing) {
+  // Slots: 0 -> 16, 1 -> 0 (no string), 2 -> past the end, 3 -> 19 (no terminator).
+  const std::string binary = std::string("\0\0\0\x10\0\0\0\0\0\0\0\x40\0\0\0\x13", 16) + std::string("ab\0xyz", 6);
+  struct Case {
+    uint64_t entry;
+    uint64_t size;
+  } cases[] = {{0, 3}, {1, 0}, {2, 0}, {3, 3}, {4, 0}, {100, 0}};
+  for (const Case& c : cases) {
+    std::FILE* file = file_holding(binary);
+    ByteReader reader(file, 2);
+    EXPECT_EQ(entry_string_size(&reader, c.entry), c.size) << "entry " << c.entry;
+    EXPECT_FALSE(reader.failed());
+    std::fclose(file);
   }
 }

@@ -42,6 +42,7 @@ struct LineRecord {
   uint64_t entry;        // the entry it fills, or kNoEntry
   uint64_t editor_line;
   uint64_t column;       // where it begins in the editor's line
+  uint64_t after_table;  // where its string begins, counted from the offset table's end
   uint64_t size;         // bytes of its string, terminator included
 };
 
@@ -205,8 +206,8 @@ void ReportWriter::end_failed() {
   if (json_) std::fputs("],\"invocations\":[{\"executionSuccessful\":false}]}", out_);
 }
 
-// The state of one script's check, handed to the compile as its events.
-struct Checker {
+// The state of one script's check, which hears the compile of it.
+struct Checker : CompileObserver {
   Checker(const CheckOptions& check_options, const LanguagePair& languages)
       : options(&check_options),
         languages{&languages.base, &languages.large},
@@ -232,6 +233,12 @@ struct Checker {
   // after that is the encoding's doing, and is not told.
   bool silenced = false;
   bool refused = false;  // no script at all (file_kind.h), told once: it is not read on
+  uint64_t table_end = 0;  // of the packed file that the check builds (none past 64 MiB)
+
+  void problem(CompileProblem problem, const ScriptLine&, size_t position) override {
+    line_checker.add_problem(problem, position);
+  }
+  void line_done(const ScriptReader& script, const TranslatedLine& done) override;
 };
 
 // Counts a diagnostic and holds it for the report; with -q a warning or a
@@ -262,22 +269,16 @@ void report_script(Checker* c, Severity severity, const std::string& text) {
   add_diagnostic(c, {kWholeScript, 0, severity, text});
 }
 
-void on_problem(void* context, CompileProblem problem, const ScriptLine&, size_t position) {
-  static_cast<Checker*>(context)->line_checker.add_problem(problem, position);
-}
-
-void on_line(void* context, const ScriptReader& script, size_t text_stop, uint64_t, uint64_t size) {
-  Checker* c = static_cast<Checker*>(context);
-  std::vector<LineDiagnostic>& found = c->found;
-  c->line_checker.check_line(script, text_stop, &found);
+void Checker::line_done(const ScriptReader& script, const TranslatedLine& done) {
+  line_checker.check_line(script, done.text_stop, &found);
   const uint64_t entry = script.entry(), editor_line = script.editor_line();
-  c->lines.push_back({entry, editor_line, c->line_checker.line_column(), size});
+  lines.push_back({entry, editor_line, line_checker.line_column(), done.offset - table_end, done.size});
   if (found.empty()) return;
-  c->within_line = true;
-  for (LineDiagnostic& d : found) add_diagnostic(c, {editor_line, d.column, d.severity, std::move(d.text), entry});
-  c->within_line = false;
+  within_line = true;
+  for (LineDiagnostic& d : found) add_diagnostic(this, {editor_line, d.column, d.severity, std::move(d.text), entry});
+  within_line = false;
   found.clear();
-  write_held(c, &c->held);
+  write_held(this, &held);
 }
 
 // The lines in the order of their entries, lines of one entry in line order.
@@ -347,8 +348,7 @@ void check_entries(Checker* c) {
     uint64_t count = 0;
     for (const LineRecord& record : c->lines)
       if (record.entry != kNoEntry) count = std::max(count, record.entry);
-    uint64_t offset = table_bytes(static_cast<uint32_t>(count));
-    for (size_t i = 0; i < last_zero; i++) offset += c->lines[i].size;
+    const uint64_t offset = table_bytes(static_cast<uint32_t>(count)) + c->lines[last_zero].after_table;
     if (offset / kSlotSize == count + 1) return;  // close enough behind the table
     add_diagnostic(c, 
         {c->lines[last_zero].editor_line, c->lines[last_zero].column, Severity::kError,
@@ -360,22 +360,6 @@ void check_entries(Checker* c) {
   }
 }
 
-// The size of the entry `entry` in a text binary: its string and terminator,
-// or 0 for a slot of 0 or one outside the file.
-uint64_t original_size(ByteReader* binary, uint64_t entry) {
-  unsigned char slot[kSlotSize];
-  if (binary->read_at(entry * kSlotSize, slot, kSlotSize) != kSlotSize) return 0;
-  uint32_t offset = load_be32(slot);
-  if (offset == 0) return 0;
-  binary->seek(offset);
-  uint64_t size = 0;
-  for (int b; (b = binary->get()) != EOF;) {
-    size++;
-    if (b == 0) break;
-  }
-  return size;
-}
-
 // The entries after the last that a line fills, `first` on, that have text
 // in the original: the game will show nothing there. One warning, for the
 // first of them to the last (entries empty in the original may lie between).
@@ -385,7 +369,7 @@ void check_lost_tail(Checker* c, ByteReader* binary, uint64_t original_entries, 
   const uint64_t end = std::min(original_entries, slots);
   uint64_t first_lost = kNoEntry, last_lost = kNoEntry;
   for (uint64_t entry = first; entry < end; entry++) {
-    if (original_size(binary, entry) <= 1) continue;  // no more than its terminator
+    if (entry_string_size(binary, entry) <= 1) continue;  // no more than its terminator
     if (first_lost == kNoEntry) first_lost = entry;
     last_lost = entry;
   }
@@ -420,7 +404,7 @@ bool compare_with_original(Checker* c) {
   uint64_t grew = 0;
   for (size_t k : kept) {
     const LineRecord& record = c->lines[k];
-    uint64_t before = record.entry < original_entries ? original_size(&binary, record.entry) : 0;
+    uint64_t before = record.entry < original_entries ? entry_string_size(&binary, record.entry) : 0;
     if (record.size <= before) continue;
     grew++;
     add_diagnostic(c, 
@@ -512,10 +496,10 @@ CheckResult compile_into_temp_file(Checker* c, std::FILE* script, uint64_t read_
   bool written;
   {
     Sink sink(packed->file);
-    const CompileEvents events{c, on_problem, on_line};
+    c->table_end = table_bytes(built_count);
     written = write_empty_table(built_count, &sink) &&
               translate_lines(&reader, read_position,
-                              {&sink, built_count, c->numbered, {&languages.base, &languages.large}, &events}) !=
+                              {&sink, built_count, c->numbered, {&languages.base, &languages.large}, c}) !=
                   TranslateResult::kWriteFailed &&
               sink.flush();
     packed->strings = sink.length() - table_bytes(built_count);

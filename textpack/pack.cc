@@ -16,9 +16,16 @@
 namespace {
 
 // The translation's problems go to report_problem, which waits for a key.
-void report_translation_problem(void* console, CompileProblem problem, const ScriptLine&, size_t) {
-  report_problem(static_cast<ProblemCode>(problem), ProblemMode::kGoOn, *static_cast<const Console*>(console));
-}
+class ProblemReporter : public CompileObserver {
+ public:
+  explicit ProblemReporter(const Console& console) : console_(console) {}
+  void problem(CompileProblem problem, const ScriptLine&, size_t) override {
+    report_problem(static_cast<ProblemCode>(problem), ProblemMode::kGoOn, console_);
+  }
+
+ private:
+  const Console console_;
+};
 
 PackResult report_out_of_range(bool numbered, uint64_t line, const Console& console) {
   if (numbered)
@@ -139,10 +146,9 @@ PackResult compile_script(std::FILE* script, Sink* out, uint8_t* flags, const La
   if (!write_empty_table(count, out)) return PackResult::kWriteFailed;
   if (verbose) std::fputs("\tDone!\nBeginning transcription... (be patient)", console.out);
 
-  Console problem_console = console;
-  const CompileEvents events{&problem_console, report_translation_problem, nullptr};
+  ProblemReporter reporter(console);
   const TranslateResult translated =
-      translate_lines(&reader, read_position, {out, count, numbered, {&languages.base, &languages.large}, &events});
+      translate_lines(&reader, read_position, {out, count, numbered, {&languages.base, &languages.large}, &reporter});
   if (reader.failed()) {
     errno = reader.error();
     return PackResult::kReadFailed;

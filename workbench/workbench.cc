@@ -61,32 +61,31 @@ std::string entry_line(uint32_t number, std::string_view text, bool in_series, s
 size_t text_position(size_t position, size_t field) { return position > field ? position - field : 0; }
 
 // What a check of an entry's line hears from the compile of it.
-struct EntryLineCheck {
+struct EntryLineCheck : CompileObserver {
   LineChecker* checker = nullptr;
   std::vector<EntryDiagnostic>* found = nullptr;
   std::vector<LineDiagnostic> line_found;  // of the line that the reader read
   uint64_t line_start = 0;                 // where that line begins in the entry's line
   bool first = true;
   uint64_t bytes = 0;
-};
 
-void on_entry_problem(void* context, CompileProblem problem, const ScriptLine&, size_t position) {
-  static_cast<EntryLineCheck*>(context)->checker->add_problem(problem, position);
-}
-
-void on_entry_line(void* context, const ScriptReader& script, size_t text_stop, uint64_t, uint64_t size) {
-  EntryLineCheck* e = static_cast<EntryLineCheck*>(context);
-  e->checker->check_line(script, text_stop, &e->line_found);
-  for (LineDiagnostic& d : e->line_found) {
-    d.position += e->line_start;
-    d.end += e->line_start;
-    e->found->push_back({std::move(d), script.entry()});
+  void problem(CompileProblem problem, const ScriptLine&, size_t position) override {
+    checker->add_problem(problem, position);
   }
-  e->line_found.clear();
-  e->line_start += script.line().length;
-  if (e->first) e->bytes = size;  // the entry's own string; the rest of a cut line fills others
-  e->first = false;
-}
+
+  void line_done(const ScriptReader& script, const TranslatedLine& done) override {
+    checker->check_line(script, done.text_stop, &line_found);
+    for (LineDiagnostic& d : line_found) {
+      d.position += line_start;
+      d.end += line_start;
+      found->push_back({std::move(d), script.entry()});
+    }
+    line_found.clear();
+    line_start += script.line().length;
+    if (first) bytes = done.size;  // the entry's own string; the rest of a cut line fills others
+    first = false;
+  }
+};
 
 }  // namespace
 
@@ -228,8 +227,7 @@ bool check_entry_line(uint32_t number, std::string_view text, bool in_series, co
   bool written;
   {
     Sink sink(packed);
-    const CompileEvents events{&e, on_entry_problem, on_entry_line};
-    written = translate_lines(&reader, 0, {&sink, 0, !in_series, {sets[0], sets[1]}, &events}) !=
+    written = translate_lines(&reader, 0, {&sink, 0, !in_series, {sets[0], sets[1]}, &e}) !=
               TranslateResult::kWriteFailed;
   }
   const int error = reader.failed() ? reader.error() : errno;

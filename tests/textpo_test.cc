@@ -608,7 +608,8 @@ TEST(TextpoAgainstGettext, RoundTripsGiveTheEntriesBack) {
     for (const char* po : {"en.po", "narrow.po"}) {
       RunResult applied = textpo(dir, {"apply", "-o", "applied.txt", po, "s.txt"});
       EXPECT_EQ(applied.exit_code, 0) << applied.err;
-      EXPECT_EQ(applied.err, po + format(": %zu translation%s applied.\n", messages, messages == 1 ? "" : "s"));
+      EXPECT_EQ(applied.err, po + format(": %llu translation%s applied.\n", static_cast<unsigned long long>(messages),
+                                         messages == 1 ? "" : "s"));
       EXPECT_EQ(read_file(dir + "/applied.txt"), script) << po;
       EXPECT_EQ(packed(dir, read_file(dir + "/applied.txt")), original) << po;
     }
@@ -697,7 +698,7 @@ TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
         const std::string line = applied.err.substr(at, end + 1 - at);
         if (line.find(": the translation holds a backslash before a ") == std::string::npos) told += line;
       }
-      EXPECT_EQ(told, format("filled.po: %zu translation%s applied.\n", messages.size(),
+      EXPECT_EQ(told, format("filled.po: %llu translation%s applied.\n", static_cast<unsigned long long>(messages.size()),
                              messages.size() == 1 ? "" : "s"))
           << library << "\n" << applied.err;
       // The translated script's messages are the translations.

@@ -243,7 +243,11 @@ TEST(WorkbenchText, LaysTheTextOutAsTheTextBoxShowsIt) {
   std::vector<std::string> lines;
   for (const ShownLine& line : layout.lines) {
     std::string cells;
-    for (const ShownCell& cell : line.cells) cells += "[" + text.substr(cell.start, cell.end - cell.start) + "]";
+    for (const ShownCell& cell : line.cells) {
+      cells += '[';
+      cells.append(text, cell.start, cell.end - cell.start);
+      cells += ']';
+    }
     lines.push_back(cells + (line.over ? " over" : ""));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"[a][b][" + kSword + "][\\h8140][\\\\] over", "[c][d]", "[e]"}));

@@ -698,8 +698,8 @@ TEST(TextpoAgainstPoLibraries, TheyReadItsCataloguesAndWhatTheyWriteApplies) {
         const std::string line = applied.err.substr(at, end + 1 - at);
         if (line.find(": the translation holds a backslash before a ") == std::string::npos) told += line;
       }
-      EXPECT_EQ(told, format("filled.po: %llu translation%s applied.\n", static_cast<unsigned long long>(messages.size()),
-                             messages.size() == 1 ? "" : "s"))
+      EXPECT_EQ(told, format("filled.po: %llu translation%s applied.\n",
+                             static_cast<unsigned long long>(messages.size()), messages.size() == 1 ? "" : "s"))
           << library << "\n" << applied.err;
       // The translated script's messages are the translations.
       write_file(dir + "/t.txt", read_file(dir + "/applied.txt"));

@@ -192,6 +192,7 @@ async function takeLanguage(which, file) {
   }
   localStorage.setItem(kStore[which], bytesBase64(bytes));
   showLanguages(`${file.name} kept.`);
+  document.dispatchEvent(new Event('languages'));  // the translating section checks with them from now on
 }
 
 function languageFiles() {

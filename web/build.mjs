@@ -19,16 +19,19 @@ const modules = tools.map((tool) => {
   const wasm = fs.readFileSync(path.join(build, tool + '.wasm')).toString('base64');
   return `<script type="text/plain" data-tool="${tool}" data-module="${js}">${wasm}</script>`;
 });
-// The worker's source goes inside a script element: nothing in it may close one.
+// The scripts of the translating section, each in a script element of its own.
+const translating = ['work-store.js', 'entry-text.js', 'entry-list.js', 'translate.js'];
+// The sources go inside script elements: nothing in them may close one.
 const worker = read('worker.js');
 const verdicts = read('verdicts.js');
-for (const [name, source] of [['worker.js', worker], ['verdicts.js', verdicts]])
-  if (/<\/script/i.test(source)) throw new Error(`${name} holds "</script"`);
+for (const name of ['worker.js', 'verdicts.js', 'app.js', ...translating])
+  if (/<\/script/i.test(read(name))) throw new Error(`${name} holds "</script"`);
 const page = read('page.html')
   .replace('{{STYLE}}', () => read('style.css'))
   .replace('{{MODULES}}', () => modules.join('\n'))
   .replace('{{WORKER}}', () => worker)
   .replace('{{VERDICTS}}', () => verdicts)
-  .replace('{{APP}}', () => read('app.js'));
+  .replace('{{APP}}', () => read('app.js'))
+  .replace('{{TRANSLATE}}', () => translating.map((name) => `<script>\n${read(name)}</script>`).join('\n'));
 fs.writeFileSync(path.join(build, 'index.html'), page);
 console.log(`${path.join(build, 'index.html')}: ${page.length} bytes`);

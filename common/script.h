@@ -365,6 +365,25 @@ inline size_t format_line_number(uint32_t entry, char out[kLineNumberFieldMax]) 
   return 5;
 }
 
+// The script as textdump writes it: the byte order mark, then a line for
+// each entry in table order: its line number field where the script has
+// line numbers, its text, kLineEnd. `out` takes append(data, size) and
+// append(std::string_view).
+template <typename Out>
+inline void write_script_mark(Out* out) {
+  out->append(kByteOrderMark, kByteOrderMarkSize);
+}
+template <typename Out>
+inline void write_line_start(uint32_t entry, bool numbered, Out* out) {
+  if (!numbered) return;
+  char field[kLineNumberFieldMax];
+  out->append(field, format_line_number(entry, field));
+}
+template <typename Out>
+inline void write_line_end(Out* out) {
+  out->append(kLineEnd);
+}
+
 // Writes the length line that textdump's S option adds after an entry's
 // line, "strlen\t0x%X" and the line end, into `out`; returns its length.
 constexpr size_t kLengthLineMax = 24;

@@ -174,3 +174,16 @@ std::string wrap_problem_text(const WrapProblem& problem, const WrapLimits& limi
                 static_cast<unsigned long long>(problem.count), static_cast<unsigned long long>(limits.lines),
                 lines_option);
 }
+
+LineWrap wrap_script_line(const ScriptReader& script, const WrapLimits& limits, WrappedText* wrapped) {
+  if (script.entry() == kNoEntry || script.continues_cut_line() || script.is_cut()) return LineWrap::kAsItIs;
+  const ScriptLine& line = script.line();
+  const size_t start = script.parts().text_start;
+  wrap_text(line, start, limits, wrapped);
+  const size_t length = start + wrapped->text.size() + (line.length - wrapped->end);
+  return wrapped->changed && length > kScriptLineMax ? LineWrap::kTooLong : LineWrap::kWrapped;
+}
+
+std::string too_long_to_wrap_text() {
+  return "wrapped, the line would pass " + line_max_text() + " bytes, where textpack cuts it: left as it is";
+}

@@ -28,6 +28,7 @@
 
 #include "linebreak.h"
 #include "script.h"
+#include "script_reader.h"
 
 // True for a piece that the game shows as one character of a displayed line.
 inline bool shows_a_character(PieceKind kind) {
@@ -73,3 +74,14 @@ void wrap_text(const ScriptLine& line, size_t start, const WrapLimits& limits, W
 // What a problem says, for a warning: `lines_option` names the option that
 // set the limit of lines.
 std::string wrap_problem_text(const WrapProblem& problem, const WrapLimits& limits, const char* lines_option);
+
+// What becomes of the line that `script` has read when textwrap wraps it.
+enum class LineWrap {
+  kAsItIs,    // it is not one entry's whole text as textpack reads it (a cut line, a line of no entry)
+  kWrapped,   // *wrapped holds the wrap of its text (see WrappedText::changed) and its problems
+  kTooLong,   // wrapped, the line would pass the 65,535 bytes that textpack reads: it stays as it is
+};
+LineWrap wrap_script_line(const ScriptReader& script, const WrapLimits& limits, WrappedText* wrapped);
+
+// What textwrap says of a line that kTooLong leaves as it is.
+std::string too_long_to_wrap_text();

@@ -14,6 +14,7 @@
 #include "file_kind.h"
 #include "files.h"
 #include "json.h"
+#include "line_check.h"
 #include "hex.h"
 #include "platform.h"
 #include "reader.h"
@@ -95,21 +96,6 @@ class ReportWriter {
 
 std::string bytes_text(uint64_t n) {
   return format("%llu byte%s", static_cast<unsigned long long>(n), n == 1 ? "" : "s");
-}
-
-// Shows bytes of a script in a message: printable ASCII as it is, the rest
-// as \r, \n, \t or \xNN.
-std::string shown_bytes(const unsigned char* bytes, size_t size) {
-  std::string text;
-  for (size_t i = 0; i < size; i++) {
-    unsigned char b = bytes[i];
-    if (b == '\r') text += "\\r";
-    else if (b == '\n') text += "\\n";
-    else if (b == '\t') text += "\\t";
-    else if (b >= 0x20 && b < 0x7F) text += static_cast<char>(b);
-    else text += format("\\x%02X", b);
-  }
-  return text;
 }
 
 const char* sarif_level(Severity severity) {
@@ -224,6 +210,11 @@ void ReportWriter::end_failed() {
 
 // The state of one script's check, handed to the compile as its events.
 struct Checker {
+  Checker(const CheckOptions& check_options, const LanguagePair& languages)
+      : options(&check_options),
+        languages{&languages.base, &languages.large},
+        line_checker(this->languages, {check_options.max_columns, check_options.max_lines}) {}
+
   const CheckOptions* options;
   const LanguageFile* languages[2];
   bool numbered = false;
@@ -237,21 +228,9 @@ struct Checker {
   std::vector<Diagnostic> held;
   std::vector<Diagnostic> whole_script;
   std::vector<LineRecord> lines;
-  std::vector<std::pair<CompileProblem, size_t>> problems;  // textpack's reports for the current line
-  // Where the current line stands among the editor's lines (the reader's
-  // count): a line that textpack cuts at 65,535 bytes goes on in the next
-  // one it reads.
-  uint64_t editor_line = 1;
-  uint64_t column_base = 0;  // characters of the editor line before the current one
-  // Within the current line.
-  const ScriptLine* line = nullptr;
-  size_t text_start = 0;
-  uint64_t entry = kNoEntry;
-  size_t cursor_byte = 0;       // the column of cursor_byte is known
-  uint64_t cursor_characters = 0;
-  size_t explained_until = 0;   // bytes that a diagnostic already covers
-  bool line_is_cut = false;           // the reader cut the current line (ScriptReader::is_cut)
-  bool cut_inside_character = false;  // the line before was cut inside a character, told there
+  LineChecker line_checker;           // what each line holds
+  std::vector<LineDiagnostic> found;  // ... for the current line
+  bool within_line = false;           // its diagnostics are being added
   // The file is in another encoding, told once: what its reading finds
   // after that is the encoding's doing, and is not told.
   bool silenced = false;
@@ -267,7 +246,7 @@ void add_diagnostic(Checker* c, Diagnostic d) {
   if (c->options->quiet && d.severity != Severity::kError) return;
   if (d.line == kWholeScript)
     c->whole_script.push_back(std::move(d));
-  else if (c->line != nullptr)  // within a line
+  else if (c->within_line)
     c->held.push_back(std::move(d));
   else  // before the lines, or after them (found in the order of the entries)
     c->report->diagnostic(d);
@@ -282,324 +261,26 @@ void write_held(Checker* c, std::vector<Diagnostic>* held) {
   held->clear();
 }
 
-uint64_t column_of(Checker* c, size_t position) {
-  if (position < c->cursor_byte) c->cursor_byte = c->cursor_characters = 0;
-  for (; c->cursor_byte < position; c->cursor_byte++)
-    c->cursor_characters += !is_continuation(c->line->data[c->cursor_byte]);
-  return c->column_base + c->cursor_characters + 1;
-}
-
-// Adds a diagnostic at byte `position` of the current line, led by its entry.
-void report_at(Checker* c, size_t position, Severity severity, const std::string& text) {
-  add_diagnostic(c, {c->editor_line, column_of(c, position), severity, text, c->entry});
-}
-
 void report_script(Checker* c, Severity severity, const std::string& text) {
   add_diagnostic(c, {kWholeScript, 0, severity, text});
 }
 
-// Marks bytes up to the end of the UTF-8 character that `from` lies in as
-// explained, so that the pieces textpack cuts out of it are not reported again.
-void explain_through(Checker* c, size_t from) {
-  const ScriptLine& line = *c->line;
-  while (from < line.text_end && is_continuation(line.data[from])) from++;
-  c->explained_until = std::max(c->explained_until, from);
-}
-
-const char* set_name(bool large) { return large ? "large" : "base"; }
-
-// A character that textpack did not find in the selected set: said in a
-// translator's terms, with what to do.
-void report_unknown_character(Checker* c, size_t at, size_t size, bool large) {
-  const unsigned char* key = c->line->data + at;
-  const std::string character(reinterpret_cast<const char*>(key), size);
-  const uint32_t code_point = code_point_of(key, size);
-  const LanguageFile& other = *c->languages[!large];
-  uint32_t number;
-  std::string text;
-  if (find_glyph(key, size, other, &number))
-    text = format("'%s' (U+%04X) is in the %s language file \"%s\", not in the %s one that this part of the "
-                  "text uses: write %s before it",
-                  character.c_str(), code_point, set_name(!large), other.path.c_str(), set_name(large),
-                  large ? "\\s" : "\\l");
-  else
-    text = format("the game cannot show '%s' (U+%04X): neither \"%s\" nor \"%s\" lists it, so textpack "
-                  "leaves it out; add it to one of them on a line of its own (and its glyph to the game's "
-                  "font), or write another letter",
-                  character.c_str(), code_point, c->languages[0]->path.c_str(), c->languages[1]->path.c_str());
-  report_at(c, at, Severity::kError, text);
-}
-
-// True for a character piece that is a valid UTF-8 character, whole in the
-// text: the pieces that stand for glyphs.
-inline bool is_valid_character(const ScriptPiece& piece, const unsigned char* b, size_t at, size_t end) {
-  return piece.size != kThreeByteReading || (end - at >= kThreeByteReading && is_three_byte_character(b + at));
-}
-
-// The character piece that textpack reads at `at`.
-// Out of line: rare, and it keeps the walk over the text small.
-[[gnu::noinline]] void check_character(Checker* c, const ScriptPiece& piece, size_t at, bool large, bool unknown) {
-  if (at < c->explained_until) return;
-  const ScriptLine& line = *c->line;
-  const unsigned char* b = line.data;
-  const size_t end = line.text_end;
-  const unsigned char lead = b[at];
-  if (c->line_is_cut && at + sequence_length(lead) > line.length && end == line.length) {
-    // The cut falls inside this character: one error here, none for what
-    // the rest of the line, read on its own, misreads.
-    explain_through(c, at + kThreeByteReading);
-    c->cut_inside_character = true;
-    report_at(c, at, Severity::kError,
-              "the line is longer than " + line_max_text() +
-                  " bytes and textpack cuts it inside this character: the entry ends with the character's "
-                  "first bytes, and the rest of the line is read as a line of its own, its characters misread");
-    return;
-  }
-  if (is_valid_character(piece, b, at, end)) {
-    if (unknown) report_unknown_character(c, at, piece.size, large);
-    return;
-  }
-  explain_through(c, at + kThreeByteReading);
-  report_at(c, at, Severity::kError,
-            format("invalid UTF-8: the byte 0x%02X begins no character, and textpack loses it and "
-                   "the two bytes after it", lead));
-}
-
-// Out of line: rare, and it keeps the walk over the text small.
-[[gnu::noinline]] void check_bad_escape(Checker* c, size_t at) {
-  const ScriptLine& line = *c->line;
-  const unsigned char* b = line.data;
-  if (at + 1 >= line.text_end || (b[at + 1] < 0x20 && at + 1 >= content_end(b, line.length))) {
-    report_at(c, at, Severity::kError, "a backslash at the end of the text writes nothing; write \\\\ for a backslash");
-    return;
-  }
-  if (b[at + 1] < 0x20) {  // the escape takes it, and the text goes on
-    const std::string what = b[at + 1] == '\t'   ? std::string("tab")
-                             : b[at + 1] == '\r' ? std::string("carriage return")
-                                                 : format("control byte 0x%02X", b[at + 1]);
-    report_at(c, at, Severity::kError,
-              "a backslash before a " + what + ": textpack takes the " + what +
-                  " for the escape's letter, writes nothing for the two, and goes on with the text after "
-                  "them; write \\\\ for a backslash");
-    return;
-  }
-  size_t letter_end = at + 2;
-  while (letter_end < line.text_end && is_continuation(b[letter_end])) letter_end++;
-  std::string letter(reinterpret_cast<const char*>(b + at + 1), letter_end - at - 1);
-  explain_through(c, at + kEscapeSize);
-  report_at(c, at, Severity::kError,
-            format("unknown escape '\\%s': textpack writes nothing for it; write \\\\ for a backslash",
-                   letter.c_str()));
-}
-
-// Out of line: rare, and it keeps the walk over the text small.
-[[gnu::noinline]] void check_hex_escape(Checker* c, size_t at, uint16_t value) {
-  const ScriptLine& line = *c->line;
-  const unsigned char* digits = line.data + at + kEscapeSize;
-  size_t first = at + kEscapeSize;
-  size_t available = first >= line.text_end ? 0 : std::min(kHexDigits, line.text_end - first);
-  bool all_digits = available == kHexDigits;
-  for (size_t i = 0; i < available; i++)
-    all_digits = all_digits && hex_digit_value(digits[i]) >= 0;
-  explain_through(c, at + kHexEscapeSize);
-  if (!all_digits) {
-    report_at(c, at, Severity::kError,
-              format("\\h takes four hexadecimal digits, but here it reads \"%s\": textpack writes "
-                     "the bytes %02X %02X",
-                     shown_bytes(digits, available).c_str(), value >> 8, value & 0xFF));
-    return;
-  }
-  const unsigned high = value >> 8, low = value & 0xFF;
-  if (high >= kFirstGlyphByte && low == 0) {
-    report_at(c, at, Severity::kError,
-              format("\\h%.4s begins a two-byte code with 0x%02X, and readers take the 0x00 after it for "
-                     "the code's second byte: the entry runs on into the next one",
-                     reinterpret_cast<const char*>(digits), high));
-  } else if (high != 0 && high < kFirstGlyphByte && low >= kFirstGlyphByte) {
-    report_at(c, at, Severity::kError,
-              format("\\h%.4s ends in 0x%02X, which begins a two-byte code: readers take the byte after "
-                     "it with it, the next character or the entry's end",
-                     reinterpret_cast<const char*>(digits), low));
-  } else if (high == 0 || low == 0) {
-    report_at(c, at, Severity::kWarning,
-              format("\\h%.4s writes a 0x00 byte: every reader ends the entry there",
-                     reinterpret_cast<const char*>(digits)));
-  }
-}
-
-bool reported_unknown(Checker* c, size_t at, size_t* next) {
-  while (*next < c->problems.size() && c->problems[*next].second < at) ++*next;
-  return *next < c->problems.size() && c->problems[*next].second == at &&
-         c->problems[*next].first == CompileProblem::kUnknownCharacter;
-}
-
-// Walks the text as textpack translates it. Returns where the text ended.
-size_t check_text(Checker* c, size_t start) {
-  const ScriptLine& line = *c->line;
-  const uint64_t max_columns = c->options->max_columns;
-  bool large = false;
-  uint64_t shown = 0, overflow_column = 0;  // of the displayed line
-  uint64_t lines = 1;  // displayed lines of the entry
-  auto display = [&](size_t at) {
-    if (++shown == max_columns + 1 && max_columns > 0) overflow_column = column_of(c, at);
-  };
-  auto end_displayed_line = [&]() {
-    if (overflow_column > 0) {
-      add_diagnostic(c, {c->editor_line, overflow_column, Severity::kWarning,
-                         format("a displayed line of %llu characters, over the %llu of --max-columns",
-                                static_cast<unsigned long long>(shown), static_cast<unsigned long long>(max_columns)),
-                         c->entry});
-    }
-    shown = overflow_column = 0;
-  };
-  size_t next_problem = 0;
-  const unsigned char* b = line.data;
-  const size_t end = line.text_end;
-  size_t stop = walk_script_text(b, start, end, [&](const ScriptPiece& piece, size_t at) {
-    switch (piece.kind) {
-      case PieceKind::kByte:
-      case PieceKind::kBackslash: break;
-      case PieceKind::kLineBreak: end_displayed_line(); lines++; return;
-      case PieceKind::kLargeSet: large = true; return;
-      case PieceKind::kBaseSet: large = false; return;
-      case PieceKind::kHexBytes: check_hex_escape(c, at, piece.value); break;
-      case PieceKind::kBadEscape: check_bad_escape(c, at); return;
-      case PieceKind::kCharacter:
-        // Most characters are whole valid ones that textpack found;
-        // the rest are looked at closely.
-        if (at < c->explained_until || !is_valid_character(piece, b, at, end) ||
-            (next_problem < c->problems.size() && reported_unknown(c, at, &next_problem)))
-          check_character(c, piece, at, large, reported_unknown(c, at, &next_problem));
-        break;
-    }
-    if (max_columns > 0 && shows_a_character(piece.kind)) display(at);
-  });
-  end_displayed_line();
-  if (c->options->max_lines > 0 && lines > c->options->max_lines)
-    report_at(c, start, Severity::kWarning,
-              format("%llu displayed lines, over the %llu of --max-lines", static_cast<unsigned long long>(lines),
-                     static_cast<unsigned long long>(c->options->max_lines)));
-  return stop;
-}
-
-// What the reading of the line makes of it where that differs from what
-// the line shows.
-void report_line_event(Checker* c, LineEvent event, size_t at) {
-  const ScriptLine& line = *c->line;
-  const unsigned char* b = line.data;
-  switch (event) {
-    case LineEvent::kContinuesCutLine:
-      report_at(c, at, Severity::kError,
-                "the line is longer than " + line_max_text() +
-                    " bytes: textpack ends its entry before this character and reads the rest as a line of its own");
-      break;
-    case LineEvent::kNoLineNumber:
-      report_at(c, at, Severity::kError, "no line number: textpack reads 0 here, so this line replaces entry 0000");
-      break;
-    case LineEvent::kLineNumberOutOfRange: {
-      size_t field = std::min<size_t>(c->text_start, 24);
-      while (field > 0 && b[field - 1] < 0x20) field--;
-      report_at(c, at, Severity::kError,
-                format("line number %s is outside 0 to %s: no offset table can hold it, so textpack writes no file",
-                       shown_bytes(b, field).c_str(), largest_line_number_text().c_str()));
-      break;
-    }
-    case LineEvent::kFieldEndBeforeNumber:
-      report_at(c, at, Severity::kError,
-                "the line starts with a tab: textpack reads the line number after it, and the entry's "
-                "text is everything after the tab, the number included");
-      break;
-    case LineEvent::kNoTabAfterNumber:
-      report_at(c, at, Severity::kError,
-                "no tab after the line number (spaces in its place?): textpack takes the whole line for "
-                "its number field, so the entry is empty");
-      break;
-    case LineEvent::kTextBeforeFieldEnd:
-      report_at(c, at, Severity::kError,
-                format("\"%s\" between the line number and the tab is lost: the entry's text is only what "
-                       "follows the tab",
-                       shown_bytes(b + at, c->text_start - 1 - at).c_str()));
-      break;
-    case LineEvent::kTextEndsAtControlByte: {
-      std::string what = b[at] == '\t'   ? std::string("a tab")
-                         : b[at] == '\r' ? std::string("a carriage return")
-                                         : format("the control byte 0x%02X", b[at]);
-      report_at(c, at, Severity::kError, what + " ends the text here: textpack drops the rest of the line");
-      break;
-    }
-    case LineEvent::kTextEndsAtZeroByte:
-      report_at(c, at, Severity::kError, "a 0x00 byte ends the text here: textpack drops the rest of the line");
-      break;
-  }
-}
-
 void on_problem(void* context, CompileProblem problem, const ScriptLine&, size_t position) {
-  static_cast<Checker*>(context)->problems.push_back({problem, position});
-}
-
-// The letters of the escapes that need no closer look: all but \h.
-bool is_plain_escape(unsigned char letter) {
-  switch (letter | 0x20) {
-    case kLineBreakLetter: case kLargeSetLetter: case kBaseSetLetter: case kBaseSetLetterToo: return true;
-    default: return letter == kBackslashLetter;
-  }
-}
-
-// True when the text has nothing to report: printable ASCII, the escapes
-// that need no look, and whole valid characters, up to the line end.
-// Most lines of a script are such lines, and are passed over at once.
-bool is_plain_text(const Checker& c, const ScriptLine& line, size_t start) {
-  if (c.options->max_columns > 0 || c.options->max_lines > 0 || !c.problems.empty() || line.text_end != line.length) return false;
-  const unsigned char* b = line.data;
-  const size_t end = content_end(b, line.length);
-  for (size_t i = start; i < end;) {
-    unsigned char x = b[i];
-    if (kPlainBytes[x]) {
-      i++;
-    } else if (size_t n = x >= 0x80 ? valid_character_length(b + i, end - i) : 0; n != 0) {
-      i += n;
-    } else if (x == kEscapeByte && i + 1 < end && is_plain_escape(b[i + 1])) {
-      i += kEscapeSize;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  static_cast<Checker*>(context)->line_checker.add_problem(problem, position);
 }
 
 void on_line(void* context, const ScriptReader& script, size_t text_stop, uint64_t, uint64_t size) {
   Checker* c = static_cast<Checker*>(context);
-  const ScriptLine& line = script.line();
-  c->line = &line;
-  c->text_start = script.parts().text_start;
-  c->cursor_byte = c->cursor_characters = 0;
-  c->explained_until = 0;
-  c->editor_line = script.editor_line();
-  if (!script.continues_cut_line()) c->column_base = 0;
-  c->entry = script.entry();
-  c->line_is_cut = script.is_cut();
-  c->lines.push_back({c->entry, c->editor_line, c->column_base + 1, size});
-  // The text's end is told after what the text holds before it.
-  LineEvent text_end = LineEvent::kContinuesCutLine;
-  size_t text_end_at = SIZE_MAX;
-  const bool after_cut_character = c->cut_inside_character;
-  c->cut_inside_character = false;
-  if (after_cut_character) c->explained_until = line.text_end;  // told at the cut
-  script.visit_events(text_stop, [&](LineEvent event, size_t at) {
-    if (event == LineEvent::kContinuesCutLine && after_cut_character) return;
-    if (event == LineEvent::kTextEndsAtControlByte || event == LineEvent::kTextEndsAtZeroByte) {
-      text_end = event;
-      text_end_at = at;
-    } else {
-      report_line_event(c, event, at);
-    }
-  });
-  if (!is_plain_text(*c, line, c->text_start)) check_text(c, c->text_start);
-  if (text_end_at != SIZE_MAX) report_line_event(c, text_end, text_end_at);
-  c->problems.clear();
+  std::vector<LineDiagnostic>& found = c->found;
+  c->line_checker.check_line(script, text_stop, &found);
+  const uint64_t entry = script.entry(), editor_line = script.editor_line();
+  c->lines.push_back({entry, editor_line, c->line_checker.line_column(), size});
+  if (found.empty()) return;
+  c->within_line = true;
+  for (LineDiagnostic& d : found) add_diagnostic(c, {editor_line, d.column, d.severity, std::move(d.text), entry});
+  c->within_line = false;
+  found.clear();
   write_held(c, &c->held);
-  // Where the line goes on in the next one that textpack reads, its columns do.
-  if (line.data[line.length - 1] != '\n') c->column_base = column_of(c, line.length) - 1;
 }
 
 // The lines in the order of their entries, lines of one entry in line order.
@@ -922,7 +603,6 @@ CheckResult check_into_report(Checker* c, std::FILE* script, const LanguagePair&
   if (CheckResult compiled = compile_into_temp_file(c, script, read_position, languages, &packed);
       compiled != CheckResult::kChecked)
     return compiled;
-  c->line = nullptr;  // the lines are done
   check_entries(c);
   if (CheckResult measured = measure(&packed, counts); measured != CheckResult::kChecked) return measured;
   check_sizes(c, packed, *counts);
@@ -936,10 +616,7 @@ CheckResult check_into_report(Checker* c, std::FILE* script, const LanguagePair&
 
 CheckResult check_script(std::FILE* script, const std::string& name, const CheckOptions& options,
                          const LanguagePair& languages, std::FILE* out, CheckCounts* counts) {
-  Checker c;
-  c.options = &options;
-  c.languages[0] = &languages.base;
-  c.languages[1] = &languages.large;
+  Checker c(options, languages);
   ReportWriter report(out, name, options);
   c.report = &report;
   c.counts = counts;

@@ -255,7 +255,7 @@ TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguagePair& lan
   };
   if (read_failed()) return TranscribeResult::kReadFailed;
 
-  out->append(kByteOrderMark, kByteOrderMarkSize);
+  write_script_mark(out);
   table.seek(0);
   for (uint32_t entry = 0; entry < count; entry++) {
     // The slots one after another, from the window while it holds them.
@@ -271,14 +271,11 @@ TranscribeResult transcribe(std::FILE* input, Sink* out, const LanguagePair& lan
       report_past_end(entry, flags, err);  // every later slot lies outside the file too
       break;
     }
-    if (*flags & bit(DumpFlag::kLineNumbers)) {
-      char field[kLineNumberFieldMax];
-      out->append(field, format_line_number(entry, field));
-    }
+    write_line_start(entry, *flags & bit(DumpFlag::kLineNumbers), out);
     bool ran_past_end = false;
     uint32_t characters = transcribe_string(load_be32(slot), t, &ran_past_end);
     if (read_failed()) return TranscribeResult::kReadFailed;
-    out->append(kLineEnd);
+    write_line_end(out);
     if (*flags & bit(DumpFlag::kShowStrlen)) {
       char length_line[kLengthLineMax];
       out->append(length_line, format_length_line(characters, length_line));

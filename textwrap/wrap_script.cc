@@ -50,20 +50,19 @@ bool wrap_line(const ScriptReader& script, Pass* pass) {
   const ScriptLine& line = script.line();
   const char* bytes = reinterpret_cast<const char*>(line.data);
   std::string* out = pass->out;
-  if (script.entry() == kNoEntry || script.continues_cut_line() || script.is_cut()) {
-    out->append(bytes, line.length);  // as textpack reads it, not one entry's whole text
-    return true;
+  WrappedText* wrapped = &pass->wrapped;
+  std::string kept;
+  switch (wrap_script_line(script, options.limits, wrapped)) {
+    case LineWrap::kAsItIs:
+      out->append(bytes, line.length);  // as textpack reads it, not one entry's whole text
+      return true;
+    case LineWrap::kTooLong: kept = too_long_to_wrap_text(); break;
+    case LineWrap::kWrapped:
+      if (wrapped->changed && out->size() < pass->as_it_is_before && pass->as_it_is != nullptr) kept = pass->as_it_is;
+      break;
   }
   const size_t start = script.parts().text_start;
-  WrappedText* wrapped = &pass->wrapped;
-  wrap_text(line, start, options.limits, wrapped);
-  const size_t length = start + wrapped->text.size() + (line.length - wrapped->end);
   const bool changed = wrapped->changed;
-  std::string kept;
-  if (changed && length > kScriptLineMax)
-    kept = "wrapped, the line would pass " + line_max_text() + " bytes, where textpack cuts it: left as it is";
-  else if (changed && out->size() < pass->as_it_is_before && pass->as_it_is != nullptr)
-    kept = pass->as_it_is;
   if (!kept.empty()) {
     pass->warnings += diagnostic_line(options.script_name, script.editor_line(), column_of(line, start),
                                       Severity::kWarning, entry_lead(script.entry()) + kept);

@@ -1,8 +1,9 @@
-// Writes the page: web/page.html with its style, its script, the verdicts
-// that it shares with its worker, the worker's source and the modules of the
-// programs that programs.txt marks "web" (each one's JavaScript and
-// WebAssembly, base64) put inside it, so that the page is one file that
-// needs no other.
+// Writes the page: web/page.html with its style, its scripts (app.js and
+// those of the translating section), the verdicts that it shares with its
+// worker, the worker's source, the workbench's wrapper, the modules of the
+// programs that programs.txt marks "web" and the page's libraries (each
+// one's JavaScript and WebAssembly, base64) put inside it, so that the page
+// is one file that needs no other.
 //
 // usage: node web/build.mjs BUILD_FOLDER   (writes BUILD_FOLDER/index.html)
 import fs from 'fs';
@@ -19,18 +20,28 @@ const modules = tools.map((tool) => {
   const wasm = fs.readFileSync(path.join(build, tool + '.wasm')).toString('base64');
   return `<script type="text/plain" data-tool="${tool}" data-module="${js}">${wasm}</script>`;
 });
+// The modules that are no programs: the page calls their functions itself
+// (see web/workbench.js).
+const libraries = ['workbench'];
+for (const library of libraries) {
+  const js = fs.readFileSync(path.join(build, library + '.js')).toString('base64');
+  const wasm = fs.readFileSync(path.join(build, library + '.wasm')).toString('base64');
+  modules.push(`<script type="text/plain" data-library="${library}" data-module="${js}">${wasm}</script>`);
+}
 // The scripts of the translating section, each in a script element of its own.
 const translating = ['work-store.js', 'entry-text.js', 'entry-list.js', 'translate.js'];
 // The sources go inside script elements: nothing in them may close one.
 const worker = read('worker.js');
 const verdicts = read('verdicts.js');
-for (const name of ['worker.js', 'verdicts.js', 'app.js', ...translating])
+const workbench = read('workbench.js');
+for (const name of ['worker.js', 'verdicts.js', 'workbench.js', 'app.js', ...translating])
   if (/<\/script/i.test(read(name))) throw new Error(`${name} holds "</script"`);
 const page = read('page.html')
   .replace('{{STYLE}}', () => read('style.css'))
   .replace('{{MODULES}}', () => modules.join('\n'))
   .replace('{{WORKER}}', () => worker)
   .replace('{{VERDICTS}}', () => verdicts)
+  .replace('{{WORKBENCH}}', () => workbench)
   .replace('{{APP}}', () => read('app.js'))
   .replace('{{TRANSLATE}}', () => translating.map((name) => `<script>\n${read(name)}</script>`).join('\n'));
 fs.writeFileSync(path.join(build, 'index.html'), page);

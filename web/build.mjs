@@ -30,19 +30,19 @@ for (const library of libraries) {
 }
 // The scripts of the translating section, each in a script element of its own.
 const translating = ['work-store.js', 'entry-text.js', 'entry-list.js', 'translate.js'];
-// The sources go inside script elements: nothing in them may close one.
-const worker = read('worker.js');
-const verdicts = read('verdicts.js');
-const workbench = read('workbench.js');
-for (const name of ['worker.js', 'verdicts.js', 'workbench.js', 'app.js', ...translating])
-  if (/<\/script/i.test(read(name))) throw new Error(`${name} holds "</script"`);
+// The sources go inside script elements, which "</script" would close: it is
+// written "<\/script", the same in a JavaScript string, comment or pattern.
+const source = (name) => read(name).replace(/<\/(script)/gi, '<\\/$1');
+const worker = source('worker.js');
+const verdicts = source('verdicts.js');
+const workbench = source('workbench.js');
 const page = read('page.html')
   .replace('{{STYLE}}', () => read('style.css'))
   .replace('{{MODULES}}', () => modules.join('\n'))
   .replace('{{WORKER}}', () => worker)
   .replace('{{VERDICTS}}', () => verdicts)
   .replace('{{WORKBENCH}}', () => workbench)
-  .replace('{{APP}}', () => read('app.js'))
-  .replace('{{TRANSLATE}}', () => translating.map((name) => `<script>\n${read(name)}</script>`).join('\n'));
+  .replace('{{APP}}', () => source('app.js'))
+  .replace('{{TRANSLATE}}', () => translating.map((name) => `<script>\n${source(name)}</script>`).join('\n'));
 fs.writeFileSync(path.join(build, 'index.html'), page);
 console.log(`${path.join(build, 'index.html')}: ${page.length} bytes`);

@@ -35,17 +35,21 @@ const EntryText = (() => {
     return items;
   }
 
-  // What a token shows: the escape without its backslash and letter where
-  // it has more (a raw code's four digits), or its letter; the kind says the rest.
+  // What a token shows, and says when pointed at: a raw code is its four
+  // digits (the escape without its backslash and letter), a set change the
+  // set it selects, what textpack drops the characters it drops.
   function tokenWords(item, text) {
     const raw = text.slice(item.start, item.end);
     if (item.kind === 'raw') return {label: raw.slice(2), title: `the raw code ${raw.slice(2)}`};
     if (item.kind === 'set') {
-      const label = item.set ? item.set : raw.slice(1);
-      return {label, title: item.set ? `a change to the ${item.set} set` : `a set change (${raw.slice(1)})`};
+      return item.large ? {label: 'large', title: 'from here, the large set\'s characters'}
+                        : {label: 'base', title: 'from here, the base set\'s characters'};
     }
     if (item.kind === 'break') return {label: kBreakMark, title: 'a line break'};
-    return {label: raw.replace(/^\\/, '') || '?', title: 'an escape that the game shows nothing for'};
+    if (item.kind === 'rest') {
+      return {label: raw.replace(/[\x00-\x1f]/g, '\u00b7'), title: 'what textpack leaves out: the text ends before it'};
+    }
+    return {label: raw.replace(/^\\/, '') || '\\', title: 'an escape that the game shows nothing for'};
   }
 
   // What an item shows as plain text (a clipboard's, a search's).

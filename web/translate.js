@@ -31,7 +31,7 @@ const Translate = (() => {
   // The workbench module, made once from what the page carries.
   function workbench() {
     if (!library) {
-      const element = document.querySelector('script[data-workbench]');
+      const element = document.querySelector('script[data-library="workbench"]');
       if (!element || typeof createWorkbench !== 'function') {
         return Promise.reject(new Error('this page was built without the workbench'));
       }
@@ -39,6 +39,19 @@ const Translate = (() => {
       library.catch(() => { library = null; });
     }
     return library;
+  }
+
+  // The text of a set change, for the tools that insert one: the escape
+  // that the library reads as a change to the large set (`large`) or to the
+  // base set. The library spells none itself, so the page asks it of each
+  // escape of a letter in turn.
+  function setChangeText(wb, large) {
+    for (let c = 0x61; c <= 0x7a; c++) {
+      const text = '\\' + String.fromCharCode(c);
+      const pieces = wb.pieces(text);
+      if (pieces.length === 1 && pieces[0].kind === 'set' && pieces[0].large === large) return text;
+    }
+    return null;
   }
 
   // --- Opening ----------------------------------------------------------------
@@ -490,7 +503,17 @@ const Translate = (() => {
       editor.element.focus();
       editor.replace(0, editor.items.length, work.entries[index].opened);
     });
-    tools.append(lineBreak, wrap, revert);
+    tools.append(lineBreak);
+    for (const [large, words, title] of [[true, 'Large set', 'the characters after it from the large set'],
+                                          [false, 'Base set', 'the characters after it from the base set']]) {
+      const change = setChangeText(work.wb, large);
+      if (!change) continue;
+      const set = button(words, large ? 'insert-large' : 'insert-base');
+      set.title = `A set change: ${title}`;
+      set.addEventListener('click', () => { editor.element.focus(); editor.insert(change); });
+      tools.append(set);
+    }
+    tools.append(wrap, revert);
     translationSide.append(translationTitle, editor.element, tools);
 
     const texts = element('div', 'entry-texts');
@@ -536,6 +559,7 @@ const Translate = (() => {
   // Where a problem is, in the translator's terms: the characters it marks.
   function placeWords(text, start, end) {
     const items = EntryText.itemsOf(work.wb, text);
+    if (start === 0 && end === 0) return 'at the line\'s number, before the text';
     const marked = items.filter((item) => item.end > start && item.start < Math.max(end, start + 1));
     if (marked.length === 0) return 'at the end of the text';
     let shown = EntryText.plainText(marked, text).replace(/\n/g, EntryText.kBreakMark);
@@ -632,11 +656,13 @@ const Translate = (() => {
     const b = box();
     if (!b || !activeParts) return;
     const entry = work.entries[activeParts.index];
-    const wrapped = work.wb.wrap(entry.text, b);
+    const wrapped = work.wb.wrap(entry.text, wrapOptions(entry, b));
     editor.element.focus();
     if (wrapped.changed) editor.replace(0, editor.items.length, wrapped.text);
     showWrapProblems(activeParts.wrapped, wrapped);
   }
+
+  const wrapOptions = (entry, b) => ({columns: b.columns, lines: b.lines, number: entry.number, inSeries: work.inSeries});
 
   function showWrapProblems(parent, wrapped) {
     parent.replaceChildren(...wrapped.problems.map((p) => element('p', 'message bad',
@@ -659,7 +685,7 @@ const Translate = (() => {
     const changes = [];
     const unfit = [];
     work.entries.forEach((entry, i) => {
-      const wrapped = work.wb.wrap(entry.text, b);
+      const wrapped = work.wb.wrap(entry.text, wrapOptions(entry, b));
       if (wrapped.changed) {
         entry.text = wrapped.text;
         work.flags[i] = 0;

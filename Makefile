@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test bench-web
+.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test bench-web workbench-test
 
 # Installs what is missing (see setup.sh): each command installs what it needs.
 setup:
@@ -26,6 +26,7 @@ test: setup
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	$(MAKE) windows-test
 	$(MAKE) web-test
+	$(MAKE) workbench-test
 	$(MAKE) dist-test
 
 unit-tests:
@@ -109,3 +110,10 @@ web-test: web
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs make_corpus
 	bash tests/web-test.sh $(WEB_BUILD) $(DEMO_BUILD)
+
+# The workbench's module (web/workbench.js) in Node against the native
+# programs, with its times at 100,000 entries (tests/workbench-test.mjs).
+workbench-test: web
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target programs make_corpus
+	node tests/workbench-test.mjs $(WEB_BUILD) $(DEMO_BUILD) $(WEB_BUILD)/workbench-test

@@ -5,9 +5,11 @@
 // worker) and may be loaded in the worker as well. This comment is the
 // interface's one description.
 //
-// build.mjs puts the module into the page as
-//   <script type="text/plain" data-library="workbench" data-module="JS, base64">WASM, base64</script>
-// (data-library, not data-tool: the worker's programs are not among them).
+// build.mjs puts the module into the page as a script element of type
+// text/plain with data-library="workbench", its JavaScript in base64 as
+// data-module and its WebAssembly in base64 as its text (data-library, not
+// data-tool: it is not among the worker's programs), and this file where
+// page.html says {{WORKBENCH}}.
 //
 // Strings in and out are JavaScript strings. A "text" is an entry's text
 // exactly as the script holds it after the line number field and its tab
@@ -72,7 +74,7 @@
 //       text: each backslash doubled, each line break as its escape.
 //
 //   wb.checkLine(number, text, {inSeries, maxColumns, maxLines})
-//       -> {diagnostics: [{severity, start, end, column, message}], bytes}
+//       -> {diagnostics: [{severity, start, end, column, entry, message}], bytes}
 //       exactly what textcheck reports for the line of entry `number` that
 //       holds `text` (written as textdump writes it), in textcheck's order:
 //       severity 'error' | 'warning'; message byte for byte as textcheck's
@@ -80,10 +82,15 @@
 //       "entry NNNN: "); column as textcheck counts it, in characters from
 //       1 in the whole line, the line number field included; start and end
 //       the characters that it is about (both 0 for a place before the
-//       text). maxColumns, maxLines: textcheck's --max-columns and
+//       text); entry: the entry of the line that textpack reads there,
+//       `number` but past a cut at 65,535 bytes, where the rest of the line
+//       fills the entry that its first bytes name. maxColumns, maxLines: textcheck's --max-columns and
 //       --max-lines (0 or missing: none). bytes: what the entry's string
 //       takes packed, terminator included. It reads nothing but the one
-//       line: its time does not grow with the file.
+//       line: its time does not grow with the file. What textcheck says of
+//       the whole script (two lines of one number, numbers that no line
+//       fills, sizes, the budget) is no line's: textcheck on the script
+//       tells it.
 //
 //   wb.layout(text, {columns, lines})
 //       -> {lines: [{cells: [{start, end, kind}], over}], overColumns,

@@ -200,7 +200,7 @@ int wb_plain_to_text(size_t size) {
 }
 
 // The input holds entry `number`'s text. The output: JSON {bytes,
-// diagnostics: [{severity, start, end, column, message}]}.
+// diagnostics: [{severity, start, end, column, entry, message}]}.
 int wb_check_line(uint32_t number, size_t size, int in_series, uint32_t max_columns, uint32_t max_lines) {
   Call call;
   if (!have_languages) {
@@ -214,7 +214,7 @@ int wb_check_line(uint32_t number, size_t size, int in_series, uint32_t max_colu
   append_number("bytes", check.bytes, false);
   output += ",\"diagnostics\":[";
   bool first = true;
-  for (const LineDiagnostic& d : check.diagnostics) {
+  for (const EntryDiagnostic& d : check.diagnostics) {
     output += first ? "{\"severity\":\"" : ",{\"severity\":\"";
     first = false;
     output += severity_name(d.severity);
@@ -222,6 +222,7 @@ int wb_check_line(uint32_t number, size_t size, int in_series, uint32_t max_colu
     append_number("start", d.position);
     append_number("end", d.end);
     append_number("column", d.column);
+    append_number("entry", d.entry);
     output += ",\"message\":" + json_string(d.text) + "}";
   }
   output += "]}";

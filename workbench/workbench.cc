@@ -63,12 +63,11 @@ size_t text_position(size_t position, size_t field) { return position > field ? 
 // What a check of an entry's line hears from the compile of it.
 struct EntryLineCheck {
   LineChecker* checker = nullptr;
-  std::vector<LineDiagnostic>* found = nullptr;
-  uint64_t line_start = 0;  // where the line that the reader read begins in the entry's line
-  uint64_t next_line = 0;   // ... and the line after it
+  std::vector<EntryDiagnostic>* found = nullptr;
+  std::vector<LineDiagnostic> line_found;  // of the line that the reader read
+  uint64_t line_start = 0;                 // where that line begins in the entry's line
   bool first = true;
   uint64_t bytes = 0;
-  std::vector<std::pair<size_t, size_t>> line_starts;  // of the reader's lines: (first diagnostic, line start)
 };
 
 void on_entry_problem(void* context, CompileProblem problem, const ScriptLine&, size_t position) {
@@ -77,10 +76,14 @@ void on_entry_problem(void* context, CompileProblem problem, const ScriptLine&, 
 
 void on_entry_line(void* context, const ScriptReader& script, size_t text_stop, uint64_t, uint64_t size) {
   EntryLineCheck* e = static_cast<EntryLineCheck*>(context);
-  e->line_start = e->next_line;
-  e->next_line += script.line().length;
-  e->line_starts.push_back({e->found->size(), static_cast<size_t>(e->line_start)});
-  e->checker->check_line(script, text_stop, e->found);
+  e->checker->check_line(script, text_stop, &e->line_found);
+  for (LineDiagnostic& d : e->line_found) {
+    d.position += e->line_start;
+    d.end += e->line_start;
+    e->found->push_back({std::move(d), script.entry()});
+  }
+  e->line_found.clear();
+  e->line_start += script.line().length;
   if (e->first) e->bytes = size;  // the entry's own string; the rest of a cut line fills others
   e->first = false;
 }
@@ -115,6 +118,7 @@ bool read_script_text(std::string_view script, bool in_series, ScriptText* read)
   ScriptReader reader(&input, start.first_line, read->numbered);
   std::vector<ScriptEntry> lines;  // one for each line that fills an entry
   bool taken = false;              // the line before filled an entry
+  uint64_t editor_lines = 0;       // the lines that no cut line's rest continues
   for (uint64_t line_start = input.position(); reader.next(); line_start = input.position()) {
     read->lines++;
     const ScriptLine& line = reader.line();
@@ -128,8 +132,11 @@ bool read_script_text(std::string_view script, bool in_series, ScriptText* read)
       read->no_entry++;
       continue;
     }
+    // In series, an editor's line is an entry, the rest of a cut line none.
+    const uint64_t number = read->numbered ? reader.entry() : editor_lines;
+    editor_lines++;
     const size_t text_start = line_start + std::min(reader.parts().text_start, line.length);
-    lines.push_back({static_cast<uint32_t>(reader.entry()), text_start, std::max(text_start, end), true});
+    lines.push_back({static_cast<uint32_t>(number), text_start, std::max(text_start, end), true});
   }
   if (reader.failed()) {
     errno = reader.error();
@@ -231,16 +238,9 @@ bool check_entry_line(uint32_t number, std::string_view text, bool in_series, co
     errno = error;
     return false;
   }
-  // The positions of the reader's lines after the first, as positions in
-  // the entry's line, then in its text.
-  for (size_t k = 0; k < e.line_starts.size(); k++) {
-    const size_t from = e.line_starts[k].first;
-    const size_t to = k + 1 < e.line_starts.size() ? e.line_starts[k + 1].first : check->diagnostics.size();
-    for (size_t i = from; i < to; i++) {
-      LineDiagnostic& d = check->diagnostics[i];
-      d.position = text_position(d.position + e.line_starts[k].second, field);
-      d.end = text_position(d.end + e.line_starts[k].second, field);
-    }
+  for (EntryDiagnostic& d : check->diagnostics) {  // as positions in the text
+    d.position = text_position(d.position, field);
+    d.end = text_position(d.end, field);
   }
   check->bytes = e.bytes;
   return true;

@@ -54,7 +54,8 @@ struct ScriptText {
 // line after the line number field, up to the line end: where textpack's
 // text ends sooner (at a tab, a control byte), check_entry_line tells it,
 // and a line that textpack cuts at 65,535 bytes stays one entry here,
-// whole, with what the reader takes for the lines after the cut.
+// whole, with what the reader takes for the lines after the cut (in series,
+// the entries after it keep their numbers as an editor counts the lines).
 bool read_script_text(std::string_view script, bool in_series, ScriptText* read);
 
 struct EntryText {
@@ -84,10 +85,14 @@ std::vector<TextPiece> text_pieces(std::string_view text, size_t* rest_start);
 // its escape.
 std::string text_of_plain(std::string_view plain);
 
+struct EntryDiagnostic : LineDiagnostic {
+  uint64_t entry;  // of the line that textpack reads there: past a cut at 65,535 bytes, another
+};
+
 struct EntryCheck {
   // As textcheck reports them for the entry's line, in its order; each
   // position and end is a byte of the text (0 for a place before it).
-  std::vector<LineDiagnostic> diagnostics;
+  std::vector<EntryDiagnostic> diagnostics;
   uint64_t bytes = 0;  // of the entry's string packed, terminator included
 };
 

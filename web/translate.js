@@ -35,10 +35,32 @@ const Translate = (() => {
       if (!element || typeof createWorkbench !== 'function') {
         return Promise.reject(new Error('this page was built without the workbench'));
       }
-      library = createWorkbench(atob(element.dataset.module), base64Bytes(element.textContent.trim()));
+      library = createWorkbench(atob(element.dataset.module), base64Bytes(element.textContent.trim())).then(steady);
       library.catch(() => { library = null; });
     }
     return library;
+  }
+
+  // The library's calls make temporary files in its module's memory, named
+  // from the clock's milliseconds: two made within one millisecond get one
+  // name, and the call fails with "File exists". Such a call is made again
+  // once the clock has moved on, a few times at most.
+  function steady(wb) {
+    for (const name of ['setLanguages', 'readScript', 'writeScript', 'checkLine', 'layout', 'wrap', 'pieces', 'plainToText']) {
+      const call = wb[name].bind(wb);
+      wb[name] = (...args) => {
+        for (let tries = 1; ; tries++) {
+          try {
+            return call(...args);
+          } catch (error) {
+            if (tries >= 5 || !/File exists/.test(error.message)) throw error;
+            const now = Date.now();
+            while (Date.now() === now) { /* the next millisecond */ }
+          }
+        }
+      };
+    }
+    return wb;
   }
 
   // The text of a set change, for the tools that insert one: the escape
@@ -55,6 +77,11 @@ const Translate = (() => {
   }
 
   // --- Opening ----------------------------------------------------------------
+
+  // The bytes of a file that a program made, as unsigned bytes of their own:
+  // the module's file system hands them over as a view of its signed heap,
+  // or of a file's larger room, which the browser's storage would keep whole.
+  const unsigned = (bytes) => new Uint8Array(bytes);
 
   // The script of `file` as the programs make it: the file itself where it
   // is a script, textdump's script of a game text file, or for a translated
@@ -73,7 +100,7 @@ const Translate = (() => {
             'read (each line names the entry, in hexadecimal).', 'bad');
         foldedLines(result, 'The entries that textdump reported', reported, true);
       }
-      return {name: made[0], bytes: made[1], shownName: file.name, source: null};
+      return {name: made[0], bytes: unsigned(made[1]), shownName: file.name, source: null};
     }
     if (!Verdicts.notATextBinary(ran.code)) {
       message(result, `${file.name} could not be read to its end, so it is not opened: what textdump said is under ` +
@@ -109,7 +136,7 @@ const Translate = (() => {
           'and the entry keeps its text.', 'bad');
     }
     programLines(result, 'textpo', applied);
-    return {name: translatedName, bytes: translated, shownName: file.name, source};
+    return {name: translatedName, bytes: unsigned(translated), shownName: file.name, source};
   }
 
   async function openFiles() {

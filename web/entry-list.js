@@ -146,8 +146,9 @@ class EntryList {
     this.place();
   }
 
-  redrawAll() {
-    for (const [position, row] of this.rows) this.drawInto(position, row);
+  // Draws every row again; without `active`, all but the active one.
+  redrawAll(active = true) {
+    for (const [position, row] of this.rows) if (active || position !== this.active) this.drawInto(position, row);
     this.place();
   }
 

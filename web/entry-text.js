@@ -162,11 +162,14 @@ const EntryText = (() => {
       this.element.addEventListener('compositionend', () => this.readBack());
       this.element.addEventListener('keydown', (e) => this.keyDown(e));
       this.element.addEventListener('copy', (e) => this.copy(e, false));
+      // Where the caret was when the field lost the focus (to a tool's button).
+      this.element.addEventListener('blur', () => { this.left = this.selectionIndexes(); });
       this.element.addEventListener('cut', (e) => this.copy(e, true));
     }
 
     // Shows `text` with `marks`, keeping the caret where it was in the text.
     show(text, marks) {
+      this.left = null;
       const caret = this.element.contains(document.activeElement) || document.activeElement === this.element
         ? this.caretOffset() : null;
       this.text = text;
@@ -302,9 +305,13 @@ const EntryText = (() => {
       this.options.onChange(text);
     }
 
-    // Puts `inserted` (the text itself) at the caret, as a button does.
+    // Puts `inserted` (the text itself) at the caret, as a button does: where
+    // the caret was when the field lost the focus, or at the end.
     insert(inserted) {
-      const range = this.selectionIndexes() || [this.items.length, this.items.length];
+      const end = [this.items.length, this.items.length];
+      const focused = document.activeElement === this.element;
+      const range = (focused && this.selectionIndexes()) || (this.left && this.left[1] <= this.items.length ? this.left : end);
+      this.element.focus();
       this.replace(range[0], range[1], inserted);
     }
 

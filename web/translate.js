@@ -23,8 +23,12 @@ const Translate = (() => {
   let editor = null;
   let activeParts = null;
 
-  // Entry states, one byte each: what the entry's check found.
-  const kChecked = 1, kError = 2, kWarning = 4, kOver = 8;
+  // Entry states, one byte each. What textcheck finds in the entry's line
+  // (kError, kWarning) is known where kFound is set: from the entry's own
+  // check, or from the whole file's check in the worker where the entry did
+  // not change after that check began; whether it runs past the text box
+  // (kOver) is known where kLaidOut is set.
+  const kFound = 1, kError = 2, kWarning = 4, kLaidOut = 8, kOver = 16;
 
   // --- The library ----------------------------------------------------------
 
@@ -43,8 +47,9 @@ const Translate = (() => {
 
   // The library's calls make temporary files in its module's memory, named
   // from the clock's milliseconds: two made within one millisecond get one
-  // name, and the call fails with "File exists". Such a call is made again
-  // once the clock has moved on, a few times at most.
+  // name, and the call fails with "File exists". Such a call is made again,
+  // a few times at most: its own tries have moved the clock on.
+  const kTries = 20;
   function steady(wb) {
     for (const name of ['setLanguages', 'readScript', 'writeScript', 'checkLine', 'layout', 'wrap', 'pieces', 'plainToText']) {
       const call = wb[name].bind(wb);
@@ -53,9 +58,7 @@ const Translate = (() => {
           try {
             return call(...args);
           } catch (error) {
-            if (tries >= 5 || !/File exists/.test(error.message)) throw error;
-            const now = Date.now();
-            while (Date.now() === now) { /* the next millisecond */ }
+            if (tries >= kTries || !/File exists/.test(error.message)) throw error;
           }
         }
       };
@@ -63,17 +66,14 @@ const Translate = (() => {
     return wb;
   }
 
-  // The text of a set change, for the tools that insert one: the escape
-  // that the library reads as a change to the large set (`large`) or to the
-  // base set. The library spells none itself, so the page asks it of each
-  // escape of a letter in turn.
-  function setChangeText(wb, large) {
-    for (let c = 0x61; c <= 0x7a; c++) {
-      const text = '\\' + String.fromCharCode(c);
-      const pieces = wb.pieces(text);
-      if (pieces.length === 1 && pieces[0].kind === 'set' && pieces[0].large === large) return text;
-    }
-    return null;
+  // The set changes that the field's tools put in, spelled as textdump
+  // writes them; each is offered where the library reads it as that change.
+  const kSetChanges = [{large: true, text: '\\l', words: 'Large set', title: 'the characters after it from the large set'},
+                       {large: false, text: '\\s', words: 'Base set', title: 'the characters after it from the base set'}];
+
+  function setChangeRead(wb, change) {
+    const pieces = wb.pieces(change.text);
+    return pieces.length === 1 && pieces[0].kind === 'set' && pieces[0].large === change.large;
   }
 
   // --- Opening ----------------------------------------------------------------
@@ -215,7 +215,8 @@ const Translate = (() => {
     stopWork();
     work = {
       ...record, wb, entries, byNumber, inSeries: read.inSeries, hasOriginal: !!record.original,
-      flags: new Uint8Array(entries.length), checkedUpTo: 0, view: null, active: 0,
+      flags: new Uint8Array(entries.length), touched: new Uint32Array(entries.length), laidOutUpTo: 0,
+      foundAll: false, settings: 0, view: null, active: 0,
       unsaved: kept.size > 0 && !(record.savedAt >= record.changedAt), generation: 0, report: null,
       checking: null, sizesTimer: 0, searchTimer: 0, saved: null,
     };
@@ -229,7 +230,7 @@ const Translate = (() => {
     message(result, `${record.shownName}: ${count(entries.length, 'entry', 'entries')}` +
         (record.originalShownName ? `, beside the original ${record.originalShownName}.` : '.'), 'good opened');
     buildView();
-    startChecks();
+    startLayouts();
     checkWholeFile();
     showKept();
     if (fresh) list.activate(0, false);
@@ -268,15 +269,17 @@ const Translate = (() => {
     const checked = work.wb.checkLine(entry.number, entry.text, checkOptions());
     const b = box();
     const layout = b ? work.wb.layout(entry.text, b) : null;
-    let flags = kChecked;
+    let flags = kFound | kLaidOut;
     for (const d of checked.diagnostics) flags |= d.severity === 'error' ? kError : kWarning;
     if (layout && (layout.overColumns || layout.overLines)) flags |= kOver;
     work.flags[index] = flags;
     return {...checked, layout};
   }
 
+  const known = (flags) => (flags & (kFound | kLaidOut)) === (kFound | kLaidOut);
+
   function flagsOf(index) {
-    if (!(work.flags[index] & kChecked)) check(index);
+    if (!known(work.flags[index])) check(index);
     return work.flags[index];
   }
 
@@ -295,28 +298,68 @@ const Translate = (() => {
     return ['fine', 'fine'];
   }
 
-  // Every entry checked, a slice at a time, so that the page goes on
-  // answering; the filters that need the states wait for them.
-  function startChecks() {
-    const mine = work;
-    mine.checkedUpTo = 0;
-    mine.flags.fill(0);
+  // The text box or the language files changed: every state is to be found again.
+  function settingsChanged() {
+    work.settings++;
+    work.generation++;
+    work.flags.fill(0);
+    work.foundAll = false;
+    startLayouts();
+    checkWholeFile();
+    list.redrawAll();
+  }
+
+  // Every entry laid out in the text box, a slice at a time, so that the
+  // page goes on answering; the filters that need the states wait for them.
+  function startLayouts() {
+    const mine = work, pass = {};
+    const b = box();
+    mine.laidOutUpTo = 0;
+    mine.layoutPass = pass;
     const slice = () => {
-      if (mine.stopped || mine !== work) return;
+      if (mine.stopped || mine !== work || mine.layoutPass !== pass) return;
       const until = performance.now() + kCheckSlice;
-      while (mine.checkedUpTo < mine.entries.length && performance.now() < until) {
-        for (let n = 0; n < 64 && mine.checkedUpTo < mine.entries.length; n++, mine.checkedUpTo++) {
-          if (!(mine.flags[mine.checkedUpTo] & kChecked)) check(mine.checkedUpTo);
+      const n = mine.entries.length;
+      while (mine.laidOutUpTo < n && (!b || performance.now() < until)) {
+        for (let k = 0; k < 64 && mine.laidOutUpTo < n; k++) {
+          const i = mine.laidOutUpTo++;
+          if (mine.flags[i] & kLaidOut) continue;
+          const layout = b ? mine.wb.layout(mine.entries[i].text, b) : null;
+          const over = layout !== null && (layout.overColumns || layout.overLines);
+          mine.flags[i] = (mine.flags[i] & ~kOver) | kLaidOut | (over ? kOver : 0);
         }
       }
-      showCounts();
-      if (mine.checkedUpTo < mine.entries.length) setTimeout(slice, 0);
-      else if (needsStates()) buildView();
+      statesMoved();
+      if (mine.laidOutUpTo < n) setTimeout(slice, 0);
     };
     setTimeout(slice, 0);
   }
 
-  const allChecked = () => work.checkedUpTo >= work.entries.length;
+  // What the whole file's check found of each entry (`levels`: entry
+  // number, level), for the entries not changed since it began.
+  function takeLevels(levels, generation, settings) {
+    if (settings !== work.settings) return;
+    const found = new Uint8Array(work.entries.length);
+    for (let k = 0; k + 1 < levels.length; k += 2) {
+      const index = work.byNumber.get(levels[k]);
+      if (index !== undefined) found[index] |= levels[k + 1] === 2 ? kError : kWarning;
+    }
+    const flags = work.flags, touched = work.touched;
+    for (let i = 0; i < flags.length; i++) {
+      if (touched[i] <= generation) flags[i] = (flags[i] & (kLaidOut | kOver)) | kFound | found[i];
+    }
+    work.foundAll = true;
+    list.redrawAll(false);
+    statesMoved();
+  }
+
+  const statesKnown = () => work.foundAll && work.laidOutUpTo >= work.entries.length;
+
+  // More states are known: the counts, and the list where its filter needs them.
+  function statesMoved() {
+    showCounts();
+    if (statesKnown() && needsStates() && work.viewWaited) buildView();
+  }
 
   // The whole file through textcheck in the worker: its sizes, its room,
   // and whether textpack would make a game file of it. One check at a
@@ -330,10 +373,11 @@ const Translate = (() => {
     mine.checking = (async () => {
       do {
         mine.checkAgain = false;
-        const generation = mine.generation;
-        const ran = await run('textcheck', wholeCheckArgs(), wholeCheckFiles(), {report: mine.scriptName});
+        const generation = mine.generation, settings = mine.settings;
+        const ran = await run('textcheck', wholeCheckArgs(), wholeCheckFiles(), {report: mine.scriptName, levels: true});
         if (mine !== work) return;
         mine.report = ran.report && ran.report.properties ? {properties: ran.report.properties, generation} : null;
+        if (mine.report && ran.report.levels) takeLevels(ran.report.levels, generation, settings);
         showSizes(ran);
       } while (mine.checkAgain && mine === work);
     })();
@@ -411,8 +455,8 @@ const Translate = (() => {
 
   const kFilters = {
     all: () => true,
-    problems: (i) => (flagsOf(i) & (kError | kWarning)) !== 0,
-    over: (i) => (flagsOf(i) & kOver) !== 0,
+    problems: (i) => (work.flags[i] & (kError | kWarning)) !== 0,
+    over: (i) => (work.flags[i] & kOver) !== 0,
     untranslated: (i) => !translated(work.entries[i]),
     changed: (i) => changed(work.entries[i]),
   };
@@ -425,11 +469,12 @@ const Translate = (() => {
     const where = byId('translate-search-in').value;
     const wanted = query ? work.wb.plainToText(query).toLowerCase() : null;
     const keep = kFilters[filter];
-    const waitForStates = needsStates() && !allChecked();
+    const waitForStates = needsStates() && !statesKnown();
+    work.viewWaited = waitForStates;
     const view = [];
     for (let i = 0; i < work.entries.length; i++) {
-      // Until every entry is checked, a filter of states shows those checked.
-      if ((waitForStates && !(work.flags[i] & kChecked)) || !keep(i)) continue;
+      // Until every state is known, a filter of states shows the entries known.
+      if ((needsStates() && !known(work.flags[i])) || !keep(i)) continue;
       if (wanted !== null) {
         const entry = work.entries[i];
         const inOriginal = where !== 'translation' && entry.original !== null && entry.original.toLowerCase().includes(wanted);
@@ -454,7 +499,8 @@ const Translate = (() => {
     const total = work.entries.length;
     let text = work.view.length === total ? `All ${count(total, 'entry', 'entries')}.`
                                           : `${count(work.view.length, 'entry', 'entries')} of ${total.toLocaleString('en')}.`;
-    if (!allChecked()) text += ` Checking the entries: ${Math.floor(100 * work.checkedUpTo / total)}%.`;
+    if (!work.foundAll) text += ' Checking the whole file…';
+    else if (work.laidOutUpTo < total) text += ` Laying the entries out in the text box: ${Math.floor(100 * work.laidOutUpTo / total)}%.`;
     byId('translate-shown').textContent = text;
   }
 
@@ -522,7 +568,7 @@ const Translate = (() => {
     editor.element.setAttribute('aria-describedby', id + '-problems');
     const tools = element('div', 'entry-tools');
     const lineBreak = button('Line break (Shift+Enter)', 'insert-break');
-    lineBreak.addEventListener('click', () => { editor.element.focus(); editor.insert(work.wb.plainToText('\n')); });
+    lineBreak.addEventListener('click', () => editor.insert(work.wb.plainToText('\n')));
     const wrap = button('Wrap', 'wrap-entry');
     wrap.addEventListener('click', () => wrapActive());
     const revert = button('Back to the text as opened', 'revert');
@@ -531,13 +577,11 @@ const Translate = (() => {
       editor.replace(0, editor.items.length, work.entries[index].opened);
     });
     tools.append(lineBreak);
-    for (const [large, words, title] of [[true, 'Large set', 'the characters after it from the large set'],
-                                          [false, 'Base set', 'the characters after it from the base set']]) {
-      const change = setChangeText(work.wb, large);
-      if (!change) continue;
-      const set = button(words, large ? 'insert-large' : 'insert-base');
-      set.title = `A set change: ${title}`;
-      set.addEventListener('click', () => { editor.element.focus(); editor.insert(change); });
+    for (const change of kSetChanges) {
+      if (!setChangeRead(work.wb, change)) continue;
+      const set = button(change.words, change.large ? 'insert-large' : 'insert-base');
+      set.title = `A set change: ${change.title}`;
+      set.addEventListener('click', () => editor.insert(change.text));
       tools.append(set);
     }
     tools.append(wrap, revert);
@@ -657,7 +701,7 @@ const Translate = (() => {
     const {index} = activeParts;
     const entry = work.entries[index];
     entry.text = text;
-    work.generation++;
+    work.touched[index] = ++work.generation;
     work.unsaved = true;
     const checked = check(index);
     showChecked(checked);
@@ -669,7 +713,7 @@ const Translate = (() => {
 
   function keep(entry) {
     const key = work.key;
-    WorkStore.putText(key, entry.number, entry.text === entry.opened ? null : entry.text)
+    WorkStore.keep(key, [[entry.number, entry.text === entry.opened ? null : entry.text]])
       .catch((error) => keptStatus(`Your last change could not be kept in this browser: ${error.message}. Save the script.`, true));
   }
 
@@ -711,22 +755,23 @@ const Translate = (() => {
     if (!yes) return;
     const changes = [];
     const unfit = [];
+    const generation = ++work.generation;
     work.entries.forEach((entry, i) => {
       const wrapped = work.wb.wrap(entry.text, wrapOptions(entry, b));
       if (wrapped.changed) {
         entry.text = wrapped.text;
         work.flags[i] = 0;
+        work.touched[i] = generation;
         changes.push([entry.number, entry.text === entry.opened ? null : entry.text]);
       }
       if (wrapped.problems.length > 0) unfit.push([i, wrapped.problems[0].message]);
     });
     if (changes.length > 0) {
-      work.generation++;
       work.unsaved = true;
-      WorkStore.putTexts(work.key, changes)
+      WorkStore.keep(work.key, changes)
         .catch((error) => keptStatus(`The wrapped texts could not be kept in this browser: ${error.message}. Save the script.`, true));
-      scheduleSizes();
-      startChecks();
+      startLayouts();
+      checkWholeFile();
       list.redrawAll();
     }
     message(out, `Wrap: ${count(changes.length, 'entry', 'entries')} broken into lines` +
@@ -937,10 +982,10 @@ const Translate = (() => {
       li.append(element('span', 'kept-words', `${file.shownName}: ${count(file.changed, 'entry', 'entries')} changed, ` +
           `last on ${when}` + (file.savedAt >= file.changedAt ? ', saved to a file.' : ', not saved to a file yet.')));
       const resume = button('Go on with it', 'resume');
-      resume.setAttribute('aria-label', `Go on with ${file.shownName}`);
+      resume.setAttribute('aria-label', `Go on with it (${file.shownName})`);
       resume.addEventListener('click', working('translate-result', () => resumeKept(file.key)));
       const discard = button('Discard it', 'discard');
-      discard.setAttribute('aria-label', `Discard the work on ${file.shownName}`);
+      discard.setAttribute('aria-label', `Discard it (the work on ${file.shownName})`);
       discard.addEventListener('click', async () => {
         const sure = await ask(li, `Discard your work on ${file.shownName}? The ${count(file.changed, 'entry', 'entries')} ` +
             'you changed are lost unless you saved them to a file.', 'Discard it', 'Keep it');
@@ -1007,7 +1052,7 @@ const Translate = (() => {
         e.preventDefault();
         clearTimeout(work.searchTimer);
         buildView();
-        list.activate(list.active, true);
+        list.activate(0, true);
       }
     });
     byId('translate-goto-form').addEventListener('submit', (e) => {
@@ -1023,11 +1068,7 @@ const Translate = (() => {
     for (const id of ['box-columns', 'box-lines']) {
       byId(id).addEventListener('change', () => {
         localStorage.setItem(kBoxStore, JSON.stringify({columns: byId('box-columns').value, lines: byId('box-lines').value}));
-        if (!work) return;
-        startChecks();
-        list.redrawAll();
-        work.generation++;
-        scheduleSizes();
+        if (work) settingsChanged();
       });
     }
     for (const id of ['translate-budget', 'translate-budget-condensed']) {
@@ -1050,10 +1091,7 @@ const Translate = (() => {
       if (!languages) return;
       const refused = work.wb.setLanguages(languages[kBaseName], languages[kLargeName]);
       if (refused) message(byId('translate-result'), `The language files cannot be used: ${refused}`, 'bad');
-      startChecks();
-      list.redrawAll();
-      work.generation++;
-      scheduleSizes();
+      settingsChanged();
     });
     window.addEventListener('beforeunload', (e) => {
       if (!work || !work.unsaved) return;

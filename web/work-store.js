@@ -9,8 +9,8 @@
 //          script that textpo made of a PO file), `original` the script of
 //          the game's original, or null;
 //   texts  {key, number, text}: the translation of one entry, where it is no
-//          longer the text as opened; one small record per entry, written at
-//          each keystroke.
+//          longer the text as opened; one small record per entry, written as
+//          it is typed (through a journal in localStorage, see keep).
 // `key` names an opened file by its name and a digest of its bytes.
 // Every call resolves when the browser has the change, or rejects with the
 // browser's reason.
@@ -81,6 +81,7 @@ const WorkStore = (() => {
 
   // The files kept, newest first, each with how many entries it changed.
   async function list() {
+    await recover();
     const files = await transaction(['files'], 'readonly', ({files}) => asPromise(files.getAll()));
     const found = [];
     for (const file of files) {
@@ -102,35 +103,106 @@ const WorkStore = (() => {
     request.onsuccess = () => { if (request.result) files.put({...request.result, ...changes}); };
   });
 
-  // The translation of entry `number`; null: it is the text as opened again.
-  const putText = (key, number, text) => transaction(['texts', 'files'], 'readwrite', ({texts, files}) => {
-    if (text === null) texts.delete([key, number]);
-    else texts.put({key, number, text});
-    const request = files.get(key);
-    request.onsuccess = () => { if (request.result) files.put({...request.result, changedAt: Date.now()}); };
-  });
+  // Translations not yet in the database: each keystroke's goes first into
+  // a journal in localStorage, which the browser writes at once, and from it
+  // into the database with the others of its moment, in one transaction. A
+  // page closed before that transaction ends leaves them in the journal,
+  // which the next page puts into the database before it reads it.
+  const kJournal = 'wrenfall.workbench.journal';
+  let pending = new Map();  // key -> Map(number -> text or null)
+  let flushing = null;
 
-  // Many translations at once ([[number, text or null]]), as "Wrap all" makes them.
-  const putTexts = (key, changes) => transaction(['texts', 'files'], 'readwrite', ({texts, files}) => {
-    for (const [number, text] of changes) {
-      if (text === null) texts.delete([key, number]);
-      else texts.put({key, number, text});
+  function journal() {
+    try {
+      return JSON.parse(localStorage.getItem(kJournal) || '{}');
+    } catch (error) {
+      return {};
     }
-    const request = files.get(key);
-    request.onsuccess = () => { if (request.result) files.put({...request.result, changedAt: Date.now()}); };
-  });
+  }
+
+  function writeJournal() {
+    const all = {};
+    for (const [key, texts] of pending) all[key] = [...texts];
+    try {
+      if (pending.size === 0) localStorage.removeItem(kJournal);
+      else localStorage.setItem(kJournal, JSON.stringify(all));
+    } catch (error) {
+      // Too much for localStorage (a whole file wrapped at once): the
+      // database alone keeps it, a moment later.
+    }
+  }
+
+  // The translations `changes` ([[number, text or null]]: null where an
+  // entry is its text as opened again) of the file `key`; resolves once the
+  // database holds them.
+  function keep(key, changes) {
+    if (!pending.has(key)) pending.set(key, new Map());
+    const texts = pending.get(key);
+    for (const [number, text] of changes) texts.set(number, text);
+    writeJournal();
+    return flush();
+  }
+
+  function flush() {
+    if (!flushing) {
+      flushing = (async () => {
+        await Promise.resolve();  // the changes of this moment, together
+        const taken = pending;
+        pending = new Map();
+        try {
+          await transaction(['texts', 'files'], 'readwrite', ({texts, files}) => {
+            for (const [key, changes] of taken) {
+              for (const [number, text] of changes) {
+                if (text === null) texts.delete([key, number]);
+                else texts.put({key, number, text});
+              }
+              const request = files.get(key);
+              request.onsuccess = () => { if (request.result) files.put({...request.result, changedAt: Date.now()}); };
+            }
+          });
+        } catch (error) {
+          // Not kept: back among the pending ones, before any newer change.
+          for (const [key, changes] of taken) {
+            const newer = pending.get(key) || new Map();
+            pending.set(key, new Map([...changes, ...newer]));
+          }
+          throw error;
+        } finally {
+          flushing = null;
+          writeJournal();
+        }
+        if (pending.size > 0) await flush();
+      })();
+    }
+    return flushing;
+  }
+
+  // What a page closed too early left in the journal, into the database.
+  async function recover() {
+    const left = journal();
+    const keys = Object.keys(left);
+    if (keys.length === 0) return;
+    for (const key of keys) {
+      if (!pending.has(key)) pending.set(key, new Map(left[key]));
+      else pending.set(key, new Map([...left[key], ...pending.get(key)]));
+    }
+    await flush();
+  }
 
   // The kept translations of `key`: a Map from entry number to text.
   async function texts(key) {
+    await recover();
     const range = IDBKeyRange.bound([key, -Infinity], [key, Infinity]);
     const records = await transaction(['texts'], 'readonly', ({texts}) => asPromise(texts.getAll(range)));
     return new Map((await records).map((r) => [r.number, r.text]));
   }
 
   const discard = (key) => transaction(['texts', 'files'], 'readwrite', ({texts, files}) => {
+    pending.delete(key);
+    writeJournal();
     texts.delete(IDBKeyRange.bound([key, -Infinity], [key, Infinity]));
     files.delete(key);
   });
 
-  return {digest, list, get, putFile, touchFile, putText, putTexts, texts, discard};
+  return {digest, list, get, putFile, touchFile, keep, texts, discard};
 })();

@@ -764,6 +764,15 @@ const typed = new Map([[2, 'Bonjour\\nle monde'], [3, '\\l\u65c5\\s\u4eba'], [4,
     check(`entry ${hex4(number)}: each problem is placed at textcheck's column`,
           shown.every((d) => d.column <= 5 || d.where.startsWith('at \u201c' + line[d.column - 1])), JSON.stringify(shown));
   }
+  await goToEntry(2);
+  check('a line break shows as a mark and a real break in the field', await page.evaluate(() => {
+    const field = document.querySelector('.entry.active .entry-editor');
+    const mark = field.querySelector('.token.break');
+    const after = document.createRange();
+    after.setStart(mark.nextSibling, 0);
+    after.setEnd(mark.nextSibling, 1);
+    return mark.textContent.startsWith('\u21b5') && after.getBoundingClientRect().top > mark.getBoundingClientRect().top + 5;
+  }));
   await goToEntry(4);
   check('a character the game lacks is marked in the field',
         (await page.locator('.entry.active .entry-editor mark.problem.error').allTextContents()).join('') === '\u00e9');

@@ -159,7 +159,15 @@ static int open_nameless_temp_file() {
   int nameless = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (nameless >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return nameless;
 #endif
+#ifdef __EMSCRIPTEN__
+  // The web modules' C library makes the name from the clock's millisecond:
+  // a second file within the same millisecond would get the name of the
+  // first and fail. A count of the files made keeps their names apart.
+  static unsigned long made = 0;
+  std::string path = folder + "/wrenfall-index-" + std::to_string(made++) + "-XXXXXX";
+#else
   std::string path = folder + "/wrenfall-index-XXXXXX";
+#endif
   int fd = mkstemp(path.data());
   if (fd < 0) return -1;
 #ifndef __EMSCRIPTEN__

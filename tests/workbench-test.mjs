@@ -90,6 +90,8 @@ async function main() {
     checks++;
   }
   assert.equal(wb.checkLine(0, 'ok ' + base, {}).diagnostics.length, 0);
+  assert.throws(() => wb.checkLine(0, 'two\nlines', {}), /line feed/);
+  assert.throws(() => wb.writeScript([{number: 0, text: 'a\nb'}]), /line feed/);
 
   // Scripts that textdump wrote, read and written again.
   const dumps = path.join(work, 'dumps');
@@ -118,6 +120,18 @@ async function main() {
     const warnings = out.stderr.toString().split('\n').filter(Boolean).map((line) => line.replace(/^.*?entry [0-9A-F]+: /, ''));
     assert.deepEqual(wrapped.problems.map((p) => p.message), warnings);
   }
+  checks++;
+
+  // Calls one after another, many within one millisecond, each make their
+  // temporary files and leave none behind: the memory stays as it was.
+  const long30k = 'x'.repeat(30000);
+  for (let i = 0; i < 500; i++) wb.checkLine(i, long30k + i, {});
+  const memory = wb.m.HEAPU8.length;
+  for (let i = 0; i < 3000; i++) {
+    wb.checkLine(i, long30k + i, {});
+    wb.wrap(long30k, {columns: 10});
+  }
+  assert.equal(wb.m.HEAPU8.length, memory);
   checks++;
 
   // The times at 100,000 entries: reading the script, and a keystroke's check.

@@ -15,15 +15,12 @@
 #include "files.h"
 #include "json.h"
 #include "line_check.h"
-#include "hex.h"
 #include "platform.h"
 #include "reader.h"
 #include "script.h"
 #include "sink.h"
 #include "textbin.h"
-#include "utf8.h"
 #include "version.h"
-#include "wrap.h"
 
 namespace {
 

@@ -14,9 +14,11 @@
 // Strings in and out are JavaScript strings. A "text" is an entry's text
 // exactly as the script holds it after the line number field and its tab
 // (escapes spelled as in the script: \n, \l, \s, \hXXXX, \\), decoded from
-// UTF-8. Every offset (start, end) is an index into the JavaScript string
-// that was passed in (UTF-16 code units), so that the page can mark the
-// exact characters.
+// UTF-8; it holds no line feed, which would end the script's line (a typed
+// line break is its escape: plainToText), and checkLine, wrap and
+// writeScript throw an Error for a text that does. Every offset (start,
+// end) is an index into the JavaScript string that was passed in (UTF-16
+// code units), so that the page can mark the exact characters.
 //
 //   const wb = await createWorkbench(jsSource, wasmBytes);
 //       jsSource: the module's JavaScript (a string), wasmBytes: its
@@ -208,7 +210,10 @@ class Workbench {
 
   writeScript(entries, {inSeries = false} = {}) {
     let most = entries.length * 8;
-    for (const entry of entries) most += entry.text.length * 3;
+    for (const entry of entries) {
+      oneLine(entry.text);
+      most += entry.text.length * 3;
+    }
     const at = this.m._wb_input(most);
     const heap = this.m.HEAPU8;
     const pairs = new Uint32Array(heap.buffer, at, entries.length * 2);
@@ -246,7 +251,7 @@ class Workbench {
   }
 
   checkLine(number, text, {inSeries = false, maxColumns = 0, maxLines = 0} = {}) {
-    const size = this.inputText(text);
+    const size = this.inputText(oneLine(text));
     const result = this.outputJson(this.m._wb_check_line(number, size, inSeries ? 1 : 0, maxColumns, maxLines));
     const units = unitsOfBytes(text, size);
     for (const d of result.diagnostics) {
@@ -281,12 +286,18 @@ class Workbench {
   }
 
   wrap(text, {columns, lines = 0, number = 0, inSeries = false}) {
-    const size = this.inputText(text);
+    const size = this.inputText(oneLine(text));
     const result = this.outputJson(this.m._wb_wrap(number, size, inSeries ? 1 : 0, columns, lines));
     const units = unitsOfBytes(text, size);
     for (const problem of result.problems) problem.start = units(problem.start);
     return result;
   }
+}
+
+// A text, which a script's line can hold.
+function oneLine(text) {
+  if (text.includes('\n')) throw new Error('workbench: a text holds a line feed: ' + JSON.stringify(text.slice(0, 40)));
+  return text;
 }
 
 // The index into `text` (UTF-16 code units) of each byte of its UTF-8

@@ -163,10 +163,10 @@ for (const [what, inPage, natively] of [['dump', pageDump, nativeDump], ['check,
   console.log(`  ${what.padEnd(26)} page ${inPage.toFixed(0).padStart(5)} ms   native ${natively.toFixed(0).padStart(5)} ms   ${ratio.toFixed(2)} x${ratio > 3 ? '   (over 3 x)' : ''}`);
 }
 console.log(`translating at ${kTranslated.toLocaleString('en')} entries:`);
-console.log(`  open the game file           page ${pageOpen.toFixed(0).padStart(5)} ms   native textdump ${nativeOpen.toFixed(0).padStart(5)} ms` +
+console.log(`  ${'open the game file'.padEnd(26)} page ${pageOpen.toFixed(0).padStart(5)} ms   native textdump ${nativeOpen.toFixed(0).padStart(5)} ms` +
             `${pageOpen > 2000 ? '   (over 2 s)' : ''}`);
-console.log(`  a keystroke's check          page ${slowestKey.toFixed(1).padStart(5)} ms (median ${medianKey.toFixed(1)} ms, of ${keystrokes.length})` +
-            `   native textcheck of the file ${nativeCheck.toFixed(0).padStart(5)} ms${slowestKey > 16 ? '   (over 16 ms)' : ''}`);
+console.log(`  ${'a keystroke\'s check'.padEnd(26)} page ${slowestKey.toFixed(1).padStart(5)} ms   native textcheck of the file ${nativeCheck.toFixed(0).padStart(5)} ms` +
+            `   (the slowest of ${keystrokes.length} keystrokes; their median ${medianKey.toFixed(1)} ms)${slowestKey > 16 ? '   (over 16 ms)' : ''}`);
 if (pageOpen > 2000) slow++;
 if (slowestKey > 16) slow++;
 process.exit(slow === 0 ? 0 : 1);

@@ -10,8 +10,11 @@
 // same bytes; that axe-core finds no serious accessibility fault on the
 // desktop or a phone; and that the page goes on answering while it dumps a
 // 1,000,000-entry binary and while it checks a script of 200,000 lines with
-// 20,000 errors. A screenshot of each step goes to the work folder; the log
-// names them.
+// 20,000 errors. In the translating section (5) it translates entries of a
+// generated game file from the keyboard and holds each entry's problems
+// against textcheck's for its line, and the files it saves against the
+// native programs' (see there). A screenshot of each step goes to the work
+// folder; the log names them.
 //
 // usage: node tests/web-test.mjs PAGE NATIVE_BUILD EXAMPLES WORK
 // (WEB_TEST_NODE_MODULES names the folder that holds playwright-core)
@@ -872,6 +875,31 @@ typed.set(5, 'Changed after saving');
   await page.click('#kept-work .question button.yes');
   await page.waitForFunction(() => !/generated.bin/.test(document.getElementById('kept-work').textContent));
   check('discarded work is no longer offered', true);
+}
+// A translated PO file opens with the script it was made from: textpo's
+// translations beside that script's texts.
+await page.setInputFiles('#translate-file', translatedPo);
+await page.setInputFiles('#translate-po-script', path.join(examples, 'sample_dump.txt'));
+await page.click('#translate-open');
+await settle(page, 'translate-result');
+{
+  const applied = scriptTexts(runNative('textpo', ['apply', '-o', 'translated.txt', 'translated.po', 'sample_dump.txt'],
+                                        { ...languages, 'translated.po': translatedPo, 'sample_dump.txt': path.join(examples, 'sample_dump.txt') }).files['translated.txt']);
+  const source = scriptTexts(fs.readFileSync(path.join(examples, 'sample_dump.txt')));
+  await page.focus('#entry-list .entry.active');
+  await page.keyboard.press('ArrowDown');
+  const row = await page.locator('#entry-list .entry[data-entry="0000"]').evaluate((row) => ({
+    original: row.querySelector('.preview.original').textContent, translation: row.querySelector('.preview.translation').textContent }));
+  check('a translated PO file opens with its script: the translations beside the script\'s texts',
+        row.translation === applied.get(0) && row.original === source.get(0) && applied.get(0) !== source.get(0), JSON.stringify(row));
+}
+await page.setInputFiles('#translate-po-script', []);
+for (const [file, told] of [[path.join(damaged, 'picture.png'), /picture.png holds no text/], [path.join(damaged, 'notes.po'), /notes.po is a PO file: give the script/]]) {
+  await page.setInputFiles('#translate-file', file);
+  await page.click('#translate-open');
+  await settle(page, 'translate-result');
+  check(`${path.basename(file)} is not opened to translate, and the page says why`, told.test(await page.textContent('#translate-result')),
+        await page.textContent('#translate-result'));
 }
 
 await giveLanguages(corpusLanguages);

@@ -39,31 +39,10 @@ const Translate = (() => {
       if (!element || typeof createWorkbench !== 'function') {
         return Promise.reject(new Error('this page was built without the workbench'));
       }
-      library = createWorkbench(atob(element.dataset.module), base64Bytes(element.textContent.trim())).then(steady);
+      library = createWorkbench(atob(element.dataset.module), base64Bytes(element.textContent.trim()));
       library.catch(() => { library = null; });
     }
     return library;
-  }
-
-  // The library's calls make temporary files in its module's memory, named
-  // from the clock's milliseconds: two made within one millisecond get one
-  // name, and the call fails with "File exists". Such a call is made again,
-  // a few times at most: its own tries have moved the clock on.
-  const kTries = 20;
-  function steady(wb) {
-    for (const name of ['setLanguages', 'readScript', 'writeScript', 'checkLine', 'layout', 'wrap', 'pieces', 'plainToText']) {
-      const call = wb[name].bind(wb);
-      wb[name] = (...args) => {
-        for (let tries = 1; ; tries++) {
-          try {
-            return call(...args);
-          } catch (error) {
-            if (tries >= kTries || !/File exists/.test(error.message)) throw error;
-          }
-        }
-      };
-    }
-    return wb;
   }
 
   // The set changes that the field's tools put in, spelled as textdump
@@ -203,9 +182,10 @@ const Translate = (() => {
     }));
     let kept = new Map();
     let storage = null;
+    let known = null;
     try {
       kept = await WorkStore.texts(record.key);
-      const known = await WorkStore.get(record.key);
+      known = await WorkStore.get(record.key);
       if (!known) await WorkStore.putFile({...record, openedAt: Date.now(), changedAt: Date.now(), savedAt: 0});
     } catch (error) {
       storage = error;
@@ -217,7 +197,7 @@ const Translate = (() => {
       ...record, wb, entries, byNumber, inSeries: read.inSeries, hasOriginal: !!record.original,
       flags: new Uint8Array(entries.length), touched: new Uint32Array(entries.length), laidOutUpTo: 0,
       foundAll: false, settings: 0, view: null, active: 0,
-      unsaved: kept.size > 0 && !(record.savedAt >= record.changedAt), generation: 0, report: null,
+      unsaved: kept.size > 0 && !(known && known.savedAt >= known.changedAt), generation: 0, report: null,
       checking: null, sizesTimer: 0, searchTimer: 0, saved: null,
     };
     byId('workbench').hidden = false;

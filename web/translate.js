@@ -11,7 +11,7 @@
 const Translate = (() => {
   const kSizesPause = 700;     // ms without a keystroke before the whole file is checked again
   const kSearchPause = 150;    // ms without a key in the search field before the list is filtered
-  const kCheckSlice = 8;       // ms of the entries' checks at a time, between the page's other work
+  const kCheckSlice = 8;       // ms of the entries' layouts at a time, between the page's other work
   const kQuoted = 24;          // characters of a problem's place quoted at most
   const kWrapProblemsShown = 20;
   const kBoxStore = 'wrenfall.workbench.box';
@@ -63,11 +63,12 @@ const Translate = (() => {
   const unsigned = (bytes) => new Uint8Array(bytes);
 
   // The script of `file` as the programs make it: the file itself where it
-  // is a script, textdump's script of a game text file, or for a translated
-  // PO file the script that textpo applies it to (`poScript`, itself a
-  // script or a game text file), with that script as its `source`. Resolves
-  // to {name, bytes, shownName, source} or null, having said why.
-  async function scriptOf(result, file, languages, inSeries, poScript, wanted) {
+  // is a script, textdump's script of a game text file, or, where `takesPo`,
+  // for a translated PO file the script that textpo applies it to
+  // (`poScript`, itself a script or a game text file), with that script as
+  // its `source`. `wanted` says what the file should have been. Resolves to
+  // {name, bytes, shownName, source} or null, having said why.
+  async function scriptOf(result, file, languages, inSeries, {poScript = null, takesPo = false, wanted}) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const name = Verdicts.folderName(file.name, [], 'game.bin');
     const ran = await run('textdump', [name], {...languages, [name]: bytes});
@@ -89,13 +90,13 @@ const Translate = (() => {
     }
     const kind = await kindOf(name, bytes, languages);
     if (Verdicts.isScriptKind(kind)) return {name, bytes, shownName: file.name, source: null};
-    if (kind !== 'po' || !poScript) {
-      message(result, kind === 'po'
+    if (kind !== 'po' || !takesPo || !poScript) {
+      message(result, kind === 'po' && takesPo
         ? `${file.name} is a PO file: give the script or game text file it was made from too, in the field below it.`
         : kindSentence(file.name, kind, wanted), 'bad');
       return null;
     }
-    const source = await scriptOf(result, poScript, languages, inSeries, null, 'a script or a game text file');
+    const source = await scriptOf(result, poScript, languages, inSeries, {wanted: 'a script or a game text file'});
     if (!source) return null;
     const poName = Verdicts.folderName(file.name, [source.name], 'translation.po');
     const translatedName = Verdicts.folderName(stem(source.name) + '_translated.txt', [source.name, poName], 'translated.txt');
@@ -129,13 +130,13 @@ const Translate = (() => {
       return;
     }
     const inSeries = byId('translate-n').checked;
-    const opened = await scriptOf(result, file, languages, inSeries, byId('translate-po-script').files[0],
-                                  'a game text file, a script or a translated PO file');
+    const opened = await scriptOf(result, file, languages, inSeries, {
+      poScript: byId('translate-po-script').files[0], takesPo: true, wanted: 'a game text file, a script or a translated PO file'});
     if (!opened) return;
     let original = opened.source;
     const originalFile = byId('translate-original').files[0];
     if (originalFile) {
-      original = await scriptOf(result, originalFile, languages, inSeries, null, 'a game text file or a script');
+      original = await scriptOf(result, originalFile, languages, inSeries, {wanted: 'a game text file or a script'});
       if (!original) return;
     }
     const key = WorkStore.digest(encoder.encode(file.name), opened.bytes, original ? original.bytes : new Uint8Array(0));
@@ -143,12 +144,12 @@ const Translate = (() => {
       key, shownName: file.name, scriptName: opened.name, opened: opened.bytes, inSeries,
       original: original ? original.bytes : null, originalName: original ? original.name : null,
       originalShownName: originalFile ? originalFile.name : (opened.source ? opened.source.shownName : null),
-    }, true);
+    });
   }
 
   // Opens the workbench on `record` (what WorkStore keeps of a file), with
   // the translations kept of it.
-  async function begin(result, record, fresh) {
+  async function begin(result, record) {
     let wb;
     try {
       wb = await workbench();
@@ -196,9 +197,9 @@ const Translate = (() => {
     work = {
       ...record, wb, entries, byNumber, inSeries: read.inSeries, hasOriginal: !!record.original,
       flags: new Uint8Array(entries.length), touched: new Uint32Array(entries.length), laidOutUpTo: 0,
-      foundAll: false, settings: 0, view: null, active: 0,
+      foundAll: false, settings: 0, view: null,
       unsaved: kept.size > 0 && !(known && known.savedAt >= known.changedAt), generation: 0, report: null,
-      checking: null, sizesTimer: 0, searchTimer: 0, saved: null,
+      checking: null, sizesTimer: 0, searchTimer: 0,
     };
     byId('workbench').hidden = false;
     byId('translate-title-file').textContent = `: ${record.shownName}`;
@@ -209,11 +210,21 @@ const Translate = (() => {
     else keptStatus(`What you type is kept in this browser as you type it, until you discard it.`);
     message(result, `${record.shownName}: ${count(entries.length, 'entry', 'entries')}` +
         (record.originalShownName ? `, beside the original ${record.originalShownName}.` : '.'), 'good opened');
+    // Lines that the list does not hold, as textpack would not pack them.
+    const replaced = read.inSeries ? 0 : read.lines - read.noEntry - entries.length;
+    if (replaced > 0) {
+      message(result, `${count(replaced, 'line')} of ${record.shownName} fill an entry that a later line fills too: ` +
+          'the list holds the later one, as textpack packs it, and the files saved from it hold no other.', 'bad');
+    }
+    if (read.noEntry > 0) {
+      message(result, `${count(read.noEntry, 'line')} of ${record.shownName} fill no entry: their line numbers lie ` +
+          'past what the game\'s table can hold. The list leaves them out, and so do the files saved from it.', 'bad');
+    }
     buildView();
     startLayouts();
     checkWholeFile();
     showKept();
-    if (fresh) list.activate(0, false);
+    list.activate(0, false);
   }
 
   function stopWork() {
@@ -995,7 +1006,7 @@ const Translate = (() => {
       showKept();
       return;
     }
-    await begin(result, record, true);
+    await begin(result, record);
   }
 
   // --- Wiring -------------------------------------------------------------------

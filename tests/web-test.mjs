@@ -779,6 +779,14 @@ const typed = new Map([[2, 'Bonjour\\nle monde'], [3, '\\l\u65c5\\s\u4eba'], [4,
   await goToEntry(4);
   check('a character the game lacks is marked in the field',
         (await page.locator('.entry.active .entry-editor mark.problem.error').allTextContents()).join('') === '\u00e9');
+  // As it is typed, too.
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' \u00e9t\u00e9');
+  check('a character the game lacks is marked in the field as it is typed',
+        (await page.locator('.entry.active .entry-editor mark.problem.error').allTextContents()).join('') === '\u00e9\u00e9\u00e9');
+  for (let i = 0; i < 4; i++) await page.keyboard.press('Backspace');
+  await page.keyboard.press('Escape');
   check('the text box shows the entry in its cells, what runs past it marked', await (async () => {
     await goToEntry(7);
     return page.locator('.entry.active .box-line').first().evaluate((line, columns) => {

@@ -139,8 +139,8 @@ const EntryText = (() => {
     return nodes;
   }
 
-  // The editable field of one entry. `options`: {label, onChange(text),
-  // onKey(event) (true when it took the key)}.
+  // The editable field of one entry. `options`: {label, onChange(text) (the
+  // marks of the text as it is now), onKey(event) (true when it took the key)}.
   class Editor {
     constructor(wb, options) {
       this.wb = wb;
@@ -175,13 +175,6 @@ const EntryText = (() => {
       this.text = text;
       this.marks = marks || [];
       this.items = itemsOf(this.wb, text);
-      this.draw(caret);
-    }
-
-    setMarks(marks) {
-      this.marks = marks || [];
-      const focused = document.activeElement === this.element;
-      const caret = focused ? this.caretOffset() : null;
       this.draw(caret);
     }
 
@@ -298,11 +291,12 @@ const EntryText = (() => {
       this.commit(this.text.slice(0, start) + inserted + this.text.slice(end), start + inserted.length);
     }
 
+    // The field holds `text` now: the caller checks it and gives its marks.
     commit(text, caretOffset) {
       this.text = text;
       this.items = itemsOf(this.wb, text);
+      this.marks = this.options.onChange(text) || [];
       this.draw(caretOffset);
-      this.options.onChange(text);
     }
 
     // Puts `inserted` (the text itself) at the caret, as a button does: where

@@ -216,6 +216,13 @@ const Translate = (() => {
       message(result, `${count(replaced, 'line')} of ${record.shownName} fill an entry that a later line fills too: ` +
           'the list holds the later one, as textpack packs it, and the files saved from it hold no other.', 'bad');
     }
+    const unreadable = read.entries.filter((entry) => !entry.valid);
+    if (unreadable.length > 0) {
+      message(result, `${count(unreadable.length, 'entry', 'entries')} of ${record.shownName} hold bytes that are not ` +
+          `UTF-8 (${unreadable.slice(0, 5).map((entry) => numberText(entry.number)).join(', ')}` +
+          `${unreadable.length > 5 ? ', …' : ''}): the list shows each such byte as \ufffd, and the files saved from it ` +
+          'hold that character in its place.', 'bad');
+    }
     if (read.noEntry > 0) {
       message(result, `${count(read.noEntry, 'line')} of ${record.shownName} fill no entry: their line numbers lie ` +
           'past what the game\'s table can hold. The list leaves them out, and so do the files saved from it.', 'bad');

@@ -8,7 +8,7 @@
 // typed (WorkStore) and offered back when the page is opened again.
 'use strict';
 
-const Translate = (() => {
+(() => {
   const kSizesPause = 700;     // ms without a keystroke before the whole file is checked again
   const kSearchPause = 150;    // ms without a key in the search field before the list is filtered
   const kCheckSlice = 8;       // ms of the entries' layouts at a time, between the page's other work
@@ -1101,5 +1101,4 @@ const Translate = (() => {
   }
 
   start();
-  return {};
 })();

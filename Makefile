@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test bench-web workbench-test
+.PHONY: test demo setup unit-tests sanitize-tests fuzz windows windows-test install dist dist-test web web-test web-screenshot bench-web workbench-test
 
 # Installs what is missing (see setup.sh): each command installs what it needs.
 setup:
@@ -103,6 +103,13 @@ web:
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target programs
 	node web/build.mjs $(WEB_BUILD)
+
+# The README's picture of the page's translating section, web/workbench.png
+# (web/workbench-screenshot.mjs, in Debian's Chromium).
+web-screenshot: web
+	bash setup.sh screenshot
+	WEB_TEST_NODE_MODULES=$$(bash tests/web/node-modules.sh $(WEB_BUILD)) \
+	  node web/workbench-screenshot.mjs $(WEB_BUILD)/index.html examples web/workbench.png
 
 # The page driven in Debian's Chromium and compared with the native programs
 # (see tests/web-test.sh).

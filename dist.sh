@@ -26,7 +26,7 @@ stage() {
   for tool in "${tools[@]}"; do cp "$3/$tool$2" "$folder/"; done
   cp README.md "$folder/"
   mkdir -p "$folder/web"
-  cp web/screenshot.png "$folder/web/"  # the README's picture of the page
+  cp web/screenshot.png web/workbench.png "$folder/web/"  # the README's pictures of the page
   for tool in "${tools[@]}"; do cp "man/$tool.1" "$folder/man/"; done
   # The language files beside the programs, which look for them there; the
   # other examples in a folder of their own.

@@ -5,6 +5,8 @@
 #                      and Wine (`make windows`, `make windows-test`)
 #   setup.sh web       and Debian's emscripten, Node.js, npm and Chromium
 #                      (`make web`, `make web-test`)
+#   setup.sh screenshot  and a font of Japanese characters, for the
+#                      README's picture of the page (`make web-screenshot`)
 #   setup.sh test      everything that `make test` runs: all of the above,
 #                      GoogleTest, clang for the sanitizers and the fuzz
 #                      targets, gettext and three PO libraries (polib,
@@ -37,6 +39,10 @@ web() {
   need npm npm
   need chromium chromium
 }
+screenshot() {
+  web
+  [ -e /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || missing+=(fonts-ipafont-gothic)
+}
 dist() {
   windows
   web
@@ -61,9 +67,10 @@ case "${1:-test}" in
   demo) demo ;;
   windows) windows ;;
   web) web ;;
+  screenshot) screenshot ;;
   dist) dist ;;
   test) everything ;;
-  *) echo "usage: setup.sh demo|windows|web|dist|test" >&2; exit 2 ;;
+  *) echo "usage: setup.sh demo|windows|web|screenshot|dist|test" >&2; exit 2 ;;
 esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then

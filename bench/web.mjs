@@ -5,7 +5,12 @@
 // shown a few at a time), from the file chosen to the last download
 // offered (or, for the script with errors, to its report), beside the
 // native programs' time on the same files. Each is the best of three runs;
-// the page's should be within 3 times the native one.
+// the page's should be within 3 times the native one. Then the translating
+// section at 100,000 entries: opening the game file, from the click on
+// "Open" to the list shown (at most 2 s), beside the native textdump of that
+// file, and a keystroke's check in an entry, from the key's input to the
+// entry's problems and text box shown (at most 16 ms, the slowest of 60
+// keystrokes), beside the native textcheck of the whole script.
 //
 // usage: node bench/web.mjs PAGE NATIVE_BUILD WORK
 // (WEB_TEST_NODE_MODULES names the folder that holds playwright-core)
@@ -95,6 +100,58 @@ async function pageTime(input, file, section, offered = true) {
 const pageDump = await pageTime('#dump-file', path.join(work, 'corpus.bin'), 'dump-result');
 const pagePack = await pageTime('#pack-file', path.join(work, 'script.txt'), 'pack-result');
 const pageErrors = await pageTime('#pack-file', path.join(work, 'errors.txt'), 'pack-result', false);
+
+// The translating section at 100,000 entries (the corpus's language files
+// are those of every size).
+const kTranslated = 100000;
+const translating = path.join(work, 'translate');
+fs.mkdirSync(translating);
+spawnSync(path.join(native, 'make_corpus'), [String(kTranslated), translating]);
+for (const tool of ['textpack', 'textdump', 'textcheck']) fs.copyFileSync(path.join(native, tool), path.join(translating, tool));
+const runIn = (folder, tool, args) => spawnSync('./' + tool, args, { cwd: folder, input: '', maxBuffer: 1 << 28 });
+runIn(translating, 'textpack', ['-q', 'script.txt']);
+fs.renameSync(path.join(translating, 'script.bin'), path.join(translating, 'game.bin'));
+const nativeOpen = best(() => runIn(translating, 'textdump', ['-q', 'game.bin']));
+const nativeCheck = best(() => runIn(translating, 'textcheck', ['-q', '--max-columns=30', 'script.txt']));
+await page.fill('#box-columns', '30');
+await page.press('#box-columns', 'Tab');
+await page.setInputFiles('#translate-file', path.join(translating, 'game.bin'));
+let pageOpen = Infinity;
+for (let i = 0; i < kRuns; i++) {
+  const took = await page.evaluate(() => new Promise((resolve) => {
+    const result = document.getElementById('translate-result');
+    result.dataset.state = '';
+    let start = 0;
+    new MutationObserver((changes, observer) => {
+      if (result.dataset.state !== 'done') return;
+      observer.disconnect();
+      resolve(performance.now() - start);
+    }).observe(result, { attributes: true });
+    start = performance.now();
+    document.getElementById('translate-open').click();
+  }));
+  const shown = await page.textContent('#translate-shown');
+  if (!shown.startsWith(`All ${kTranslated.toLocaleString('en')} entries.`)) throw new Error(`the list shows: ${shown}`);
+  pageOpen = Math.min(pageOpen, took);
+}
+// The keystrokes: from the input's start (a listener on the document that
+// the event reaches first) to its end (one that it reaches last), in the
+// middle of the file, every state of the file known.
+await page.waitForFunction(() => !/Checking|Laying/.test(document.getElementById('translate-shown').textContent), null, { timeout: 120000 });
+await page.fill('#translate-goto', (kTranslated / 2).toString(16).toUpperCase());
+await page.press('#translate-goto', 'Enter');
+await page.keyboard.press('Enter');
+await page.evaluate(() => {
+  window.keystrokes = [];
+  let start = 0;
+  document.addEventListener('beforeinput', () => { start = performance.now(); }, { capture: true });
+  document.addEventListener('beforeinput', () => window.keystrokes.push(performance.now() - start));
+});
+await page.keyboard.type('A translation typed into the middle of the file, key by key.');
+const keystrokes = (await page.evaluate(() => window.keystrokes)).sort((a, b) => a - b);
+if (keystrokes.length < 60) throw new Error(`${keystrokes.length} keystrokes measured`);
+const slowestKey = keystrokes[keystrokes.length - 1];
+const medianKey = keystrokes[Math.floor(keystrokes.length / 2)];
 await browser.close();
 
 let slow = 0;
@@ -105,4 +162,11 @@ for (const [what, inPage, natively] of [['dump', pageDump, nativeDump], ['check,
   if (ratio > 3) slow++;
   console.log(`  ${what.padEnd(26)} page ${inPage.toFixed(0).padStart(5)} ms   native ${natively.toFixed(0).padStart(5)} ms   ${ratio.toFixed(2)} x${ratio > 3 ? '   (over 3 x)' : ''}`);
 }
+console.log(`translating at ${kTranslated.toLocaleString('en')} entries:`);
+console.log(`  ${'open the game file'.padEnd(26)} page ${pageOpen.toFixed(0).padStart(5)} ms   native textdump ${nativeOpen.toFixed(0).padStart(5)} ms` +
+            `${pageOpen > 2000 ? '   (over 2 s)' : ''}`);
+console.log(`  ${'a keystroke\'s check'.padEnd(26)} page ${slowestKey.toFixed(1).padStart(5)} ms   native textcheck of the file ${nativeCheck.toFixed(0).padStart(5)} ms` +
+            `   (the slowest of ${keystrokes.length} keystrokes; their median ${medianKey.toFixed(1)} ms)${slowestKey > 16 ? '   (over 16 ms)' : ''}`);
+if (pageOpen > 2000) slow++;
+if (slowestKey > 16) slow++;
 process.exit(slow === 0 ? 0 : 1);

@@ -10,8 +10,11 @@
 // same bytes; that axe-core finds no serious accessibility fault on the
 // desktop or a phone; and that the page goes on answering while it dumps a
 // 1,000,000-entry binary and while it checks a script of 200,000 lines with
-// 20,000 errors. A screenshot of each step goes to the work folder; the log
-// names them.
+// 20,000 errors. In the translating section (5) it translates entries of a
+// generated game file from the keyboard and holds each entry's problems
+// against textcheck's for its line, and the files it saves against the
+// native programs' (see there). A screenshot of each step goes to the work
+// folder; the log names them.
 //
 // usage: node tests/web-test.mjs PAGE NATIVE_BUILD EXAMPLES WORK
 // (WEB_TEST_NODE_MODULES names the folder that holds playwright-core)
@@ -613,10 +616,319 @@ for (const [po, script, told] of [[path.join(damaged, 'problems.txt'), path.join
 }
 await accessible(page, 'with every section\'s results shown');
 
+// Section 5, translating entry by entry: a generated game file opened, four
+// entries translated from the keyboard alone (a line break, a set change, a
+// character the game lacks, a line too long for the text box), each one's
+// problems held against textcheck's for its line; the script, the game
+// files and the PO file saved and held against the native programs' on the
+// same script; the work given back after a reload.
+const hex4 = (n) => n.toString(16).toUpperCase().padStart(4, '0');
+const kBox = { columns: 24, lines: 2 };
+
+// The texts of a numbered script's lines, by entry number.
+function scriptTexts(bytes) {
+  const texts = new Map();
+  for (const line of bytes.toString('utf8').replace(/^\uFEFF/, '').split('\r\n')) {
+    const tab = line.indexOf('\t');
+    if (tab > 0) texts.set(parseInt(line.slice(0, tab), 16), line.slice(tab + 1));
+  }
+  return texts;
+}
+
+// textcheck's results for the line of entry `number` in the script
+// `file` (whose line n holds entry n - 1), as the page shows them.
+function lineDiagnostics(file, number) {
+  const checked = runNative('textcheck', ['--format=json', '-L', 'japanese.txt', `--max-columns=${kBox.columns}`,
+                                          `--max-lines=${kBox.lines}`, 'script.txt'], { ...languages, 'script.txt': file });
+  return Verdicts.readCheckLog(checked.stdout).run.results
+    .filter((result) => ((result.locations[0].physicalLocation.region || {}).startLine === number + 1))
+    .map((result) => ({ level: result.level, message: result.message.text,
+                        column: result.locations[0].physicalLocation.region.startColumn }));
+}
+
+// The problems that the page shows beside the open entry's field.
+const shownProblems = () => page.locator('.entry.active .entry-problems li').evaluateAll((all) => all.map((li) => ({
+  level: li.classList.contains('error') ? 'error' : 'warning', message: li.querySelector('.words').textContent,
+  column: Number(li.dataset.column), where: li.querySelector('.where').textContent,
+})));
+const focused = () => page.evaluate(() => {
+  const e = document.activeElement;
+  return { entry: e.dataset.entry || (e.closest('.entry') || { dataset: {} }).dataset.entry, editor: e.classList.contains('entry-editor'),
+           id: e.id, outline: getComputedStyle(e).outlineStyle };
+});
+const shownCount = async () => (await page.textContent('#translate-shown')).replace(/ (Checking|Laying).*/, '');
+async function statesKnown() {
+  await page.waitForFunction(() => !/Checking|Laying/.test(document.getElementById('translate-shown').textContent), null, { timeout: 60000 });
+}
+async function saveScriptByKey() {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')]);
+  const file = path.join(work, 'workbench-' + download.suggestedFilename());
+  await download.saveAs(file);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+async function goToEntry(number) {
+  await page.fill('#translate-goto', hex4(number));
+  await page.press('#translate-goto', 'Enter');
+  await page.waitForFunction((entry) => document.activeElement.dataset.entry === entry, hex4(number));
+}
+// Replaces the open entry's translation by what the keys type (Shift+Enter for a line break).
+async function retype(...keys) {
+  await page.keyboard.press('Control+a');
+  for (const key of keys) {
+    if (key === '\n') await page.keyboard.press('Shift+Enter');
+    else await page.keyboard.type(key);
+  }
+}
+
+const translateDir = path.join(work, 'translate');
+fs.mkdirSync(translateDir);
+{
+  const lines = ['\uFEFF'];
+  for (let i = 0; i < 40; i++) {
+    const text = i % 5 === 1 ? '\u3053\u3093\u306b\u3061\u306f\u3001\\l\u65c5\\s\u4eba\u3055\u3093\u3002'
+      : i % 5 === 0 ? `Quest ${i}: the road goes on` : `Line ${i} of the file`;
+    lines.push(`${hex4(i)}\t${text}\r\n`);
+  }
+  fs.writeFileSync(path.join(translateDir, 'generated.txt'), lines.join(''));
+  const packed = runNative('textpack', ['-q', 'generated.txt'], { ...languages, 'generated.txt': path.join(translateDir, 'generated.txt') });
+  fs.writeFileSync(path.join(translateDir, 'generated.bin'), packed.files['generated.bin']);
+  // The script that textdump makes of it: the original's texts of the PO file.
+  fs.writeFileSync(path.join(translateDir, 'dumped.txt'), runNative('textdump', ['generated.bin'],
+    { ...languages, 'generated.bin': path.join(translateDir, 'generated.bin') }).files['generated.txt']);
+}
+const generatedBin = path.join(translateDir, 'generated.bin');
+const opened = scriptTexts(fs.readFileSync(path.join(translateDir, 'dumped.txt')));
+
+await page.fill('#box-columns', String(kBox.columns));
+await page.press('#box-columns', 'Tab');
+await page.fill('#box-lines', String(kBox.lines));
+await page.press('#box-lines', 'Tab');
+await page.setInputFiles('#translate-file', generatedBin);
+await page.focus('#translate-open');
+await page.keyboard.press('Enter');
+await settle(page, 'translate-result');
+check('the workbench opens a game text file as its entries', (await shownCount()) === 'All 40 entries.', await page.textContent('#translate-result'));
+await accessible(page, 'with a file opened to translate');
+
+// The keyboard alone: Tab to the list, the keys between entries, Enter to
+// edit, Enter for the next entry, Escape to leave, the focus visible.
+await page.focus('#translate-goto');
+await page.keyboard.press('Tab');
+await page.keyboard.press('Tab');
+{
+  const at = await focused();
+  check('Tab leads from "Go to entry" to the list\'s open entry, with its focus shown', at.entry === '0000' && !at.editor && at.outline !== 'none', JSON.stringify(at));
+}
+await page.keyboard.press('ArrowDown');
+await page.keyboard.press('ArrowDown');
+check('the arrow keys move between entries', (await focused()).entry === '0002');
+await page.keyboard.press('Enter');
+check('Enter edits the entry', JSON.stringify(await focused()).includes('"entry":"0002","editor":true'));
+await retype('Bonjour', '\n', 'le monde');
+await page.keyboard.press('Enter');
+check('Enter in a field goes on to the next entry\'s field', JSON.stringify(await focused()).includes('"entry":"0003","editor":true'));
+// A set change from the field's tools, reached with Tab.
+await page.keyboard.press('Control+a');
+await page.keyboard.press('Delete');
+await page.keyboard.press('Tab');
+await page.keyboard.press('Tab');
+check('Tab leads from the field to its tools', await page.evaluate(() => document.activeElement.classList.contains('insert-large')));
+await page.keyboard.press('Enter');
+await page.keyboard.type('\u65c5');
+await page.keyboard.press('Tab');
+await page.keyboard.press('Tab');
+await page.keyboard.press('Tab');
+await page.keyboard.press('Enter');
+await page.keyboard.type('\u4eba');
+await page.keyboard.press('Enter');
+await retype('Un caf\u00e9');
+await page.keyboard.press('Escape');
+check('Escape leaves the field for its entry', JSON.stringify(await focused()).includes('"entry":"0004","editor":false'));
+for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+await page.keyboard.press('Enter');
+await retype('A line much too long for the text box');
+await page.keyboard.press('Escape');
+const typed = new Map([[2, 'Bonjour\\nle monde'], [3, '\\l\u65c5\\s\u4eba'], [4, 'Un caf\u00e9'], [7, 'A line much too long for the text box']]);
+{
+  const saved = await saveScriptByKey();
+  const texts = scriptTexts(saved.bytes);
+  fs.writeFileSync(path.join(translateDir, 'typed.txt'), saved.bytes);
+  check('Ctrl+S saves the script, under the name textdump gives it, with what was typed', saved.name === 'generated.txt' &&
+        [...typed].every(([n, text]) => texts.get(n) === text) && [...opened].every(([n, text]) => typed.has(n) || texts.get(n) === text),
+        JSON.stringify([...typed.keys()].map((n) => texts.get(n))));
+  // Each entry's problems, as textcheck tells them for its line, at its characters.
+  for (const [number] of typed) {
+    await goToEntry(number);
+    const shown = await shownProblems();
+    const expected = lineDiagnostics(path.join(translateDir, 'typed.txt'), number);
+    const line = Array.from(hex4(number) + '\t' + texts.get(number));
+    check(`entry ${hex4(number)}: the problems shown as it is typed are textcheck's for its line`,
+          JSON.stringify(shown.map(({ where, ...d }) => d)) === JSON.stringify(expected), JSON.stringify([shown, expected]));
+    check(`entry ${hex4(number)}: each problem is placed at textcheck's column`,
+          shown.every((d) => d.column <= 5 || d.where.startsWith('at \u201c' + line[d.column - 1])), JSON.stringify(shown));
+  }
+  await goToEntry(2);
+  check('a line break shows as a mark and a real break in the field', await page.evaluate(() => {
+    const field = document.querySelector('.entry.active .entry-editor');
+    const mark = field.querySelector('.token.break');
+    const after = document.createRange();
+    after.setStart(mark.nextSibling, 0);
+    after.setEnd(mark.nextSibling, 1);
+    return mark.textContent.startsWith('\u21b5') && after.getBoundingClientRect().top > mark.getBoundingClientRect().top + 5;
+  }));
+  await goToEntry(4);
+  check('a character the game lacks is marked in the field',
+        (await page.locator('.entry.active .entry-editor mark.problem.error').allTextContents()).join('') === '\u00e9');
+  // As it is typed, too.
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' \u00e9t\u00e9');
+  check('a character the game lacks is marked in the field as it is typed',
+        (await page.locator('.entry.active .entry-editor mark.problem.error').allTextContents()).join('') === '\u00e9\u00e9\u00e9');
+  for (let i = 0; i < 4; i++) await page.keyboard.press('Backspace');
+  await page.keyboard.press('Escape');
+  check('the text box shows the entry in its cells, what runs past it marked', await (async () => {
+    await goToEntry(7);
+    return page.locator('.entry.active .box-line').first().evaluate((line, columns) => {
+      const cells = [...line.querySelectorAll('.cell')];
+      return cells.length === 'A line much too long for the text box'.length && cells.slice(0, columns).every((c) => !c.classList.contains('past-columns')) &&
+             cells.slice(columns).every((c) => c.classList.contains('past-columns'));
+    }, kBox.columns);
+  })());
+  await shot(page, 'workbench-problems');
+  await accessible(page, 'with an entry\'s problems shown');
+}
+// A game file only from a clean file: with the character the game lacks, none.
+await page.click('#save-binary');
+await settle(page, 'translate-saved');
+check('with an error in the file, the workbench makes no game file but when asked anyway',
+      /No file for the game: textcheck found 1 error/.test(await page.textContent('#translate-saved')) &&
+      (await page.locator('#translate-saved a.download').count()) === 0 && (await page.locator('#translate-saved button.anyway').count()) === 1);
+await goToEntry(4);
+await page.keyboard.press('Enter');
+await retype('Un cafe');
+await page.keyboard.press('Escape');
+typed.set(4, 'Un cafe');
+{
+  const script = (await saveScriptByKey()).bytes;
+  fs.writeFileSync(path.join(translateDir, 'saved.txt'), script);
+  const inputs = { ...languages, 'generated.txt': path.join(translateDir, 'saved.txt') };
+  const packed = runNative('textpack', ['generated.txt'], inputs).files['generated.bin'];
+  fs.writeFileSync(path.join(translateDir, 'saved.bin'), packed);
+  const dumped = runNative('textdump', ['generated.bin'], { ...languages, 'generated.bin': path.join(translateDir, 'saved.bin') }).files['generated.txt'];
+  check('the saved script is as textdump writes the game file packed from it', same(script, dumped));
+  await page.click('#save-binary');
+  await settle(page, 'translate-saved');
+  const binary = (await downloads(page, '#translate-saved'))['generated.bin'];
+  check('the saved game file is textpack\'s of the saved script', same(binary, packed));
+  await page.click('#save-condensed');
+  await settle(page, 'translate-saved');
+  const slim = (await downloads(page, '#translate-saved'))['generated_slim.bin'];
+  const condensed = runNative('shrinkwell', ['generated.bin'], { 'generated.bin': path.join(translateDir, 'saved.bin') }).files['generated_slim.bin'];
+  check('the saved condensed file is shrinkwell\'s of that game file', same(slim, condensed));
+  await page.click('#save-po');
+  await settle(page, 'translate-saved');
+  const po = (await downloads(page, '#translate-saved'))['generated.po'];
+  const extracted = runNative('textpo', ['extract', '-o', 'generated.po', '--translation=generated_translated.txt', 'generated.txt'],
+                              { ...languages, 'generated.txt': path.join(translateDir, 'dumped.txt'), 'generated_translated.txt': path.join(translateDir, 'saved.txt') },
+                              { SOURCE_DATE_EPOCH: po ? templateDate(po) : '0' }).files['generated.po'];
+  check('the saved PO file is textpo\'s of the original and the translation', same(po, extracted));
+  await shot(page, 'workbench-saved');
+  await accessible(page, 'with the files saved');
+  // The filters, against what the programs say of the saved script.
+  await statesKnown();
+  const report = runNative('textcheck', ['--format=json', '-L', 'japanese.txt', `--max-columns=${kBox.columns}`, `--max-lines=${kBox.lines}`, 'generated.txt'], inputs);
+  const withProblems = new Set(Verdicts.readCheckLog(report.stdout).run.results.map((r) => r.properties.entry)).size;
+  for (const [filter, expected] of [['problems', `${withProblems} entries of 40.`], ['changed', '4 entries of 40.'], ['untranslated', '36 entries of 40.']]) {
+    await page.selectOption('#translate-filter', filter);
+    check(`the filter of entries ${filter}`, (await shownCount()) === expected, await shownCount());
+  }
+  await page.selectOption('#translate-filter', 'all');
+  await page.keyboard.press('Control+f');
+  check('Ctrl+F goes to the search', (await focused()).id === 'translate-search');
+  await page.keyboard.type('Quest');
+  await page.keyboard.press('Enter');
+  check('a search shows the entries that hold the text, and Enter goes to them',
+        (await shownCount()) === '8 entries of 40.' && (await focused()).entry === '0000', await shownCount());
+  await page.fill('#translate-search', '');
+  await page.press('#translate-search', 'Enter');
+}
+// Work not saved to a file: the browser asks before the page closes, and
+// the page offers it back when it is opened again.
+await goToEntry(5);
+await page.keyboard.press('Enter');
+await retype('Changed after saving');
+await page.keyboard.press('Escape');
+typed.set(5, 'Changed after saving');
+{
+  let asked = null;
+  page.once('dialog', (dialog) => { asked = dialog.type(); dialog.accept(); });
+  await page.reload();
+  check('closing the page with work not saved to a file asks first', asked === 'beforeunload', String(asked));
+  await page.waitForFunction(() => /generated.bin: 5 entries changed/.test(document.getElementById('kept-work').textContent));
+  check('the page opened again offers the work back', /not saved to a file yet/.test(await page.textContent('#kept-work')));
+  await accessible(page, 'offering the work back');
+  await page.click('#kept-work button.resume');
+  await settle(page, 'translate-result');
+  const texts = scriptTexts((await saveScriptByKey()).bytes);
+  check('the work given back is the same', [...opened].every(([n, text]) => texts.get(n) === (typed.has(n) ? typed.get(n) : text)),
+        JSON.stringify([...typed.keys()].map((n) => texts.get(n))));
+  let askedAgain = null;
+  page.once('dialog', (dialog) => { askedAgain = dialog.type(); dialog.accept(); });
+  await page.reload();
+  check('closing the page with the work saved asks nothing', askedAgain === null);
+  // Discarded, it is no longer offered.
+  await page.waitForFunction(() => /generated.bin/.test(document.getElementById('kept-work').textContent));
+  await page.click('#kept-work button.discard');
+  await page.click('#kept-work .question button.yes');
+  await page.waitForFunction(() => !/generated.bin/.test(document.getElementById('kept-work').textContent));
+  check('discarded work is no longer offered', true);
+}
+// A translated PO file opens with the script it was made from: textpo's
+// translations beside that script's texts.
+await page.setInputFiles('#translate-file', translatedPo);
+await page.setInputFiles('#translate-po-script', path.join(examples, 'sample_dump.txt'));
+await page.click('#translate-open');
+await settle(page, 'translate-result');
+{
+  const applied = scriptTexts(runNative('textpo', ['apply', '-o', 'translated.txt', 'translated.po', 'sample_dump.txt'],
+                                        { ...languages, 'translated.po': translatedPo, 'sample_dump.txt': path.join(examples, 'sample_dump.txt') }).files['translated.txt']);
+  const source = scriptTexts(fs.readFileSync(path.join(examples, 'sample_dump.txt')));
+  await page.focus('#entry-list .entry.active');
+  await page.keyboard.press('ArrowDown');
+  const row = await page.locator('#entry-list .entry[data-entry="0000"]').evaluate((row) => ({
+    original: row.querySelector('.preview.original').textContent, translation: row.querySelector('.preview.translation').textContent }));
+  check('a translated PO file opens with its script: the translations beside the script\'s texts',
+        row.translation === applied.get(0) && row.original === source.get(0) && applied.get(0) !== source.get(0), JSON.stringify(row));
+}
+await page.setInputFiles('#translate-po-script', []);
+for (const [file, told] of [[path.join(damaged, 'picture.png'), /picture.png holds no text/], [path.join(damaged, 'notes.po'), /notes.po is a PO file: give the script/]]) {
+  await page.setInputFiles('#translate-file', file);
+  await page.click('#translate-open');
+  await settle(page, 'translate-result');
+  check(`${path.basename(file)} is not opened to translate, and the page says why`, told.test(await page.textContent('#translate-result')),
+        await page.textContent('#translate-result'));
+}
+
 await giveLanguages(corpusLanguages);
 await dumpCase('the corpus of 20,000 entries', path.join(corpus, 'corpus.bin'), [], corpusLanguages);
 await packCase('the corpus of 20,000 entries', path.join(corpus, 'script.txt'), [], corpusLanguages);
 await shot(page, 'corpus');
+
+// Only the entries in view are in the page, at 20,000 entries as at 40.
+await page.setInputFiles('#translate-file', path.join(corpus, 'corpus.bin'));
+await page.click('#translate-open');
+await settle(page, 'translate-result');
+{
+  const rows = () => page.locator('#entry-list .entry').count();
+  const atStart = await rows();
+  await page.focus('#entry-list .entry.active');
+  await page.keyboard.press('End');
+  const last = await page.evaluate(() => document.activeElement.getAttribute('aria-posinset'));
+  const atEnd = await rows();
+  check('of 20,000 entries, only those in view are in the page, at the start and at the end',
+        atStart > 0 && atStart <= 60 && atEnd <= 60 && last === '20000', JSON.stringify({ atStart, atEnd, last }));
+}
 
 // Measures the longest pause of the page's main thread from now until
 // stopPauses().
@@ -726,6 +1038,31 @@ await page.setInputFiles('#po-script-file', path.join(examples, 'sample.bin'));
 await page.click('#po-apply');
 await settle(page, 'po-apply-result');
 await accessible(page, 'on a phone, with a game file made through a PO file');
+// The workbench on a phone: the original above the translation, in the
+// list and in the open entry, and nothing wider than the screen.
+await page.setInputFiles('#translate-file', generatedBin);
+await page.click('#translate-open');
+await settle(page, 'translate-result');
+await goToEntry(4);
+await page.keyboard.press('Enter');
+await retype('Un caf\u00e9 de trop, bien trop long');
+await page.keyboard.press('Escape');
+{
+  const layout = await page.evaluate(() => {
+    const active = document.querySelector('.entry.active');
+    const original = active.querySelector('.original-side').getBoundingClientRect();
+    const translation = active.querySelector('.translation-side').getBoundingClientRect();
+    const row = document.querySelector('#entry-list .entry:not(.active)');
+    const shownOriginal = row.querySelector('.preview.original').getBoundingClientRect();
+    const shownTranslation = row.querySelector('.preview.translation').getBoundingClientRect();
+    return { open: original.bottom <= translation.top, listed: shownOriginal.bottom <= shownTranslation.top,
+             wide: document.documentElement.scrollWidth };
+  });
+  check('on a phone, the original stands above the translation, in the list and in the open entry, and nothing is wider than the screen',
+        layout.open && layout.listed && layout.wide <= 390, JSON.stringify(layout));
+}
+await shot(page, 'workbench-phone');
+await accessible(page, 'on a phone, with an entry being translated');
 check('the console shows no control character',
       !/[\x00-\x08\x0B-\x1F\x7F]/.test(await page.locator('#console').textContent()));
 

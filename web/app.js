@@ -68,8 +68,9 @@ worker.onmessage = (event) => {
 // Runs `tool` with `args` on `files` ({name: Uint8Array}, copied for the
 // worker); resolves to its exit code, the files it made, the lines it
 // printed, and with `report` (textcheck --format=json of the script named
-// so) what the page shows of its log.
-function run(tool, args, files, {stdin = '', report = null, capture = false} = {}) {
+// so) what the page shows of its log (with `levels`, each result's entry and
+// level besides).
+function run(tool, args, files, {stdin = '', report = null, capture = false, levels = false} = {}) {
   byId('progress').hidden = false;
   const size = Object.values(files).reduce((sum, bytes) => sum + bytes.length, 0);
   byId('status').textContent = `${tool} is working on ${(size / 1e6).toFixed(1)} MB…`;
@@ -77,7 +78,7 @@ function run(tool, args, files, {stdin = '', report = null, capture = false} = {
   return new Promise((resolve) => {
     const id = nextJob++;
     jobs.set(id, {resolve, lines: [], shown: 0, hidden: 0});
-    const reportOptions = report ? {script: report, limit: kShownDiagnostics, perGroup: kShownPerGroup} : null;
+    const reportOptions = report ? {script: report, limit: kShownDiagnostics, perGroup: kShownPerGroup, levels} : null;
     worker.postMessage({kind: 'run', id, tool, args, files, stdin, capture: capture || !!report, report: reportOptions});
   });
 }
@@ -192,6 +193,7 @@ async function takeLanguage(which, file) {
   }
   localStorage.setItem(kStore[which], bytesBase64(bytes));
   showLanguages(`${file.name} kept.`);
+  document.dispatchEvent(new Event('languages'));  // the translating section checks with them from now on
 }
 
 function languageFiles() {

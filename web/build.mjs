@@ -1,8 +1,9 @@
-// Writes the page: web/page.html with its style, its script, the verdicts
-// that it shares with its worker, the worker's source, the workbench's
-// wrapper, the modules of the programs that programs.txt marks "web" and the
-// page's libraries (each one's JavaScript and WebAssembly, base64) put
-// inside it, so that the page is one file that needs no other.
+// Writes the page: web/page.html with its style, its scripts (app.js and
+// those of the translating section), the verdicts that it shares with its
+// worker, the worker's source, the workbench's wrapper, the modules of the
+// programs that programs.txt marks "web" and the page's libraries (each
+// one's JavaScript and WebAssembly, base64) put inside it, so that the page
+// is one file that needs no other.
 //
 // usage: node web/build.mjs BUILD_FOLDER   (writes BUILD_FOLDER/index.html)
 import fs from 'fs';
@@ -27,18 +28,21 @@ for (const library of libraries) {
   const wasm = fs.readFileSync(path.join(build, library + '.wasm')).toString('base64');
   modules.push(`<script type="text/plain" data-library="${library}" data-module="${js}">${wasm}</script>`);
 }
-// The worker's source goes inside a script element: nothing in it may close one.
-const worker = read('worker.js');
-const verdicts = read('verdicts.js');
-const workbench = read('workbench.js');
-for (const [name, source] of [['worker.js', worker], ['verdicts.js', verdicts], ['workbench.js', workbench]])
-  if (/<\/script/i.test(source)) throw new Error(`${name} holds "</script"`);
+// The scripts of the translating section, each in a script element of its own.
+const translating = ['work-store.js', 'entry-text.js', 'entry-list.js', 'translate.js'];
+// The sources go inside script elements, which "</script" would close: it is
+// written "<\/script", the same in a JavaScript string, comment or pattern.
+const source = (name) => read(name).replace(/<\/(script)/gi, '<\\/$1');
+const worker = source('worker.js');
+const verdicts = source('verdicts.js');
+const workbench = source('workbench.js');
 const page = read('page.html')
   .replace('{{STYLE}}', () => read('style.css'))
   .replace('{{MODULES}}', () => modules.join('\n'))
   .replace('{{WORKER}}', () => worker)
   .replace('{{VERDICTS}}', () => verdicts)
   .replace('{{WORKBENCH}}', () => workbench)
-  .replace('{{APP}}', () => read('app.js'));
+  .replace('{{APP}}', () => source('app.js'))
+  .replace('{{TRANSLATE}}', () => translating.map((name) => `<script>\n${source(name)}</script>`).join('\n'));
 fs.writeFileSync(path.join(build, 'index.html'), page);
 console.log(`${path.join(build, 'index.html')}: ${page.length} bytes`);

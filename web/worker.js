@@ -10,8 +10,10 @@
 // (not those it was given), how many printed lines of each stream
 // ({out, err}) it did not send, the
 // standard output where `capture` kept it from the lines, and for `report`
-// ({script, limit, perGroup}: textcheck --format=json) what the page shows
-// of the SARIF log (see Verdicts), with the script's lines quoted.
+// ({script, limit, perGroup, levels}: textcheck --format=json) what the page
+// shows of the SARIF log (see Verdicts), with the script's lines quoted;
+// with `levels`, also each result's entry and level, all of them, as pairs
+// of numbers (the entry, then 2 for an error, 1 for a warning).
 // Verdicts (verdicts.js) comes before this source in the worker's script.
 'use strict';
 
@@ -129,7 +131,21 @@ function checkReport(stdout, job) {
   for (const group of grouped.groups) {
     for (const d of group.shown) if (lines.has(d.line)) d.quote = quote(lines.get(d.line), d.column);
   }
-  return {unusable: log.unusable, finished: log.run.finished, properties: log.run.properties, ...grouped};
+  const report = {unusable: log.unusable, finished: log.run.finished, properties: log.run.properties, ...grouped};
+  if (job.report.levels) report.levels = entryLevels(log.run.results);
+  return report;
+}
+
+// The entry (its number, from the result's hexadecimal `entry`) and level of
+// each result that names an entry.
+function entryLevels(results) {
+  const levels = [];
+  for (const result of results) {
+    const entry = (result.properties || {}).entry;
+    const level = result.level === 'error' ? 2 : result.level === 'warning' || !result.level ? 1 : 0;
+    if (entry && level) levels.push(parseInt(entry, 16), level);
+  }
+  return Int32Array.from(levels);
 }
 
 async function run(job) {

@@ -108,6 +108,12 @@ async function main() {
   const series = fs.readFileSync(path.join(dumps, 'sample.txt'));
   assert.deepEqual(Buffer.from(wb.writeScript(wb.readScript(series, {inSeries: true}).entries, {inSeries: true})), series);
   assert.match(wb.readScript(fs.readFileSync(path.join(examples, 'sample.bin'))).problem, /./);
+  // The set changes that the page puts in are those that textdump writes and the reader reads.
+  for (const large of [true, false]) {
+    const change = wb.setChangeText(large);
+    assert.deepEqual(wb.pieces(change).map(({kind, large}) => ({kind, large})), [{kind: 'set', large}]);
+  }
+  assert.ok(script.toString().includes(wb.setChangeText(true)));
   checks++;
 
   // textwrap's wrap of each entry of the sample.

@@ -45,15 +45,10 @@
     return library;
   }
 
-  // The set changes that the field's tools put in, spelled as textdump
-  // writes them; each is offered where the library reads it as that change.
-  const kSetChanges = [{large: true, text: '\\l', words: 'Large set', title: 'the characters after it from the large set'},
-                       {large: false, text: '\\s', words: 'Base set', title: 'the characters after it from the base set'}];
-
-  function setChangeRead(wb, change) {
-    const pieces = wb.pieces(change.text);
-    return pieces.length === 1 && pieces[0].kind === 'set' && pieces[0].large === change.large;
-  }
+  // The set changes that the field's tools put in, spelled as the library
+  // says textdump writes them.
+  const kSetChanges = [{large: true, words: 'Large set', title: 'the characters after it from the large set'},
+                       {large: false, words: 'Base set', title: 'the characters after it from the base set'}];
 
   // --- Opening ----------------------------------------------------------------
 
@@ -576,10 +571,10 @@
     });
     tools.append(lineBreak);
     for (const change of kSetChanges) {
-      if (!setChangeRead(work.wb, change)) continue;
+      const text = work.wb.setChangeText(change.large);
       const set = button(change.words, change.large ? 'insert-large' : 'insert-base');
       set.title = `A set change: ${change.title}`;
-      set.addEventListener('click', () => editor.insert(change.text));
+      set.addEventListener('click', () => editor.insert(text));
       tools.append(set);
     }
     tools.append(wrap, revert);

@@ -71,6 +71,10 @@
 //       as textpack reads it (at a tab or another control byte), 'rest':
 //       what textpack drops.
 //
+//   wb.setChangeText(large)
+//       the escape that changes to the large set (large true) or back to
+//       the base set, as textdump writes it.
+//
 //   wb.plainToText(plain)
 //       a string as the translator typed it, '\n' for a line break -> its
 //       text: each backslash doubled, each line break as its escape.
@@ -242,6 +246,11 @@ class Workbench {
     const end = JSON.parse(this.outputText()).end;
     if (end < size) pieces[pieces.length - 1].kind = 'rest';
     return pieces;
+  }
+
+  setChangeText(large) {
+    this.m._wb_set_change(large ? 1 : 0);
+    return this.outputText();
   }
 
   plainToText(plain) {

@@ -192,6 +192,13 @@ int wb_pieces(size_t size) {
   return 0;
 }
 
+// The output: the escape that changes to the large set (`large`) or back
+// to the base set, as textdump writes it.
+int wb_set_change(int large) {
+  output = large ? kLargeSetEscape : kBaseSetEscape;
+  return 0;
+}
+
 // The input holds a typed string; the output, its text.
 int wb_plain_to_text(size_t size) {
   Call call;

@@ -32,10 +32,11 @@ function run(program, args, folder) {
   return result;
 }
 
-// textcheck's diagnostics of a script of entry `number`'s one line.
+// textcheck's diagnostics of a script of entry `number`'s one line (`text`
+// a string, or the bytes of one).
 function textcheckOf(folder, number, text, {inSeries = false, maxColumns = 0, maxLines = 0}) {
   const field = inSeries ? '' : number.toString(16).toUpperCase().padStart(4, '0') + '\t';
-  fs.writeFileSync(path.join(folder, 's.txt'), Buffer.concat([kBom, Buffer.from(field + text + '\r\n')]));
+  fs.writeFileSync(path.join(folder, 's.txt'), Buffer.concat([kBom, Buffer.from(field), Buffer.from(text), Buffer.from('\r\n')]));
   const args = ['--format=json', '-L', 'japanese.txt', 's.txt'];
   if (inSeries) args.push('-n');
   if (maxColumns) args.push('--max-columns=' + maxColumns);
@@ -87,6 +88,20 @@ async function main() {
       if (named) assert.equal(text.slice(d.start, d.end), named[1], what);
       assert.ok(d.start <= d.end && d.end <= text.length, what);
     }
+    checks++;
+  }
+  // Bytes that begin no UTF-8 character (a surrogate's own bytes among them)
+  // are read, checked and written back as they are.
+  {
+    const bytes = Buffer.from([0x61, 0xC3, 0x28, 0xFF, 0xE3, 0x81, 0x62, 0xED, 0xB0, 0x80, 0x20, 0xC3, 0xA9]);
+    const script = Buffer.concat([kBom, Buffer.from('0000\t'), bytes, Buffer.from('\r\n')]);
+    const read = wb.readScript(script);
+    assert.equal(read.entries[0].valid, false);
+    assert.deepEqual(Buffer.from(wb.writeScript(read.entries)), script);
+    const got = wb.checkLine(0, read.entries[0].text, {});
+    assert.deepEqual(got.diagnostics.map(({severity, column, message}) => ({severity, column, message})),
+                     textcheckOf(folder, 0, bytes, {}));
+    assert.ok(got.diagnostics.length > 0);
     checks++;
   }
   assert.equal(wb.checkLine(0, 'ok ' + base, {}).diagnostics.length, 0);

@@ -216,7 +216,7 @@
       message(result, `${count(unreadable.length, 'entry', 'entries')} of ${record.shownName} hold bytes that are not ` +
           `UTF-8 (${unreadable.slice(0, 5).map((entry) => numberText(entry.number)).join(', ')}` +
           `${unreadable.length > 5 ? ', …' : ''}): the list shows each such byte as \ufffd, and the files saved from it ` +
-          'hold that character in its place.', 'bad');
+          'keep the byte as it was.', 'bad');
     }
     if (read.noEntry > 0) {
       message(result, `${count(read.noEntry, 'line')} of ${record.shownName} fill no entry: their line numbers lie ` +

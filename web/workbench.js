@@ -41,8 +41,11 @@
 //       line number field, up to CR LF: where textpack's text ends sooner
 //       (at a tab, a control byte) checkLine tells it; a line that textpack
 //       cuts at 65,535 bytes stays one entry here, whole (checkLine tells
-//       the cut). `valid`: false where the text's bytes are not UTF-8 (they
-//       are decoded with U+FFFD, and written back so). `bom`: the script
+//       the cut). `valid`: false where the text's bytes are not UTF-8: each
+//       byte that begins no character is then the lone surrogate U+DC00 +
+//       the byte, which every call here (writeScript, checkLine, ...) takes
+//       back as that byte, so that such texts go back to the files as
+//       they were. `bom`: the script
 //       starts with the byte order mark. `packs`: false where textpack
 //       refuses the file (no script, UTF-16, lines that end in CR alone),
 //       and then there are no entries. `problem`: null, or why the entries
@@ -146,6 +149,7 @@ class Workbench {
     this.m = module;
     this.encoder = new TextEncoder();
     this.decoder = new TextDecoder();
+    this.strict = new TextDecoder('utf-8', {fatal: true});
   }
 
   // Copies `bytes` into the module's input room.
@@ -157,7 +161,29 @@ class Workbench {
   // Encodes `text` into the input room; returns its bytes' count.
   inputText(text) {
     const at = this.m._wb_input(text.length * 3);
-    return this.encoder.encodeInto(text, this.m.HEAPU8.subarray(at, at + text.length * 3)).written;
+    return this.encodeInto(text, this.m.HEAPU8.subarray(at, at + text.length * 3));
+  }
+
+  // The text of `bytes`: UTF-8 decoded, and each byte that begins no
+  // character as the lone surrogate U+DC00 + byte, which no UTF-8 text
+  // decodes to, so that encodeInto gives the same bytes back.
+  decode(bytes) {
+    try {
+      return this.strict.decode(bytes);
+    } catch (e) {
+      return textOfBytes(bytes);
+    }
+  }
+
+  // Writes `text` into `out` as decode's inverse; returns the bytes' count.
+  encodeInto(text, out) {
+    if (!kLoneByte.test(text)) return this.encoder.encodeInto(text, out).written;
+    let n = 0;
+    for (const part of text.split(kLoneBytes)) {
+      if (part.length === 1 && kLoneByte.test(part)) out[n++] = part.charCodeAt(0) - 0xDC00;
+      else n += this.encoder.encodeInto(part, out.subarray(n)).written;
+    }
+    return n;
   }
 
   outputBytes() {
@@ -166,7 +192,7 @@ class Workbench {
 
   outputText() {
     const at = this.m._wb_output();
-    return this.decoder.decode(this.m.HEAPU8.subarray(at, at + this.m._wb_output_size()));
+    return this.decode(this.m.HEAPU8.subarray(at, at + this.m._wb_output_size()));
   }
 
   outputJson(status) {
@@ -204,7 +230,7 @@ class Workbench {
         let ascii = end - start <= 64;
         for (let b = start; ascii && b < end; b++) ascii = bytes[b] < 0x80;
         text = ascii ? String.fromCharCode.apply(null, bytes.subarray(start, end))
-                     : this.decoder.decode(bytes.subarray(start, end));
+                     : this.decode(bytes.subarray(start, end));
       }
       entries[i] = {number: n[k], text, valid: n[k + 3] === 1};
     }
@@ -223,7 +249,7 @@ class Workbench {
     const pairs = new Uint32Array(heap.buffer, at, entries.length * 2);
     let written = at + entries.length * 8;
     entries.forEach((entry, i) => {
-      const n = this.encoder.encodeInto(entry.text, heap.subarray(written, at + most)).written;
+      const n = this.encodeInto(entry.text, heap.subarray(written, at + most));
       pairs[2 * i] = entry.number;
       pairs[2 * i + 1] = n;
       written += n;
@@ -311,6 +337,41 @@ function oneLine(text) {
 
 // The index into `text` (UTF-16 code units) of each byte of its UTF-8
 // form, `size` bytes: a byte inside a character gives the character's start.
+// A byte that begins no UTF-8 character, as decode writes it: a lone
+// surrogate from U+DC80 (a surrogate's own bytes, ED B0 80 and up, are no
+// UTF-8 either, so U+DC80 to U+DCFF cover every such byte).
+const kLoneByte = /(?<![\uD800-\uDBFF])[\uDC80-\uDCFF]/;
+const kLoneBytes = /((?<![\uD800-\uDBFF])[\uDC80-\uDCFF])/;
+
+// The text of bytes that are not all UTF-8 (see Workbench.decode).
+function textOfBytes(bytes) {
+  const units = [];
+  for (let i = 0; i < bytes.length;) {
+    const b = bytes[i];
+    const n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    let c = n === 1 ? b : n === 2 ? b & 0x1F : n === 3 ? b & 0x0F : b & 0x07;
+    let ok = n > 0 && i + n <= bytes.length;
+    for (let k = 1; ok && k < n; k++) {
+      ok = (bytes[i + k] & 0xC0) === 0x80;
+      c = (c << 6) | (bytes[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no characters.
+    if (ok && n === 3) ok = c >= 0x800 && (c < 0xD800 || c > 0xDFFF);
+    if (ok && n === 4) ok = c >= 0x10000 && c <= 0x10FFFF;
+    if (!ok) {
+      units.push(0xDC00 + b);
+      i++;
+      continue;
+    }
+    if (c >= 0x10000) units.push(0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF));
+    else units.push(c);
+    i += n;
+  }
+  let text = '';
+  for (let i = 0; i < units.length; i += 4096) text += String.fromCharCode.apply(null, units.slice(i, i + 4096));
+  return text;
+}
+
 function unitsOfBytes(text, size) {
   if (size === text.length) return (b) => b;  // ASCII
   const map = new Uint32Array(size + 1);
@@ -320,6 +381,7 @@ function unitsOfBytes(text, size) {
     let n = 3, units = 1;
     if (c < 0x80) n = 1;
     else if (c < 0x800) n = 2;
+    else if (c >= 0xDC80 && c <= 0xDCFF && (i === 0 || (text.charCodeAt(i - 1) & 0xFC00) !== 0xD800)) n = 1;
     else if ((c & 0xFC00) === 0xD800 && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xFC00) === 0xDC00) {
       n = 4;
       units = 2;

@@ -987,8 +987,10 @@ await page.click('#dump-n', { timeout: 2000 });
 const answered = Date.now() - clicked;
 check('the page answers a click while it dumps 1,000,000 entries', (await page.isChecked('#dump-n')) !== before && answered < 1000,
       `${answered} ms`);
-await page.click('#dump-n');
+// The box ticked while the dump runs changes the next dump, not this one
+// (whose script below has its line numbers).
 await settle(page, 'dump-result');
+await page.click('#dump-n');
 const longestPause = await stopPauses();
 check('the page never stops for more than 100 ms while it dumps 1,000,000 entries', longestPause < 100, `${Math.round(longestPause)} ms`);
 const largeGot = await downloads(page, '#dump-result');

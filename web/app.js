@@ -383,10 +383,12 @@ async function dumpBinary(file) {
   result.replaceChildren();
   const languages = needLanguages(result);
   if (!languages) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  // The options as they stand when the file is given: a box ticked while
+  // the file is read changes the next run, not this one.
   const args = [];
   if (byId('dump-n').checked) args.push('-N');
   if (byId('dump-f').checked) args.push('-F');
+  const bytes = new Uint8Array(await file.arrayBuffer());
   const script = await dumpToScript(result, file.name, bytes, languages, args);
   if (!script) return;
   download(result, script.name, script.bytes);
@@ -397,7 +399,7 @@ async function dumpBinary(file) {
   } else {
     message(result, 'No error line.', 'good');
   }
-  if (byId('dump-f').checked) {
+  if (args.includes('-F')) {
     message(result, `${script.name} leaves out the game's own characters (F): its texts hold only their plain ` +
         'ASCII letters. A game file packed from it loses every Japanese character, so use it to read the texts, ' +
         'not to make the game\'s file.', 'bad');
@@ -663,13 +665,17 @@ async function packScript(file) {
   if (!languages) return;
   const numbers = packNumbers(result);
   if (!numbers) return;
+  // The options as they stand when the file is given (see dumpBinary).
+  const inSeries = byId('pack-n').checked, quiet = byId('pack-q').checked;
+  const condensedBudget = byId('budget-condensed').checked;
+  const originalFile = byId('original-file').files[0];
   let bytes = new Uint8Array(await file.arrayBuffer());
   const name = Verdicts.folderName(file.name, [], 'script.txt');
   if (numbers.columns) {
     // The texts broken to the text box first: the wrapped script is what
     // is checked, packed and offered.
     const wrapArgs = ['-w', String(numbers.columns)];
-    if (byId('pack-n').checked) wrapArgs.push('-n');
+    if (inSeries) wrapArgs.push('-n');
     const wrappedName = stem(name) + '_wrapped.txt';
     const wrapped = await run('textwrap', [...wrapArgs, '-o', wrappedName, name], {[name]: bytes});
     if (wrapped.code !== 0 || !wrapped.files[wrappedName]) {
@@ -683,11 +689,10 @@ async function packScript(file) {
     bytes = wrapped.files[wrappedName];
     download(result, wrappedName, bytes);
   }
-  const originalFile = byId('original-file').files[0];
   const original = originalFile ? {name: originalFile.name, bytes: new Uint8Array(await originalFile.arrayBuffer())} : null;
   await checkAndPack(result, {
-    shownName: file.name, name, bytes, languages, inSeries: byId('pack-n').checked, quiet: byId('pack-q').checked,
-    original, budget: numbers.budget, condensedBudget: byId('budget-condensed').checked, columns: numbers.columns,
+    shownName: file.name, name, bytes, languages, inSeries, quiet, original, budget: numbers.budget, condensedBudget,
+    columns: numbers.columns,
   });
 }
 
@@ -754,6 +759,10 @@ async function applyTranslations() {
     message(result, 'Give both files first: the translated PO file and the script or game text file it was made from.', 'bad');
     return;
   }
+  // The options as they stand when the files are given (see dumpBinary).
+  const args = ['apply'];
+  if (byId('po-n').checked) args.push('-n');
+  if (byId('po-empty').checked) args.push('--untranslated=empty');
   const poBytes = new Uint8Array(await poFile.arrayBuffer());
   const poName = Verdicts.folderName(poFile.name, [], 'translation.po');
   const poKind = await kindOf(poName, poBytes, languages);
@@ -764,9 +773,6 @@ async function applyTranslations() {
   const script = await scriptFor(result, scriptFile, languages, 'translation');
   if (!script) return;
   if (script.name === poName) script.name = Verdicts.folderName(script.name, [poName], 'script.txt');
-  const args = ['apply'];
-  if (byId('po-n').checked) args.push('-n');
-  if (byId('po-empty').checked) args.push('--untranslated=empty');
   const translatedName = stem(script.name) + '_translated.txt';
   args.push('-o', translatedName, poName, script.name);
   const applied = await run('textpo', args, {...languages, [poName]: poBytes, [script.name]: script.bytes});

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the fuzz target of each program (programs.txt) over its seed corpus
+# Runs the fuzz target of each program (programs.txt) and of the web page's
+# workbench over its seed corpus
 # (a regression set: every input once), then fuzzes it for the given number
 # of seconds. New inputs go to the build folder; a crash leaves its input
 # there and fails the run.
@@ -9,7 +10,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 seeds=$(cd "$(dirname "$0")/corpus" && pwd)
-for target in $(sed -n "s/^\([a-z][a-z]*\).*/\1/p" "$(dirname "$0")/../programs.txt"); do
+# The programs' targets, then the web page's workbench.
+for target in $(sed -n "s/^\([a-z][a-z]*\).*/\1/p" "$(dirname "$0")/../programs.txt") workbench; do
   work="$build/fuzz-corpus/$target"
   mkdir -p "$work" "$build/fuzz-artifacts"
   echo "== $target: seed corpus"

@@ -236,9 +236,11 @@ bool check_entry_line(uint32_t number, std::string_view text, bool in_series, co
     errno = error;
     return false;
   }
-  for (EntryDiagnostic& d : check->diagnostics) {  // as positions in the text
-    d.position = text_position(d.position, field);
-    d.end = text_position(d.end, field);
+  // As positions in the text. A character that the text's end cuts is read
+  // with the bytes that the line lacks: what it is about ends with the text.
+  for (EntryDiagnostic& d : check->diagnostics) {
+    d.position = std::min(text_position(d.position, field), text.size());
+    d.end = std::min(text_position(d.end, field), text.size());
   }
   check->bytes = e.bytes;
   return true;

@@ -116,6 +116,18 @@ TEST(WorkbenchCheck, TellsTheEntrysBytesAndCountsColumnsInTheWholeLine) {
   EXPECT_EQ(check.diagnostics[0].position, 2u + 3 + 2 + 3);
 }
 
+// A character that the text's end cuts is told where it begins, and what it
+// is about ends with the text, not past it.
+TEST(WorkbenchCheck, ACharacterCutByTheTextsEndEndsWithTheText) {
+  Languages languages;
+  EntryCheck check;
+  const std::string text = "ab" + kA.substr(0, 2);
+  ASSERT_TRUE(check_entry_line(0, text, false, {}, languages, &check));
+  ASSERT_FALSE(check.diagnostics.empty());
+  EXPECT_EQ(check.diagnostics[0].position, 2u);
+  for (const EntryDiagnostic& d : check.diagnostics) EXPECT_LE(d.end, text.size()) << d.text;
+}
+
 namespace {
 
 std::string dumped(const std::string& binary, uint8_t flags, const LanguagePair& languages) {

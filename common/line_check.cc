@@ -68,7 +68,8 @@ void LineChecker::report_unknown_character(size_t at, size_t size, bool large) {
   const LanguageFile& other = *languages_[!large];
   uint32_t number;
   std::string text;
-  if (find_glyph(key, size, other, &number))
+  const bool in_other = find_glyph(key, size, other, &number);
+  if (in_other)
     text = format("'%s' (U+%04X) is in the %s language file \"%s\", not in the %s one that this part of the "
                   "text uses: write %.*s before it",
                   character.c_str(), code_point, set_name(!large), other.path.c_str(), set_name(large),
@@ -79,6 +80,7 @@ void LineChecker::report_unknown_character(size_t at, size_t size, bool large) {
                   "font), or write another letter",
                   character.c_str(), code_point, languages_[0]->path.c_str(), languages_[1]->path.c_str());
   report_at(at, at + size, Severity::kError, std::move(text));
+  if (in_other) found_->back().mend = large ? SetChangeBefore::kBase : SetChangeBefore::kLarge;
 }
 
 // The character piece that textpack reads at `at`.

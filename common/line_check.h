@@ -30,12 +30,18 @@ struct LineCheckLimits {
   uint64_t max_lines = 0;    // displayed lines of an entry; 0 for any number
 };
 
+// The set change that mends a character read in the wrong set, where a
+// tool offers to put it in: before the character, the escape of `kLarge`
+// or `kBase`.
+enum class SetChangeBefore : uint8_t { kNone, kLarge, kBase };
+
 struct LineDiagnostic {
   size_t position;  // the byte of the line where it is
   size_t end;       // just past the bytes that it is about
   uint64_t column;  // the editor's column of `position`, from 1
   Severity severity;
   std::string text;
+  SetChangeBefore mend = SetChangeBefore::kNone;
 };
 
 // Checks the lines of one script in the order that its reader reads them.

@@ -748,7 +748,18 @@ for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
 await page.keyboard.press('Enter');
 await retype('A line much too long for the text box');
 await page.keyboard.press('Escape');
-const typed = new Map([[2, 'Bonjour\\nle monde'], [3, '\\l\u65c5\\s\u4eba'], [4, 'Un caf\u00e9'], [7, 'A line much too long for the text box']]);
+// A character of the large set typed without its set change: the problem
+// offers the change, which mends it.
+await page.keyboard.press('ArrowDown');
+await page.keyboard.press('Enter');
+await retype('\u65c5');
+await page.waitForSelector('#translate .set-change-before');
+await page.click('#translate .set-change-before');
+check('a character of the other set is mended by the set change that its problem offers',
+      (await page.$$('#translate .entry-problems li')).length === 0);
+await page.keyboard.press('Escape');
+const typed = new Map([[2, 'Bonjour\\nle monde'], [3, '\\l\u65c5\\s\u4eba'], [4, 'Un caf\u00e9'], [7, 'A line much too long for the text box'],
+                       [8, '\\l\u65c5']]);
 {
   const saved = await saveScriptByKey();
   const texts = scriptTexts(saved.bytes);
@@ -839,7 +850,7 @@ typed.set(4, 'Un cafe');
   await statesKnown();
   const report = runNative('textcheck', ['--format=json', '-L', 'japanese.txt', `--max-columns=${kBox.columns}`, `--max-lines=${kBox.lines}`, 'generated.txt'], inputs);
   const withProblems = new Set(Verdicts.readCheckLog(report.stdout).run.results.map((r) => r.properties.entry)).size;
-  for (const [filter, expected] of [['problems', `${withProblems} entries of 40.`], ['changed', '4 entries of 40.'], ['untranslated', '36 entries of 40.']]) {
+  for (const [filter, expected] of [['problems', `${withProblems} entries of 40.`], ['changed', `${typed.size} entries of 40.`], ['untranslated', `${40 - typed.size} entries of 40.`]]) {
     await page.selectOption('#translate-filter', filter);
     check(`the filter of entries ${filter}`, (await shownCount()) === expected, await shownCount());
   }
@@ -865,7 +876,8 @@ typed.set(5, 'Changed after saving');
   page.once('dialog', (dialog) => { asked = dialog.type(); dialog.accept(); });
   await page.reload();
   check('closing the page with work not saved to a file asks first', asked === 'beforeunload', String(asked));
-  await page.waitForFunction(() => /generated.bin: 5 entries changed/.test(document.getElementById('kept-work').textContent));
+  await page.waitForFunction((n) => new RegExp(`generated.bin: ${n} entries changed`).test(document.getElementById('kept-work').textContent),
+                             typed.size);
   check('the page opened again offers the work back', /not saved to a file yet/.test(await page.textContent('#kept-work')));
   await accessible(page, 'offering the work back');
   await page.click('#kept-work button.resume');
@@ -919,6 +931,8 @@ await shot(page, 'corpus');
 await page.setInputFiles('#translate-file', path.join(corpus, 'corpus.bin'));
 await page.click('#translate-open');
 await settle(page, 'translate-result');
+check('a file only opened, with nothing changed, is not kept in the browser',
+      !/translated\.po|sample_dump/.test(await page.textContent('#kept-work')), await page.textContent('#kept-work'));
 {
   const rows = () => page.locator('#entry-list .entry').count();
   const atStart = await rows();

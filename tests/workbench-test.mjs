@@ -105,6 +105,15 @@ async function main() {
     checks++;
   }
   assert.equal(wb.checkLine(0, 'ok ' + base, {}).diagnostics.length, 0);
+  // A character of the other set names the set change that mends it, and
+  // that change put before it leaves no error.
+  for (const [text, set, at] of [['x' + large, 'large', 1], [wb.setChangeText(true) + large + base, 'base', 3]]) {
+    const d = wb.checkLine(0, text, {}).diagnostics.filter((d) => d.setChangeBefore);
+    assert.deepEqual(d.map((d) => [d.setChangeBefore, d.start]), [[set, at]], text);
+    const mended = text.slice(0, at) + wb.setChangeText(set === 'large') + text.slice(at);
+    assert.deepEqual(wb.checkLine(0, mended, {}).diagnostics, [], mended);
+  }
+  assert.ok(!wb.checkLine(0, 'a\u{1F600}', {}).diagnostics.some((d) => d.setChangeBefore));
   assert.throws(() => wb.checkLine(0, 'two\nlines', {}), /line feed/);
   assert.throws(() => wb.writeScript([{number: 0, text: 'a\nb'}]), /line feed/);
 

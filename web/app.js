@@ -291,7 +291,9 @@ function programLines(parent, tool, ran) {
 
 // Asks the person a question in the page, as a console program would ask it
 // on its console; resolves to true for the first answer.
-function ask(parent, question, yes, no) {
+// The first answer has the focus, but for a question whose yes loses work
+// (`safeFirst`): there Enter gives the safe answer.
+function ask(parent, question, yes, no, safeFirst) {
   const box = document.createElement('div');
   box.className = 'question';
   box.setAttribute('role', 'group');
@@ -302,7 +304,7 @@ function ask(parent, question, yes, no) {
   const noButton = button(no, 'no');
   box.append(text, yesButton, noButton);
   parent.append(box);
-  yesButton.focus();
+  (safeFirst ? noButton : yesButton).focus();
   return new Promise((resolve) => {
     const answer = (given) => {
       box.remove();

@@ -22,13 +22,15 @@ const EntryText = (() => {
   function itemsOf(wb, text) {
     const items = [];
     for (const piece of wb.pieces(text)) {
-      if (piece.kind !== 'character') {
+      // What textpack drops is a token for each of its characters, so that
+      // the tab or control byte that ends the text can go alone.
+      if (piece.kind !== 'character' && piece.kind !== 'rest') {
         items.push({...piece});
         continue;
       }
       for (let i = piece.start; i < piece.end;) {
         const size = text.codePointAt(i) > 0xffff ? 2 : 1;
-        items.push({kind: 'character', start: i, end: Math.min(i + size, piece.end)});
+        items.push({kind: piece.kind, start: i, end: Math.min(i + size, piece.end)});
         i += size;
       }
     }

@@ -182,19 +182,21 @@
     try {
       kept = await WorkStore.texts(record.key);
       known = await WorkStore.get(record.key);
-      if (!known) await WorkStore.putFile({...record, openedAt: Date.now(), changedAt: Date.now(), savedAt: 0});
+      // A file is kept from its first change on: one only opened is not.
     } catch (error) {
       storage = error;
     }
     const byNumber = new Map(entries.map((entry, i) => [entry.number, i]));
     for (const [number, text] of kept) if (byNumber.has(number)) entries[byNumber.get(number)].text = text;
     stopWork();
+    byId('translate-saved').replaceChildren();  // the files saved of the file before
     work = {
       ...record, wb, entries, byNumber, inSeries: read.inSeries, hasOriginal: !!record.original,
       flags: new Uint8Array(entries.length), touched: new Uint32Array(entries.length), laidOutUpTo: 0,
       foundAll: false, settings: 0, view: null,
       unsaved: kept.size > 0 && !(known && known.savedAt >= known.changedAt), generation: 0, report: null,
       checking: null, sizesTimer: 0, searchTimer: 0,
+      toStore: known || storage ? null : {...record, openedAt: Date.now(), changedAt: Date.now(), savedAt: 0},
     };
     byId('workbench').hidden = false;
     byId('translate-title-file').textContent = `: ${record.shownName}`;
@@ -427,7 +429,7 @@
     }
     const p = work.report.properties;
     const parts = [`${count(p.packedBytes, 'byte')} packed`, `${count(p.condensedBytes, 'byte')} condensed`,
-                   `${count(p.errors, 'error')} and ${count(p.warnings, 'warning')} in the whole file`];
+                   `${count(Verdicts.errorsBesideBudget(p), 'error')} and ${count(p.warnings, 'warning')} in the whole file`];
     let room = '';
     if (p.budget) {
       const b = p.budget, what = b.of === 'condensed' ? 'the condensed file' : 'the packed file';
@@ -612,12 +614,29 @@
       li.dataset.column = String(d.column);
       li.append(element('span', 'severity', d.severity === 'error' ? 'Error' : 'Warning'), ' ',
                 element('span', 'words', d.message), ' ', element('span', 'where', placeWords(entry.text, d.start, d.end)));
+      if (d.setChangeBefore) li.append(' ', setChangeButton(d));
       return li;
     }));
     const b = box();
     wrap.disabled = !b;
     revert.disabled = !changed(entry);
     drawBox(boxView, entry.text, checked.layout, b, checked.diagnostics);
+  }
+
+  // The button that mends a character read in the wrong set: the set
+  // change that the check names, put before the character (in this page a
+  // set change is a token of its own, not a backslash to type).
+  function setChangeButton(d) {
+    const large = d.setChangeBefore === 'large';
+    const mend = element('button', 'set-change-before', `Put a ${large ? 'large' : 'base'}-set change before it`);
+    mend.type = 'button';
+    mend.addEventListener('click', () => {
+      const at = editor.items.findIndex((item) => item.start >= d.start);
+      const index = at < 0 ? editor.items.length : at;
+      editor.element.focus();
+      editor.replace(index, index, work.wb.setChangeText(large));
+    });
+    return mend;
   }
 
   // Where a problem is, in the translator's terms: the characters it marks.
@@ -705,9 +724,17 @@
   }
 
   function keep(entry) {
-    const key = work.key;
-    WorkStore.keep(key, [[entry.number, entry.text === entry.opened ? null : entry.text]])
+    keepChanges([[entry.number, entry.text === entry.opened ? null : entry.text]])
       .catch((error) => keptStatus(`Your last change could not be kept in this browser: ${error.message}. Save the script.`, true));
+  }
+
+  // Keeps `changes` of the open file, the file itself first where this is
+  // its first change (the database takes the two in that order).
+  function keepChanges(changes) {
+    const stored = work.toStore ? WorkStore.putFile(work.toStore) : null;
+    work.toStore = null;
+    const kept = WorkStore.keep(work.key, changes);
+    return stored ? Promise.all([stored, kept]) : kept;
   }
 
   function keptStatus(text, bad) {
@@ -761,7 +788,7 @@
     });
     if (changes.length > 0) {
       work.unsaved = true;
-      WorkStore.keep(work.key, changes)
+      keepChanges(changes)
         .catch((error) => keptStatus(`The wrapped texts could not be kept in this browser: ${error.message}. Save the script.`, true));
       startLayouts();
       checkWholeFile();
@@ -883,22 +910,30 @@
     }
     const packArgs = work.inSeries ? ['-N'] : [];
     if (!Verdicts.clean(p)) {
-      message(out, `No file for the game: textcheck found ${count(p.errors, 'error')} in the whole file` +
-          `${p.budget && p.budget.over ? ', or it takes more than the room you gave' : ''}. Show the entries with ` +
-          'problems (above) and mend them.', 'bad which-file');
+      const errors = Verdicts.errorsBesideBudget(p), over = Verdicts.overBudget(p);
+      const why = [];
+      if (errors > 0) why.push(`textcheck found ${count(errors, 'error')} in the script: show the entries with problems ` +
+          '(above) and mend them');
+      if (over) why.push(`the ${p.budget.of} file takes ` +
+          `${count(p.budget.usedBytes, 'byte')}, more than the ${p.budget.bytes} of the room you gave: shorten some ` +
+          'translations');
+      message(out, `No file for the game: ${why.join('; and ')}.`, 'bad which-file');
       const anyway = button('Make the file anyway', 'anyway');
       out.append(anyway);
       anyway.addEventListener('click', working(out.id, async () => {
         anyway.remove();
-        message(out, 'Made anyway, from a script with errors: do not put it into the game before you mend them.', 'bad');
-        await makeGameFile(out, condensed, [...packArgs, '-Q']);
+        message(out, errors > 0 ? 'Made anyway, from a script with errors: do not put it into the game before you mend them.'
+                                : 'Made anyway, over the room you gave: the game may not load it.', 'bad');
+        await makeGameFile(out, condensed, [...packArgs, '-Q'], true);
       }));
       return;
     }
-    await makeGameFile(out, condensed, packArgs);
+    await makeGameFile(out, condensed, packArgs, false);
   }
 
-  async function makeGameFile(out, condensed, packArgs) {
+  // `anyway`: made although the check found it unfit, so nothing tells to
+  // put it into the game.
+  async function makeGameFile(out, condensed, packArgs, anyway) {
     const name = work.scriptName;
     const packed = await run('textpack', [...packArgs, name], {...languageFiles(), [name]: currentScript()});
     const binary = packed.code === 0 ? madeFile(packed) : null;
@@ -910,7 +945,7 @@
     if (!condensed) {
       offer(out, binary[0], binary[1]);
       saved();
-      whichFile(out, binary, null, work.shownName.endsWith('.bin') ? work.shownName : null);
+      if (!anyway) whichFile(out, binary, null, work.shownName.endsWith('.bin') ? work.shownName : null);
       return;
     }
     const slim = await run('shrinkwell', [binary[0]], {[binary[0]]: binary[1]});
@@ -918,9 +953,9 @@
     if (made) {
       offer(out, made[0], made[1]);
       saved();
-      whichFile(out, binary, made, work.shownName.endsWith('.bin') ? work.shownName : null);
+      if (!anyway) whichFile(out, binary, made, work.shownName.endsWith('.bin') ? work.shownName : null);
     } else if (slim.code === 0 || Verdicts.tooFewToCondense(slim.code)) {
-      message(out, `There is no smaller file: no entry can share another's bytes. ${binary[0]} is the file for the game.`);
+      message(out, `There is no smaller file: no entry can share another's bytes.${anyway ? '' : ` ${binary[0]} is the file for the game.`}`);
       offer(out, binary[0], binary[1]);
       saved();
     } else {
@@ -981,15 +1016,20 @@
       discard.setAttribute('aria-label', `Discard it (the work on ${file.shownName})`);
       discard.addEventListener('click', async () => {
         const sure = await ask(li, `Discard your work on ${file.shownName}? The ${count(file.changed, 'entry', 'entries')} ` +
-            'you changed are lost unless you saved them to a file.', 'Discard it', 'Keep it');
-        if (!sure) return;
+            'you changed are lost unless you saved them to a file.', 'Discard it', 'Keep it', true);
+        if (!sure) {
+          discard.focus();
+          return;
+        }
         try {
           await WorkStore.discard(file.key);
         } catch (error) {
           message(li, `It could not be discarded: ${error.message}.`, 'bad');
           return;
         }
-        showKept();
+        await showKept();
+        // The focus goes on to the next kept work, or to the file to open.
+        (byId('kept-work').querySelector('button.resume') || byId('translate-file')).focus();
       });
       li.append(' ', resume, ' ', discard);
       items.append(li);
@@ -1009,6 +1049,8 @@
       return;
     }
     await begin(result, record);
+    const row = work && work.key === key && list ? list.rowElement(list.active) : null;
+    if (row) row.focus();
   }
 
   // --- Wiring -------------------------------------------------------------------

@@ -86,6 +86,11 @@ const Verdicts = (() => {
   const asksAboutMark = (properties) => properties.byteOrderMark === false;
   // No error: textcheck's status 0, and a game file that holds what the lines say.
   const clean = (properties) => properties.errors === 0;
+  // The file takes more than the room given: textcheck's one error of the
+  // whole file's size, which no line holds.
+  const overBudget = (properties) => Boolean(properties.budget && properties.budget.over);
+  // The errors but that one.
+  const errorsBesideBudget = (properties) => properties.errors - (overBudget(properties) ? 1 : 0);
   const notATextBinary = (code) => code === kTextdumpNotATextBinary;
   const tooFewToCondense = (code) => code === kShrinkwellTooFew;
   // A line of a companion program's standard error in the compilers' form
@@ -112,6 +117,8 @@ const Verdicts = (() => {
     packs,
     asksAboutMark,
     clean,
+    overBudget,
+    errorsBesideBudget,
     notATextBinary,
     tooFewToCondense,
     isWarning,

@@ -83,7 +83,8 @@
 //       text: each backslash doubled, each line break as its escape.
 //
 //   wb.checkLine(number, text, {inSeries, maxColumns, maxLines})
-//       -> {diagnostics: [{severity, start, end, column, entry, message}], bytes}
+//       -> {diagnostics: [{severity, start, end, column, entry, message,
+//       setChangeBefore}], bytes}
 //       exactly what textcheck reports for the line of entry `number` that
 //       holds `text` (written as textdump writes it), in textcheck's order:
 //       severity 'error' | 'warning'; message byte for byte as textcheck's
@@ -93,7 +94,10 @@
 //       the characters that it is about (both 0 for a place before the
 //       text); entry: the entry of the line that textpack reads there,
 //       `number` but past a cut at 65,535 bytes, where the rest of the line
-//       fills the entry that its first bytes name. maxColumns, maxLines: textcheck's --max-columns and
+//       fills the entry that its first bytes name; setChangeBefore, only
+//       on a character that the other set holds: 'large' or 'base', the
+//       set change (setChangeText) that mends it put before the character.
+//       maxColumns, maxLines: textcheck's --max-columns and
 //       --max-lines (0 or missing: none). bytes: what the entry's string
 //       takes packed, terminator included. It reads nothing but the one
 //       line: its time does not grow with the file. What textcheck says of

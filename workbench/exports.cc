@@ -207,7 +207,9 @@ int wb_plain_to_text(size_t size) {
 }
 
 // The input holds entry `number`'s text. The output: JSON {bytes,
-// diagnostics: [{severity, start, end, column, entry, message}]}.
+// diagnostics: [{severity, start, end, column, entry, setChangeBefore,
+// message}]}, setChangeBefore ("large" or "base") only where that set's
+// change before the character mends it.
 int wb_check_line(uint32_t number, size_t size, int in_series, uint32_t max_columns, uint32_t max_lines) {
   Call call;
   if (!have_languages) {
@@ -230,6 +232,8 @@ int wb_check_line(uint32_t number, size_t size, int in_series, uint32_t max_colu
     append_number("end", d.end);
     append_number("column", d.column);
     append_number("entry", d.entry);
+    if (d.mend != SetChangeBefore::kNone)
+      output += d.mend == SetChangeBefore::kLarge ? ",\"setChangeBefore\":\"large\"" : ",\"setChangeBefore\":\"base\"";
     output += ",\"message\":" + json_string(d.text) + "}";
   }
   output += "]}";

@@ -912,6 +912,8 @@ await settle(page, 'translate-result');
     original: row.querySelector('.preview.original').textContent, translation: row.querySelector('.preview.translation').textContent }));
   check('a translated PO file opens with its script: the translations beside the script\'s texts',
         row.translation === applied.get(0) && row.original === source.get(0) && applied.get(0) !== source.get(0), JSON.stringify(row));
+  check('the files saved of the file opened before are no longer offered',
+        (await page.locator('#translate-saved a.download').count()) === 0);
 }
 await page.setInputFiles('#translate-po-script', []);
 for (const [file, told] of [[path.join(damaged, 'picture.png'), /picture.png holds no text/], [path.join(damaged, 'notes.po'), /notes.po is a PO file: give the script/]]) {

@@ -281,7 +281,7 @@ for (const name of ['truncated.bin', 'pastend.bin', 'manyslots.bin', 'highslot.b
 }
 
 // Files that are no game text file: told for what they are, nothing offered.
-for (const [file, kind] of [[path.join(damaged, 'short.bin'), /holds no text and is no game text file/],
+for (const [file, kind] of [[path.join(damaged, 'short.bin'), /short.bin holds no text \(is it a picture, an archive or a program\?\), not a game text file/],
                             [path.join(damaged, 'empty.bin'), /is empty/],
                             [path.join(examples, 'sample_dump.txt'), /looks like a script.*Give it to section 3/],
                             [path.join(damaged, 'notes.po'), /is a PO file.*section 4/],

@@ -131,7 +131,7 @@ const kKindWords = {
   'language-file': 'looks like a language file (a list of the game\'s characters)',
   'po': 'is a PO file (a catalogue of translations)',
   'text-binary': 'looks like a game text file',
-  'no-text': 'holds no text and is no game text file (is it a picture, an archive or a program?)',
+  'no-text': 'holds no text (is it a picture, an archive or a program?)',
   'empty': 'is empty',
 };
 const kKindWhere = {

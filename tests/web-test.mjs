@@ -837,6 +837,23 @@ typed.set(4, 'Un cafe');
   const slim = (await downloads(page, '#translate-saved'))['generated_slim.bin'];
   const condensed = runNative('shrinkwell', ['generated.bin'], { 'generated.bin': path.join(translateDir, 'saved.bin') }).files['generated_slim.bin'];
   check('the saved condensed file is shrinkwell\'s of that game file', same(slim, condensed));
+  // A clean file over the room given: told as over the room, not as an
+  // error of its entries; made anyway, it is not told to go into the game.
+  await page.fill('#translate-budget', String(packed.length - 1));
+  await page.press('#translate-budget', 'Tab');
+  await page.click('#save-binary');
+  await settle(page, 'translate-saved');
+  const over = await page.textContent('#translate-saved');
+  check('a file over the room is told as such, with no error of its entries',
+        new RegExp(`No file for the game: the packed file takes ${packed.length.toLocaleString('en')} bytes, more than the ` +
+                   `${(packed.length - 1).toLocaleString('en')} of the room you gave`).test(over) && !/textcheck found/.test(over), over);
+  await page.click('#translate-saved button.anyway');
+  await settle(page, 'translate-saved');
+  const anyway = await page.textContent('#translate-saved');
+  check('a file made anyway over the room is not told to go into the game',
+        /Made anyway, over the room you gave/.test(anyway) && !/The file to put back into the game/.test(anyway), anyway);
+  await page.fill('#translate-budget', '');
+  await page.press('#translate-budget', 'Tab');
   await page.click('#save-po');
   await settle(page, 'translate-saved');
   const po = (await downloads(page, '#translate-saved'))['generated.po'];

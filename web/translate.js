@@ -915,7 +915,7 @@
       if (errors > 0) why.push(`textcheck found ${count(errors, 'error')} in the script: show the entries with problems ` +
           '(above) and mend them');
       if (over) why.push(`the ${p.budget.of} file takes ` +
-          `${count(p.budget.usedBytes, 'byte')}, more than the ${p.budget.bytes} of the room you gave: shorten some ` +
+          `${count(p.budget.usedBytes, 'byte')}, more than the ${p.budget.bytes.toLocaleString('en')} of the room you gave: shorten some ` +
           'translations');
       message(out, `No file for the game: ${why.join('; and ')}.`, 'bad which-file');
       const anyway = button('Make the file anyway', 'anyway');

@@ -56,6 +56,9 @@ TEST(JudgeEncoding, TellsWhatAnEditorSaved) {
       {"UTF-16 LE without a mark", utf16(lines, true), ScriptEncoding::kUtf16Little},
       {"UTF-16 BE without a mark", utf16(lines, false), ScriptEncoding::kUtf16Big},
       {"UTF-16 LE of kana, without a mark", utf16_kana_lines(), ScriptEncoding::kUtf16Little},
+      // A short line's sixteen characters are enough, fifteen are not.
+      {"one line of sixteen characters in UTF-16", utf16("0000\tHello you\r\n", true), ScriptEncoding::kUtf16Little},
+      {"one line of fifteen characters in UTF-16", utf16("0000\tHello yo\r\n", true), ScriptEncoding::kUtf8},
       {"a few 0x00 bytes on one side", std::string("\x01\0\xF2\n0fF`\tTe\xCF\x98\0" "0\0\xFB\0\n", 20),
        ScriptEncoding::kUtf8},
       {"Shift-JIS", "0000\t" + sjis_kana + "\r\n0001\t" + sjis_kana + "\r\n", ScriptEncoding::kNotUtf8},
@@ -74,6 +77,12 @@ TEST(JudgeEncoding, NamesWhereTheFirstForeignByteIs) {
   EXPECT_EQ(v.line, 2u);
   EXPECT_EQ(v.column, 8u);
   EXPECT_NE(encoding_problem(v).find("(the first at line 2, column 8)"), std::string::npos) << encoding_problem(v);
+  // A first byte 0xEF makes readers take three bytes for the mark, whatever
+  // they are: the first foreign byte is one after them.
+  v = judged("\xEF\x41\x42" "0000\t\x82\xA0\x82\xA2\x82\xA4\x82\xA6\r\n");
+  EXPECT_EQ(v.encoding, ScriptEncoding::kNotUtf8);
+  EXPECT_EQ(v.line, 1u);
+  EXPECT_EQ(v.column, 9u);
 }
 
 // The sample's last byte, a CR, may be the first of a CR LF: with one other

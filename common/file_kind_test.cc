@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "files.h"
@@ -42,6 +43,13 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
   std::string cut = sample.substr(0, 30);  // a file cut short: later offsets point past its end
   std::string wild = sample;                // one slot that points far past the end
   wild.replace(4, 4, be32(0x80000010));
+  // Slot 0 damaged, and the first string right after the table's three
+  // other slots, whose offsets are all the file has.
+  const std::string damaged_first =
+      be32(0x40000060) + be32(16) + be32(20) + be32(23) + std::string("abc\0de\0f\0", 9);
+  std::string random_bytes(4096, '\0');  // as compressed data: no byte more likely than another
+  std::mt19937 random(35);
+  for (char& b : random_bytes) b = static_cast<char>(random());
   const std::string mp4 = be32(24) + "ftypisom" + be32(0x200) + "isomiso2" + be32(8) + "free";
   const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\0\0\0\x02\0\x08\x06\0\0\0", 29) +
                           "\xF4\x78\xD4\xFA\x01\x9C\xE2\x11\x07\x8F\x3B\x06\x5D\x12\x80";
@@ -63,6 +71,7 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
        FileKind::kScript},
       {"a language file", language_file({kana, sword, "x", "", kana}), FileKind::kLanguageFile},
       {"a language file of nothing but its mark", kBom, FileKind::kLanguageFile},
+      {"a language file with CR LF line ends", kBom + kana + "\r\n" + sword + "\r\nx\r\n\r\n", FileKind::kLanguageFile},
       {"a PO template", "# Translation of the game\n#, fuzzy\nmsgid \"\"\nmsgstr \"\"\n", FileKind::kPoFile},
       {"a PO file with its mark and a context first", kBom + "\nmsgctxt \"0001\"\nmsgid \"Hi\"\n", FileKind::kPoFile},
       {"a script whose text names msgid", kBom + "0000\tmsgid \"Hi\"\r\n", FileKind::kScript},
@@ -71,10 +80,14 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
       {"a text binary whose slot 0 claims 67 million entries", damaged, FileKind::kTextBinary},
       {"a text binary cut short", cut, FileKind::kTextBinary},
       {"a text binary with one wild slot", wild, FileKind::kTextBinary},
+      {"a text binary whose slot 0 is damaged and whose strings follow the table", damaged_first,
+       FileKind::kTextBinary},
+      {"compressed data", random_bytes, FileKind::kNoText},
       {"a video, whose first 4 bytes are a small number", mp4, FileKind::kNoText},
       {"a picture", png, FileKind::kNoText},
       {"a program", elf, FileKind::kNoText},
       {"two bytes that are no text", std::string("\x00\x08", 2), FileKind::kNoText},
+      {"four bytes that are no text", std::string("Hi\0\n", 4), FileKind::kNoText},
   };
   for (const auto& c : cases) EXPECT_EQ(judged(c.bytes).kind, c.kind) << c.what;
   // Of a larger file, only its first bytes are judged: offsets that point
@@ -84,6 +97,18 @@ TEST(FileKind, TellsEachKindByItsFirstBytes) {
   // A photograph of 2 MB whose second slot happens to be a near offset.
   const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
   EXPECT_EQ(judged(jpeg, 2000000).kind, FileKind::kNoText);
+}
+
+// A file larger than the bytes judged is judged by its size: a text binary
+// whose table alone passes them.
+TEST(FileKind, ALargeFileIsJudgedByItsSize) {
+  const std::vector<std::string> texts(300000, "a");
+  std::FILE* file = file_holding(binary_of(texts));
+  ASSERT_NE(file, nullptr);
+  FileVerdict verdict;
+  ASSERT_TRUE(read_file_verdict(file, &verdict));
+  std::fclose(file);
+  EXPECT_EQ(verdict.kind, FileKind::kTextBinary);
 }
 
 TEST(FileKind, EachProgramRefusesTheKindsItCannotRead) {

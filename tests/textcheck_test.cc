@@ -121,9 +121,12 @@ TEST(TextcheckCommandLine, HelpVersionAndUsageErrors) {
       {{}, "no script named"},
       {{"--frobnicate", "s.txt"}, "unknown option '--frobnicate'"},
       {{"-x", "s.txt"}, "unknown option '-x'"},
+      {{"-qx", "s.txt"}, "unknown option '-x'"},
+      {{"--frobnicate=3", "s.txt"}, "unknown option '--frobnicate'"},
       {{"--budget", "lots", "s.txt"}, "option '--budget' needs a number of bytes"},
       {{"--max-columns=0", "s.txt"}, "option '--max-columns' needs a number from 1"},
       {{"--max-lines=0", "s.txt"}, "option '--max-lines' needs a number from 1"},
+      {{"--max-columns=4294967296", "s.txt"}, "option '--max-columns' needs a number from 1"},  // past 32 bits
       {{"--budget=", "s.txt"}, "option '--budget' needs a number of bytes"},
       {{"--budget=18446744073709551616", "s.txt"}, "option '--budget' needs a number of bytes"},  // past 64 bits
       // The first wrong value ends the reading: no later option hides it.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "diagnostic.h"
 #include "po_messages.h"
@@ -189,6 +190,7 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   std::string dir = make_scratch_dir();
   write_test_language_files(dir);
   write_file(dir + "/s.txt", kBom + "0000\tHello\r\n");
+  write_file(dir + "/t.txt", kBom + "0000\tHallo\r\n");
   EXPECT_EQ(textpo(dir, {"--help"}).exit_code, 0);
   EXPECT_EQ(textpo(dir, {"--version"}).out, std::string("textpo ") + kToolsVersion + "\n");
   struct Case {
@@ -202,6 +204,7 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
       {{"apply", "--untranslated=drop", "a.po", "s.txt"},
        "textpo: option '--untranslated' takes 'empty' or 'keep'\n"},
       {{"extract", "-o", "s.txt", "s.txt"}, "textpo: -o names an input file: s.txt\n"},
+      {{"extract", "--translation=t.txt", "-o", "t.txt", "s.txt"}, "textpo: -o names an input file: t.txt\n"},
   };
   for (const Case& c : cases) {
     RunResult run = textpo(dir, c.args);
@@ -220,13 +223,19 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   run = textpo(dir, {"apply", "-o", "out.txt", "bad.po", "s.txt"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "bad.po:2: error: the string does not end on its line\n");
+  // So is a text that a PO file cannot hold.
+  write_file(dir + "/bad.txt", kBom + "0000\tA\xFF\r\n");
+  run = textpo(dir, {"extract", "-o", "out.pot", "bad.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "bad.txt:1: error: entry 0000: the text is not UTF-8, which a PO file cannot hold\n");
+  std::filesystem::remove(dir + "/bad.txt");
   EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"bad.po", "folder", "japanese.txt",
-                                                     "japaneselarge.txt", "s.txt"}));
+                                                     "japaneselarge.txt", "s.txt", "t.txt"}));
   // -o writes the whole file, through a temporary file that does not stay.
   run = textpo(dir, {"extract", "--output=s.pot", "s.txt"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(read_file(dir + "/s.pot").find("msgid \"Hello\""), std::string::npos);
-  EXPECT_EQ(list_dir(dir).size(), 6u);
+  EXPECT_EQ(list_dir(dir).size(), 7u);
   // An -o that cannot be written to its end leaves the old file whole, and
   // says why in the system's words: the file size limit, or on Windows the
   // full disk that the test build makes of it.
@@ -242,13 +251,13 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(run.err, "textpo: out.txt: File too large\n");
 #endif
   EXPECT_EQ(read_file(dir + "/out.txt"), "old");
-  EXPECT_EQ(list_dir(dir).size(), 7u);
+  EXPECT_EQ(list_dir(dir).size(), 8u);
   // A folder given as -o is told as a folder, and stays one.
   run = textpo(dir, {"extract", "-o", "folder", "s.txt"});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.err, "textpo: folder: Is a directory\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder"));
-  EXPECT_EQ(list_dir(dir).size(), 7u);
+  EXPECT_EQ(list_dir(dir).size(), 8u);
   // A read-only file given as -o is replaced (its folder allows it) by a
   // read-only one, on every system.
   namespace fs = std::filesystem;
@@ -261,7 +270,7 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(fs::status(dir + "/ro.pot").permissions() & fs::perms::owner_write, fs::perms::none);
   fs::permissions(dir + "/ro.pot", fs::perms::owner_write, fs::perm_options::add);
   fs::remove(dir + "/ro.pot");
-  EXPECT_EQ(list_dir(dir).size(), 7u);
+  EXPECT_EQ(list_dir(dir).size(), 8u);
 #ifdef _WIN32
   // A file that another program holds open is said to be in use, and is
   // left as it was.
@@ -273,7 +282,7 @@ TEST(TextpoCommandLine, UsageFilesAndExitStatus) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.err, "textpo: out.txt: the file is in use by another program\n");
   EXPECT_EQ(read_file(dir + "/out.txt"), "old");
-  EXPECT_EQ(list_dir(dir).size(), 7u);
+  EXPECT_EQ(list_dir(dir).size(), 8u);
 #endif
 }
 
@@ -324,6 +333,23 @@ TEST(TextpoCommandLine, StandardStreamsAndNoLanguageFiles) {
   EXPECT_EQ(bare.out.find("#. "), std::string::npos);
   EXPECT_NE(bare.out.find("#: s.txt:1\nmsgctxt \"0000\"\nmsgid \"Hello\"\n"), std::string::npos) << bare.out;
   EXPECT_EQ(textpo(dir, {"extract", "-Lnone.txt", "s.txt"}).exit_code, 2);  // a named one must open
+}
+
+// SOURCE_DATE_EPOCH gives the template's creation date, the epoch itself
+// included.
+TEST(TextpoCommandLine, SourceDateEpochGivesTheCreationDate) {
+  std::string dir = make_scratch_dir();
+  write_test_language_files(dir);
+  write_file(dir + "/s.txt", kBom + "0000\tHello\r\n");
+  const std::pair<std::string, std::string> cases[] = {{"0", "1970-01-01 00:00"}, {"1766390400", "2025-12-22 08:00"}};
+  for (const auto& [epoch, date] : cases) {
+    RunOptions options = tool_in(dir, TEXTPO_PATH);
+    options.args = {"extract", "s.txt"};
+    options.env = {"SOURCE_DATE_EPOCH=" + epoch};
+    RunResult run = run_program(options);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("\"POT-Creation-Date: " + date + "+0000\\n\"\n"), std::string::npos) << epoch << "\n" << run.out;
+  }
 }
 
 // No message holds the bytes of a line's end, which a last escape or
@@ -514,6 +540,12 @@ TEST(TextpoHostile, ALineLongerThanAScriptLineMayBe) {
   EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tHello\r\n" + start + rest + "\r\n0002\tTschuess\r\n");
   EXPECT_EQ(packed(dir, read_file(dir + "/out.txt")),
             packed(dir, kBom + "0000\tHello\r\n" + start + rest + "\r\n0002\tTschuess\r\n"));
+  // A rest that begins with a number that no table holds fills no entry.
+  write_file(dir + "/far.txt", kBom + "0000\tHello\r\n" + start + "FFFFFFFF" + rest + "\r\n");
+  run = textpo(dir, {"extract", "-o", "far.pot", "far.txt"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "far.txt:2: warning: entry 0001: the line is longer than 65,535 bytes, the most that a "
+                     "script line holds: textpack ends the text there and reads the rest as a line of its own\n");
 }
 
 // What apply refuses, and what it warns of, as translators' files have them.

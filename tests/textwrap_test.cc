@@ -122,6 +122,7 @@ TEST(TextwrapCommandLine, BreaksAndTheColumnsOfWarnings) {
     std::string wrapped, err;
   } cases[] = {
       {"spaces inside a displayed line stay", "0000\taa  bb cc\r\n", {"-w6"}, "0000\taa  bb\\ncc\r\n", ""},
+      {"spaces at the text's end that fit stay", "0000\tabcd ef  \r\n", {"-w4"}, "0000\tabcd\\nef  \r\n", ""},
       {"a word of the width fits", "0000\tab abcde\r\n", {"-w5"}, "0000\tab\\nabcde\r\n", ""},
       {"a word one column too long is told where it begins", "0000\tab abcde\r\n", {"-w4"},
        "0000\tab\\nabcde\r\n", "s.txt:1:9: warning: entry 0000: a word longer than the 4 columns of a line: left whole\n"},

@@ -107,6 +107,10 @@ TEST(Check, EachProblemWhereItIs) {
       {"a line number no table can hold", "0000\tA\r\nFFFFFFFF\tB\r\n",
        "s.txt:2:1: error: line number FFFFFFFF is outside 0 to 3FFFFFFE: no offset table can hold "
            "it, so textpack writes no file\n"},
+      {"a line number one past the largest", "0000\tA\r\n3FFFFFFF\tB\r\n",
+       "s.txt:2:1: error: line number 3FFFFFFF is outside 0 to 3FFFFFFE: no offset table can hold "
+           "it, so textpack writes no file\n"},
+      {"an empty text at the file's end, without a line end", "0000\tA\r\n0001\t", ""},
       {"a line without a number", "0000\tA\r\nstrlen\t0x1\r\n",
        "s.txt:2:1: " + e0 + "no line number: textpack reads 0 here, so this line replaces entry 0000\n"
            "s.txt:2:1: " + e0 + "also on line 1: this line replaces it, and the earlier string still "

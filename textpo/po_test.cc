@@ -42,7 +42,7 @@ TEST(PoRead, MessagesCommentsAndStrings) {
       "  \"World\"\n"
       "msgstr \"Hallo\\nWelt\"\r\n"
       "msgctxt \"0002\"\n"
-      "msgid \"esc \\t\\r\\a\\b\\f\\v\\\\\\\"\\'\\? \\101\\7 \\x41\\x4a!\"\n"
+      "msgid \"esc \\t\\r\\a\\b\\f\\v\\\\\\\"\\'\\? \\101\\7 \\x41\\x4a! \\x414\"\n"
       "msgstr \"\"\n"
       "\n"
       "#~ msgctxt \"0009\"\n"
@@ -65,11 +65,41 @@ TEST(PoRead, MessagesCommentsAndStrings) {
   EXPECT_TRUE(hello.fuzzy);
   EXPECT_EQ(hello.line, 10u);
   EXPECT_EQ(hello.translation_line, 13u);
-  EXPECT_EQ(r.messages[2].id, "esc \t\r\a\b\f\v\\\"'? A\7 AJ!");
+  EXPECT_EQ(r.messages[2].id, "esc \t\r\a\b\f\v\\\"'? A\7 AJ! A4");  // \x takes two digits at most
   EXPECT_FALSE(r.messages[2].fuzzy);
   EXPECT_TRUE(r.messages[3].plural);
   EXPECT_FALSE(r.messages[3].has_context);
   EXPECT_EQ(r.messages[3].translation, "eins");  // msgstr[0]
+}
+
+// A catalogue that an editor on Windows saved, every line ending in CR LF,
+// blank ones and comments too, reads as with LF alone.
+TEST(PoRead, LinesThatEndInCrLf) {
+  const std::string lf =
+      "# a translator comment\n"
+      "msgid \"\"\n"
+      "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+      "\n"
+      "#, fuzzy\n"
+      "msgctxt \"0001\"\n"
+      "msgid \"Hello\"\n"
+      "msgstr \"Hallo\"\n"
+      "\n"
+      "msgctxt \"0002\"\n"
+      "msgid \"\"\n"
+      "\"two\\n\"\n"
+      "\"lines\"\n"
+      "msgstr \"zwei\"\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  Read r = read(crlf);
+  ASSERT_TRUE(r.ok) << r.error.line << ": " << r.error.message;
+  ASSERT_EQ(r.messages.size(), 3u);
+  EXPECT_TRUE(r.messages[1].fuzzy);
+  EXPECT_EQ(r.messages[1].translation, "Hallo");
+  EXPECT_FALSE(r.messages[2].fuzzy);
+  EXPECT_EQ(r.messages[2].id, "two\nlines");
+  EXPECT_EQ(r.messages[2].line, 11u);
 }
 
 TEST(PoRead, SyntaxErrorsNameTheirLine) {
@@ -96,6 +126,8 @@ TEST(PoRead, SyntaxErrorsNameTheirLine) {
       {"msgid \"a\"\nmsgstr \"\xE3\xC1\x81\"\n", 2, "invalid UTF-8"},
       {"msgid \"a\"\nmsgstr \"\xE3\x81\xC1\"\n", 2, "invalid UTF-8"},
       {"msgid \"a\"\nmsgstr \"\\xC3\"\n", 1, "invalid UTF-8 in the message's strings"},
+      {"msgid \"a\"\nmsgstr \"\\x80\"\n", 1, "invalid UTF-8 in the message's strings"},
+      {"msgid \"a\"\nmsgctxt \"0001\"\nmsgstr \"\"\n", 2, "msgctxt out of place"},
       {"msgid \"a\"\nmsgstr[0] \"b\"\n", 2, "msgstr[N] without msgid_plural"},
       {"msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", 3, "a second msgstr in one message"},
       {"msgid \"a\"\nmsgid_plural \"as\"\nmsgstr \"b\"\n", 3, "a plural message needs msgstr[N]"},

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "languages.h"
@@ -84,6 +85,22 @@ TEST(TextpoExtract, OneMessagePerEntryThatIsNotEmpty) {
             "msgstr \"\"\n"
             "\n#. 15 bytes\n#: s.txt:3\nmsgctxt \"0002\"\n"
             "msgid \"" + kA + "\\\\l" + kSword + " \\\\\\\\ \\\\h8A81 \\\"q\\\"\\n\"\nmsgstr \"\"\n");
+}
+
+// A message of several lines is written as gettext writes it, an empty first
+// piece and a piece per line, whatever begins the line after a break.
+TEST(TextpoExtract, AMessageOfSeveralLinesIsAPiecePerLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\\n b", "a\n b"},  {"a\\n!b", "a\n!b"},    {"\\n a", "\n a"},
+      {"a \\n b \\n", "a \n b \n"}, {"a\\n\\n c", "a\n\n c"},
+  };
+  for (const auto& [text, message] : cases) {
+    Extracted e = extract_catalogue(kBom + "0000\t" + text + "\r\n");
+    ASSERT_TRUE(e.ok) << text;
+    std::string msgid;
+    append_po_string(&msgid, "msgid", message);
+    EXPECT_NE(e.po.find("msgctxt \"0000\"\n" + msgid + "msgstr"), std::string::npos) << text << "\n" << e.po;
+  }
 }
 
 // The creation date is the same on every system, for any time: the C
@@ -411,6 +428,7 @@ TEST(TextpoApply, ControlBytesInATranslation) {
                            "the entry there\n"},
       {"a\x02" "b\x03" "c", "t.po:3: warning: entry 0000: the translation holds the control byte 0x02, which ends "
                            "the entry there\n"},
+      {"a\\\tb\\", backslash_before + "tab: textpack takes the tab" + goes_on},  // and one that ends it
       {"\\h\t041 and\nmore", ""},  // the escape takes the tab as its digits' white space, and the text goes on
   };
   for (const auto& c : cases) {

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <utility>
+
+#include "platform.h"
+
 #include "scratch.h"
 
 TEST(ReplaceEnding, TheLastDotOfTheWholeNameCounts) {
@@ -17,6 +25,28 @@ TEST(ReplaceEnding, TheLastDotOfTheWholeNameCounts) {
   };
   for (const Case& c : cases) EXPECT_EQ(replace_ending(c.name, c.ending), c.expected) << c.name;
 }
+
+#ifndef _WIN32
+// A pipe has no size to tell, unlike a file, even an empty one.
+TEST(SizeOf, AFileHasASizeAndAPipeNone) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/f", "four");
+  write_file(dir + "/empty", "");
+  for (const auto& [name, size] : {std::pair{"/f", 4}, std::pair{"/empty", 0}}) {
+    std::FILE* file = open_input(dir + name);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(size_of(file), size) << name;
+    std::fclose(file);
+  }
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::FILE* pipe_end = fdopen(ends[0], "rb");
+  ASSERT_NE(pipe_end, nullptr);
+  EXPECT_EQ(size_of(pipe_end), -1);
+  std::fclose(pipe_end);
+  close(ends[1]);
+}
+#endif
 
 TEST(OpenForReading, RefusesDirectoriesAndMissingFiles) {
   std::string dir = make_scratch_dir();

@@ -173,11 +173,13 @@ TEST(AllPrograms, AClosedStandardStreamFailsLikeAnyOther) {
   write_file(dir + "/s.txt", read_file(std::string(EXAMPLES_DIR) + "/sample_dump.txt"));
   // Entry 3 points past the end of the file: a line in the error log.
   write_file(dir + "/d.bin", be32(16) + be32(21) + be32(27) + be32(9999) + "Iron Sword" + '\0' + "d" + '\0');
+  // Two lines of entry 0: a warning of textpo extract.
+  write_file(dir + "/twice.txt", kBom + "0000\tA\r\n0000\tB\r\n");
   const std::string bad_descriptor = ": Bad file descriptor\n";
 #ifdef _WIN32
-  const int kLostWarnings = 1;
+  const int kLostWarnings = 1, kLostExtractWarnings = 0;
 #else
-  const int kLostWarnings = 2;
+  const int kLostWarnings = 2, kLostExtractWarnings = 2;
 #endif
   struct Case {
     const char* program;
@@ -196,6 +198,9 @@ TEST(AllPrograms, AClosedStandardStreamFailsLikeAnyOther) {
       {TEXTCHECK_PATH, {"s.txt"}, {0, 2}, "", 0, ""},
       {TEXTPO_PATH, {"extract", "s.txt"}, {1}, "", 2, "textpo: standard output" + bad_descriptor},
       {TEXTPO_PATH, {"extract", "-o", "s.pot", "s.txt"}, {0, 1, 2}, "s.pot", 0, ""},
+      // Standard error alone: the temporary index, which the run makes
+      // first, does not take its place.
+      {TEXTPO_PATH, {"extract", "-o", "t.pot", "twice.txt"}, {2}, "t.pot", kLostExtractWarnings, ""},
       {TEXTWRAP_PATH, {"-w", "10", "s.txt"}, {1}, "", 2, "textwrap: standard output" + bad_descriptor},
       // Its warnings lost: status 2, the script written all the same. (The
       // C runtime of Windows takes every write to a stream without a handle

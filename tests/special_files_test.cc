@@ -102,6 +102,31 @@ TEST(SpecialInputs, ANamedPipeWithoutAWriterNeverHangs) {
   }
 }
 
+// A named pipe whose writer closes it without a byte gives an empty file,
+// as a pipe does: a writer was there.
+TEST(SpecialInputs, ANamedPipeWhoseWriterGivesNothingIsEmpty) {
+  std::string dir = sample_folder();
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  write_file(dir + "/empty.txt", "");
+  // Held open for writing (and, so as not to wait for a reader, for
+  // reading) while the program starts, and closed a second later, while
+  // the program waits for its bytes.
+  const int writer = open((dir + "/fifo").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  std::thread closer([writer] {
+    usleep(1000000);
+    close(writer);
+  });
+  RunResult run = run_in(dir, TEXTCHECK_PATH, {"fifo"});
+  closer.join();
+  RunResult empty = run_in(dir, TEXTCHECK_PATH, {"empty.txt"});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, empty.exit_code) << run.err;
+  std::string expected = empty.out;
+  for (size_t at; (at = expected.find("empty.txt")) != std::string::npos;) expected.replace(at, 9, "fifo");
+  EXPECT_EQ(run.out, expected);
+}
+
 // textpo -o onto something that is not a regular file: a device is written
 // through and stays a device, a named pipe is written to its reader, a
 // symbolic link has its target replaced, and an existing file keeps its
@@ -156,6 +181,12 @@ TEST(SpecialOutputs, TextpoWritesThroughDevicesPipesAndLinks) {
   EXPECT_EQ(read_file(dir + "/real.pot"), plain.out);
   ASSERT_EQ(stat((dir + "/real.pot").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A new file gets the permissions that the umask leaves.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(run_in(dir, TEXTPO_PATH, {"extract", "-o", "new.pot", "s.txt"}).exit_code, 0);
+  ASSERT_EQ(stat((dir + "/new.pot").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }
 
 // shrinkwell deletes its output, where nothing could share, only while the

@@ -248,10 +248,12 @@ TEST(TextdumpConsole, TheOutputNeverReplacesAFileThatIsRead) {
   write_test_language_files(dir);
   std::string binary = text_binary({"Hi"});
   write_file(dir + "/in.txt", binary);
-  RunResult run = run_tool(dir, TEXTDUMP_PATH, {"in.txt"}, "japanese.txt\nout.txt\n");
+  const std::string large = read_file(dir + "/japaneselarge.txt");
+  RunResult run = run_tool(dir, TEXTDUMP_PATH, {"in.txt"}, "japanese.txt\njapaneselarge.txt\nout.txt\n");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "\noutput filename (.txt)? \noutput filename (.txt)? "
+  EXPECT_EQ(run.out, "\noutput filename (.txt)? \noutput filename (.txt)? \noutput filename (.txt)? "
                      "\n\nShaznastic!  Your output is in out.txt");
+  EXPECT_EQ(read_file(dir + "/japaneselarge.txt"), large);
   EXPECT_EQ(read_file(dir + "/in.txt"), binary);
   EXPECT_EQ(read_file(dir + "/out.txt"), kBom + "0000\tHi\r\n");
   EXPECT_NE(read_file(dir + "/japanese.txt"), kBom);

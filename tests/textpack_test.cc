@@ -115,6 +115,21 @@ TEST(TextpackTranslation, LinesInSeries) {
   }
 }
 
+// A script of more entries than one window of the table's slots.
+TEST(TextpackTranslation, ManyEntries) {
+  std::vector<std::string> texts;
+  std::string script = kBom;
+  for (int e = 0; e < 70000; e++) {
+    texts.push_back("e" + std::to_string(e));
+    char field[16];
+    std::snprintf(field, sizeof field, "%04X\t", e);
+    script += field + texts.back() + "\r\n";
+  }
+  Packed p = pack(script);
+  EXPECT_EQ(p.run.exit_code, 0) << p.run.err;
+  EXPECT_EQ(p.binary, text_binary(texts));
+}
+
 TEST(TextpackTranslation, ALongLineIsCutAfter65535Bytes) {
   std::string long_text(70000, 'a');
   Packed p = pack(kBom + long_text + "\n", {"-n"});

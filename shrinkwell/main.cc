@@ -183,7 +183,11 @@ int run(int raw_argc, char** raw_argv, Output* out) {
       [&](const std::string& n) { return open_output(n, "wb+", other_files, options.has_log ? 2 : 1); },
       console);
   if (output == nullptr) return input_ended();
-  *out = {output_name, id_of(output), output};
+  // Noted without a copy of its name, which could fail to allocate: a run
+  // that runs out of memory from here on deletes the output it made.
+  out->name.swap(output_name);
+  out->id = id_of(output);
+  out->stream = output;
   bool remove_flag = true;
 
   CondenseResult result = condense(input, output, options.entry_count, stderr);
@@ -206,7 +210,7 @@ int run(int raw_argc, char** raw_argv, Output* out) {
     result = CondenseResult::kWriteFailed;
     remove_flag = true;
   }
-  if (remove_flag) remove_output(output_name, out->id);
+  if (remove_flag) remove_output(out->name, out->id);
   switch (result) {
     case CondenseResult::kWriteFailed: return kExitWriteFailed;
     case CondenseResult::kNoMemory: return kExitNoMemory;

@@ -68,6 +68,9 @@ struct SweepCase {
   // The normal run refuses its output, which names an input: every faulted
   // run must refuse it too, or fail, and leave the input as it was.
   bool refused = false;
+  // A console tool's line that standard error did not take is lost, and the
+  // run goes on as it would have (README).
+  bool lines_may_be_lost = false;
 };
 
 const std::vector<int> kTextdumpFailures = {1, 2, 3, 4, 5, 6};
@@ -228,7 +231,9 @@ void sweep(const SweepCase& c, const std::string& dir) {
           if (c.stdout_is_output) {
             EXPECT_EQ(run.out, normal.out) << where << ": the normal run's status with a report unlike its own";
           }
-          EXPECT_EQ(run.err, normal.err) << where << ": the normal run's status with other messages";
+          if (!(c.lines_may_be_lost && family == "fwrite")) {
+            EXPECT_EQ(run.err, normal.err) << where << ": the normal run's status with other messages";
+          }
         } else {
           EXPECT_TRUE(contains(c.failure_statuses, run.exit_code))
               << where << ": a failure ended with a status that means something else";
@@ -355,9 +360,18 @@ TEST(FaultSweep, Textpack) {
 }
 
 TEST(FaultSweep, Shrinkwell) {
+  std::string dir = sample_folder();
   sweep({"shrinkwell", SHRINKWELL_PATH, {"shared.bin"}, {"shared.bin"}, {"shared_slim.bin"}, false,
          kShrinkwellFailures, LeftOnFailure::kDeleted},
-        sample_folder());
+        dir);
+  // A damaged binary, whose checks need the file's size: a slot that
+  // points past the file's end is told, and the other entries condensed.
+  std::string damaged = text_binary({"Iron Sword", "Sword", "word", "Shield", "Iron Shield", "d"});
+  damaged.replace(8, 4, be32(9999));
+  write_file(dir + "/damaged.bin", damaged);
+  sweep({"shrinkwell, a damaged binary", SHRINKWELL_PATH, {"damaged.bin"}, {"damaged.bin"}, {"damaged_slim.bin"},
+         false, kShrinkwellFailures, LeftOnFailure::kDeleted, 0, false, true},
+        dir);
 }
 
 TEST(FaultSweep, Textcheck) {

@@ -109,7 +109,8 @@ TEST(SpecialInputs, ANamedPipeWhoseWriterGivesNothingIsEmpty) {
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
   write_file(dir + "/empty.txt", "");
   // Held open for writing (and, so as not to wait for a reader, for
-  // reading) while the program starts; closed once it waits for bytes.
+  // reading) while the program starts, and closed a second later, while
+  // the program waits for its bytes.
   const int writer = open((dir + "/fifo").c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
   std::thread closer([writer] {

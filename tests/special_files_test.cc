@@ -109,12 +109,12 @@ TEST(SpecialInputs, ANamedPipeWhoseWriterGivesNothingIsEmpty) {
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
   write_file(dir + "/empty.txt", "");
   // Held open for writing (and, so as not to wait for a reader, for
-  // reading) while the program starts, and closed a second later, while
+  // reading) while the program starts, and closed two seconds later, while
   // the program waits for its bytes.
   const int writer = open((dir + "/fifo").c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
   std::thread closer([writer] {
-    usleep(1000000);
+    usleep(2000000);
     close(writer);
   });
   RunResult run = run_in(dir, TEXTCHECK_PATH, {"fifo"});

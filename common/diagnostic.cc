@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 
-namespace {
-
 const char* severity_name(Severity severity) {
   switch (severity) {
     case Severity::kNote: return "note";
@@ -12,6 +10,8 @@ const char* severity_name(Severity severity) {
   }
   return "error";
 }
+
+namespace {
 
 void append_formatted(std::string* out, const char* pattern, va_list args) {
   va_list again;

@@ -13,6 +13,10 @@
 
 enum class Severity { kNote, kWarning, kError };
 
+// The severity's word: "note", "warning" or "error", as the compilers' form
+// and SARIF's levels both spell it.
+const char* severity_name(Severity severity);
+
 // The diagnostic's line, with its line feed; `line` or `column` 0 is left out.
 std::string diagnostic_line(const std::string& file, uint64_t line, uint64_t column, Severity severity,
                             const std::string& message);

@@ -96,15 +96,6 @@ std::string bytes_text(uint64_t n) {
   return format("%llu byte%s", static_cast<unsigned long long>(n), n == 1 ? "" : "s");
 }
 
-const char* sarif_level(Severity severity) {
-  switch (severity) {
-    case Severity::kNote: return "note";
-    case Severity::kWarning: return "warning";
-    case Severity::kError: break;
-  }
-  return "error";
-}
-
 std::string signed_change(uint64_t now, uint64_t before) {
   return now >= before ? format("+%llu", static_cast<unsigned long long>(now - before))
                        : format("-%llu", static_cast<unsigned long long>(before - now));
@@ -132,7 +123,7 @@ void ReportWriter::diagnostic(const Diagnostic& d) {
   }
   std::string r = results_++ > 0 ? "," : "";
   r += "{\"level\":\"";
-  r += sarif_level(d.severity);
+  r += severity_name(d.severity);
   r += "\",\"message\":{\"text\":" + json_string(d.text) + "},\"locations\":[{\"physicalLocation\":{";
   r += "\"artifactLocation\":{\"uri\":" + json_string(uri_reference(name_)) + ",\"index\":0}";
   if (d.line != kWholeScript) {

@@ -72,15 +72,6 @@ int failed() {
   return 1;
 }
 
-const char* severity_name(Severity severity) {
-  switch (severity) {
-    case Severity::kNote: return "note";
-    case Severity::kWarning: return "warning";
-    case Severity::kError: break;
-  }
-  return "error";
-}
-
 void append_number(const char* name, uint64_t value, bool comma = true) {
   if (comma) output += ',';
   output += '"';

@@ -120,7 +120,7 @@ TEST(TextpackTranslation, ManyEntries) {
   std::vector<std::string> texts;
   std::string script = kBom;
   for (int e = 0; e < 70000; e++) {
-    texts.push_back("e" + std::to_string(e));
+    texts.push_back(std::string("e").append(std::to_string(e)));
     char field[16];
     std::snprintf(field, sizeof field, "%04X\t", e);
     script += field + texts.back() + "\r\n";

@@ -906,6 +906,40 @@ typed.set(5, 'Changed after saving');
   page.once('dialog', (dialog) => { askedAgain = dialog.type(); dialog.accept(); });
   await page.reload();
   check('closing the page with the work saved asks nothing', askedAgain === null);
+  // Work kept by the page's first database (the time of the last change in
+  // the file's record, no store of its own) is offered back as it was.
+  await page.evaluate(async () => {
+    const request = (r) => new Promise((resolve, reject) => { r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); });
+    const now = await request(indexedDB.open('wrenfall-workbench'));
+    const tx = now.transaction(['files', 'texts'], 'readonly');
+    const [files, texts] = await Promise.all([request(tx.objectStore('files').getAll()), request(tx.objectStore('texts').getAll())]);
+    now.close();
+    await request(indexedDB.deleteDatabase('wrenfall-workbench'));
+    const first = indexedDB.open('wrenfall-workbench', 1);
+    first.onupgradeneeded = () => {
+      first.result.createObjectStore('files', { keyPath: 'key' });
+      first.result.createObjectStore('texts', { keyPath: ['key', 'number'] });
+    };
+    const old = await request(first);
+    const write = old.transaction(['files', 'texts'], 'readwrite');
+    for (const file of files) write.objectStore('files').put({ ...file, changedAt: file.savedAt + 1000 });
+    for (const text of texts) write.objectStore('texts').put(text);
+    await new Promise((resolve) => { write.oncomplete = resolve; });
+    old.close();
+  });
+  page.once('dialog', (dialog) => dialog.accept());
+  await page.reload();
+  await page.waitForFunction((n) => new RegExp(`generated.bin: ${n} entries changed`).test(document.getElementById('kept-work').textContent),
+                             typed.size);
+  check('work kept by the first form of the page\'s storage is offered back, not saved to a file yet',
+        /not saved to a file yet/.test(await page.textContent('#kept-work')), await page.textContent('#kept-work'));
+  await page.click('#kept-work button.resume');
+  await settle(page, 'translate-result');
+  const keptTexts = scriptTexts((await saveScriptByKey()).bytes);
+  check('work kept by the first form of the page\'s storage is the same',
+        [...opened].every(([n, text]) => keptTexts.get(n) === (typed.has(n) ? typed.get(n) : text)));
+  page.once('dialog', (dialog) => dialog.accept());
+  await page.reload();
   // Discarded, it is no longer offered.
   await page.waitForFunction(() => /generated.bin/.test(document.getElementById('kept-work').textContent));
   await page.click('#kept-work button.discard');

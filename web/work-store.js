@@ -1,16 +1,22 @@
 // The translator's work, kept in the browser (IndexedDB) as it is typed, so
 // that nothing is lost when the tab closes or the computer stops.
 //
-// Two stores:
-//   files  {key, name, shownName, kind, opened, original, originalName,
-//           inSeries, openedAt, changedAt, savedAt}: one record for each
-//          opened file; `opened` is the script as it was opened (the bytes
-//          that textdump wrote of a game text file, the script itself, or the
-//          script that textpo made of a PO file), `original` the script of
-//          the game's original, or null;
-//   texts  {key, number, text}: the translation of one entry, where it is no
-//          longer the text as opened; one small record per entry, written as
-//          it is typed (through a journal in localStorage, see keep).
+// Three stores:
+//   files   {key, name, shownName, kind, opened, original, originalName,
+//            inSeries, openedAt, changedAt, savedAt}: one record for each
+//           opened file; `opened` is the script as it was opened (the bytes
+//           that textdump wrote of a game text file, the script itself, or
+//           the script that textpo made of a PO file), `original` the script
+//           of the game's original, or null;
+//   texts   {key, number, text}: the translation of one entry, where it is no
+//           longer the text as opened; one small record per entry, written as
+//           it is typed (through a journal in localStorage, see keep);
+//   changed {key, changedAt}: when the translations of the file last
+//           changed. It is a store of its own so that a keystroke writes a
+//           few bytes: the file's record holds whole scripts (10 MB at
+//           200,000 entries), which the browser would read and write again on
+//           the page's own thread. The files' `changedAt` is when they were
+//           opened, or the last change kept before this store was there.
 // `key` names an opened file by its name and a digest of its bytes.
 // Every call resolves when the browser has the change, or rejects with the
 // browser's reason.
@@ -18,7 +24,7 @@
 
 const WorkStore = (() => {
   const kDatabase = 'wrenfall-workbench';
-  const kVersion = 1;
+  const kVersion = 2;
   let opening = null;
 
   function database() {
@@ -29,12 +35,24 @@ const WorkStore = (() => {
           return;
         }
         const request = indexedDB.open(kDatabase, kVersion);
-        request.onupgradeneeded = () => {
+        request.onupgradeneeded = (event) => {
           const db = request.result;
-          db.createObjectStore('files', {keyPath: 'key'});
-          db.createObjectStore('texts', {keyPath: ['key', 'number']});
+          if (event.oldVersion < 1) {
+            db.createObjectStore('files', {keyPath: 'key'});
+            db.createObjectStore('texts', {keyPath: ['key', 'number']});
+          }
+          if (event.oldVersion < 2) db.createObjectStore('changed', {keyPath: 'key'});
         };
-        request.onsuccess = () => resolve(request.result);
+        request.onsuccess = () => {
+          // A newer page (in another tab) that changes the stores waits
+          // until this one lets go; this page opens the database again
+          // for its next change, and is told then that it is older.
+          request.result.onversionchange = () => {
+            request.result.close();
+            opening = null;
+          };
+          resolve(request.result);
+        };
         request.onerror = () => reject(request.error);
         request.onblocked = () => reject(new Error('another tab holds an older copy of the kept work open'));
       });
@@ -79,21 +97,28 @@ const WorkStore = (() => {
     return (a >>> 0).toString(16).padStart(8, '0') + (b >>> 0).toString(16).padStart(8, '0') + '-' + lengths.join('-');
   }
 
+  // A file's record with the time of its last change.
+  const withChange = (file, change) => (file && change && change.changedAt > file.changedAt
+    ? {...file, changedAt: change.changedAt} : file);
+
   // The files kept, newest first, each with how many entries it changed.
   async function list() {
     await recover();
-    const files = await transaction(['files'], 'readonly', ({files}) => asPromise(files.getAll()));
+    const [files, changes] = await transaction(['files', 'changed'], 'readonly', ({files, changed}) =>
+      Promise.all([asPromise(files.getAll()), asPromise(changed.getAll())]));
+    const changedAt = new Map(changes.map((change) => [change.key, change]));
     const found = [];
     for (const file of files) {
       const range = IDBKeyRange.bound([file.key, -Infinity], [file.key, Infinity]);
       const changed = await transaction(['texts'], 'readonly', ({texts}) => asPromise(texts.count(range)));
-      const {opened, original, ...rest} = file;
+      const {opened, original, ...rest} = withChange(file, changedAt.get(file.key));
       found.push({...rest, changed});
     }
     return found.sort((x, y) => y.changedAt - x.changedAt);
   }
 
-  const get = (key) => transaction(['files'], 'readonly', ({files}) => asPromise(files.get(key)));
+  const get = (key) => transaction(['files', 'changed'], 'readonly', ({files, changed}) =>
+    Promise.all([asPromise(files.get(key)), asPromise(changed.get(key))])).then(([file, change]) => withChange(file, change));
 
   const putFile = (record) => transaction(['files'], 'readwrite', ({files}) => { files.put(record); });
 
@@ -150,14 +175,13 @@ const WorkStore = (() => {
         const taken = pending;
         pending = new Map();
         try {
-          await transaction(['texts', 'files'], 'readwrite', ({texts, files}) => {
+          await transaction(['texts', 'changed'], 'readwrite', ({texts, changed}) => {
             for (const [key, changes] of taken) {
               for (const [number, text] of changes) {
                 if (text === null) texts.delete([key, number]);
                 else texts.put({key, number, text});
               }
-              const request = files.get(key);
-              request.onsuccess = () => { if (request.result) files.put({...request.result, changedAt: Date.now()}); };
+              changed.put({key, changedAt: Date.now()});
             }
           });
         } catch (error) {
@@ -197,11 +221,12 @@ const WorkStore = (() => {
     return new Map((await records).map((r) => [r.number, r.text]));
   }
 
-  const discard = (key) => transaction(['texts', 'files'], 'readwrite', ({texts, files}) => {
+  const discard = (key) => transaction(['texts', 'files', 'changed'], 'readwrite', ({texts, files, changed}) => {
     pending.delete(key);
     writeJournal();
     texts.delete(IDBKeyRange.bound([key, -Infinity], [key, Infinity]));
     files.delete(key);
+    changed.delete(key);
   });
 
   return {digest, list, get, putFile, touchFile, keep, texts, discard};

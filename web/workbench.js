@@ -243,22 +243,17 @@ class Workbench {
   }
 
   writeScript(entries, {inSeries = false} = {}) {
-    let most = entries.length * 8;
-    for (const entry of entries) {
-      oneLine(entry.text);
-      most += entry.text.length * 3;
-    }
-    const at = this.m._wb_input(most);
+    const joined = entries.map((entry) => entry.text).join('\n');
+    const room = entries.length * 4 + joined.length * 3;
+    const at = this.m._wb_input(room);
     const heap = this.m.HEAPU8;
-    const pairs = new Uint32Array(heap.buffer, at, entries.length * 2);
-    let written = at + entries.length * 8;
-    entries.forEach((entry, i) => {
-      const n = this.encodeInto(entry.text, heap.subarray(written, at + most));
-      pairs[2 * i] = entry.number;
-      pairs[2 * i + 1] = n;
-      written += n;
-    });
-    this.m._wb_write_script(entries.length, inSeries ? 1 : 0);
+    const numbers = new Uint32Array(heap.buffer, at, entries.length);
+    entries.forEach((entry, i) => { numbers[i] = entry.number; });
+    const size = this.encodeInto(joined, heap.subarray(at + entries.length * 4, at + room));
+    if (this.m._wb_write_script(entries.length, size, inSeries ? 1 : 0) !== 0) {
+      entries.forEach((entry) => oneLine(entry.text));
+      throw new Error('workbench: the texts could not be told apart');
+    }
     return this.outputBytes();
   }
 

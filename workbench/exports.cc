@@ -151,16 +151,24 @@ int wb_read_script(size_t size, int in_series) {
   return 0;
 }
 
-// The input holds `count` pairs of 32-bit values (an entry's number and its
-// text's bytes), then the texts one after another. The output: the script.
-int wb_write_script(size_t count, int in_series) {
+// The input holds `count` 32-bit entry numbers, then the entries' texts in
+// the same order, `size` bytes, each but the last ended by a line feed (no
+// text holds one: a script's line ends there). The output: the script.
+// Returns 1 where the line feeds do not part `count` texts. One piece of
+// text rather than a piece for each entry, because the page's encoder
+// takes 200,000 small texts three times as long as their one string.
+int wb_write_script(size_t count, size_t size, int in_series) {
   Call call;
+  const auto* entry_numbers = reinterpret_cast<const uint32_t*>(input.data());
+  const char* text = reinterpret_cast<const char*>(input.data()) + count * sizeof(uint32_t);
+  const char* const end = text + size;
   std::vector<EntryText> entries(count);
-  const auto* pairs = reinterpret_cast<const uint32_t*>(input.data());
-  size_t at = count * 2 * sizeof(uint32_t);
   for (size_t i = 0; i < count; i++) {
-    entries[i] = {pairs[2 * i], {reinterpret_cast<const char*>(input.data()) + at, pairs[2 * i + 1]}};
-    at += pairs[2 * i + 1];
+    const auto* stop = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(end - text)));
+    if ((stop == nullptr) != (i + 1 == count)) return 1;
+    if (stop == nullptr) stop = end;
+    entries[i] = {entry_numbers[i], {text, static_cast<size_t>(stop - text)}};
+    text = stop + 1;
   }
   output = write_script_text(entries, in_series != 0);
   return 0;

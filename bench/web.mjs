@@ -10,7 +10,10 @@
 // "Open" to the list shown (at most 2 s), beside the native textdump of that
 // file, and a keystroke's check in an entry, from the key's input to the
 // entry's problems and text box shown (at most 16 ms, the slowest of 60
-// keystrokes), beside the native textcheck of the whole script.
+// keystrokes), beside the native textcheck of the whole script; then what
+// a keystroke at a typist's pace costs the page in all, the work kept in
+// the browser included (at most 16 ms), and the longest that the page is
+// busy at once while the whole file is checked after a pause.
 //
 // usage: node bench/web.mjs PAGE NATIVE_BUILD WORK
 // (WEB_TEST_NODE_MODULES names the folder that holds playwright-core)
@@ -152,6 +155,32 @@ const keystrokes = (await page.evaluate(() => window.keystrokes)).sort((a, b) =>
 if (keystrokes.length < 60) throw new Error(`${keystrokes.length} keystrokes measured`);
 const slowestKey = keystrokes[keystrokes.length - 1];
 const medianKey = keystrokes[Math.floor(keystrokes.length / 2)];
+// What a keystroke costs the page's thread in all, keeping the work
+// included: keys at a typist's pace, and a beat that the page's thread
+// answers whenever it is free; a gap between two beats is time that the
+// thread was busy, and the gaps from one key to the next are that key's.
+// Then the longest gap while the whole file is checked after a pause.
+await page.evaluate(() => {
+  window.busy = { keys: [], since: 0, longest: 0 };
+  let last = performance.now();
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    if (now - last > 1) window.busy.since += now - last;
+    window.busy.longest = Math.max(window.busy.longest, now - last);
+    last = now;
+    if (!window.busy.stop) channel.port2.postMessage(0);
+  };
+  channel.port2.postMessage(0);
+  document.addEventListener('keydown', () => { window.busy.keys.push(window.busy.since); window.busy.since = 0; }, { capture: true });
+});
+await page.keyboard.type('Typed at the pace of a typist.', { delay: 150 });
+await page.waitForTimeout(150);
+await page.evaluate(() => { window.busy.keys.push(window.busy.since); window.busy.keys.shift(); window.busy.longest = 0; });
+await page.waitForTimeout(4000);
+const busy = await page.evaluate(() => { window.busy.stop = true; return window.busy; });
+const keyCosts = busy.keys.sort((a, b) => a - b);
+const costliestKey = keyCosts[keyCosts.length - 1];
 await browser.close();
 
 let slow = 0;
@@ -167,6 +196,11 @@ console.log(`  ${'open the game file'.padEnd(26)} page ${pageOpen.toFixed(0).pad
             `${pageOpen > 2000 ? '   (over 2 s)' : ''}`);
 console.log(`  ${'a keystroke\'s check'.padEnd(26)} page ${slowestKey.toFixed(1).padStart(5)} ms   native textcheck of the file ${nativeCheck.toFixed(0).padStart(5)} ms` +
             `   (the slowest of ${keystrokes.length} keystrokes; their median ${medianKey.toFixed(1)} ms)${slowestKey > 16 ? '   (over 16 ms)' : ''}`);
+console.log(`  ${'a keystroke in all'.padEnd(26)} page ${costliestKey.toFixed(1).padStart(5)} ms   (the busiest of ${keyCosts.length} keystrokes at a typist's pace, ` +
+            `the work kept included; their median ${keyCosts[Math.floor(keyCosts.length / 2)].toFixed(1)} ms)${costliestKey > 16 ? '   (over 16 ms)' : ''}`);
+console.log(`  ${'the whole file after a pause'.padEnd(26)} page ${busy.longest.toFixed(1).padStart(5)} ms   (the longest that the page's thread is busy at once ` +
+            'while textcheck checks the whole file in the worker)');
 if (pageOpen > 2000) slow++;
+if (costliestKey > 16) slow++;
 if (slowestKey > 16) slow++;
 process.exit(slow === 0 ? 0 : 1);
